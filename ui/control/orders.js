@@ -1,0 +1,39 @@
+// The two orders of the messages view: the power switch (start or stop the flashing) and
+// "Tester" (one flash now). Each is preceded by a full publication that it waits for, so the
+// overlay acts on the settings the window showed.
+import { emitTo } from '../shared/event.js';
+
+async function sendOrder(publish, orderName) {
+  try {
+    await publish();
+    await emitTo('overlay', orderName(), {});
+  } catch (error) {
+    // A failed publication stops the order; the switch keeps showing what the user asked for.
+    console.error('[velumetra] order not sent:', error);
+  }
+}
+
+/** Wires the power switch and "Tester"; returns `setPower(on)`, which sends nothing. */
+export function attachOrders(doc, { publish }) {
+  const powerSwitch = doc.getElementById('power');
+  const powerLabel = doc.getElementById('power-label');
+  let running = false;
+
+  const setPower = (on) => {
+    running = on;
+    powerSwitch.setAttribute('aria-checked', on ? 'true' : 'false');
+    powerLabel.textContent = on ? 'Actif' : 'En pause';
+    powerLabel.style.color = on ? 'var(--accent-2)' : 'var(--text-3)';
+  };
+
+  powerSwitch.addEventListener('click', () => {
+    setPower(!running);
+    // The order follows the switch as it stands once the publication is through, so after
+    // quick repeated clicks the last order sent matches what the switch shows.
+    sendOrder(publish, () => (running ? 'vel-start' : 'vel-stop'));
+  });
+  doc.getElementById('test-now').addEventListener('click', () => {
+    sendOrder(publish, () => 'vel-flash-now');
+  });
+  return setPower;
+}

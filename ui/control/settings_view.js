@@ -1,0 +1,47 @@
+// The settings view: its controls are the only copy of the settings, so every change is sent at
+// once and nothing is stored.
+import { invoke } from '../shared/event.js';
+
+const PUBLISHING_FIELDS = ['min-interval', 'max-interval', 'duration', 'font-size', 'color', 'outline'];
+
+function isOn(switchButton) {
+  return switchButton.getAttribute('aria-checked') === 'true';
+}
+
+function setSwitch(switchButton, on) {
+  switchButton.setAttribute('aria-checked', on ? 'true' : 'false');
+}
+
+function attachLaunchAtLogin(switchButton) {
+  // The system's answer wins whenever it arrives, even after a click; a failed query leaves it off.
+  invoke('launch_at_login.is_enabled').then(
+    (enabled) => setSwitch(switchButton, enabled === true),
+    () => {},
+  );
+  switchButton.addEventListener('click', async () => {
+    const wanted = !isOn(switchButton);
+    setSwitch(switchButton, wanted);
+    try {
+      await invoke(wanted ? 'launch_at_login.enable' : 'launch_at_login.disable');
+    } catch (error) {
+      console.error('autostart toggle failed', error);
+    }
+  });
+}
+
+/** Wires the settings controls; `publishInBackground` sends the current settings without waiting. */
+export function attachSettingsView(doc, { publishInBackground, showMessages }) {
+  for (const id of PUBLISHING_FIELDS) {
+    doc.getElementById(id).addEventListener('input', publishInBackground);
+  }
+  for (const checkbox of doc.querySelectorAll('#pos-grid input[data-pos]')) {
+    checkbox.addEventListener('change', publishInBackground);
+  }
+  const testMode = doc.getElementById('test-mode');
+  testMode.addEventListener('click', () => {
+    setSwitch(testMode, !isOn(testMode));
+    publishInBackground();
+  });
+  attachLaunchAtLogin(doc.getElementById('autostart'));
+  doc.getElementById('to-messages').addEventListener('click', showMessages);
+}
