@@ -106,8 +106,10 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
     const removeItem = async () => {
       if (!(await askConfirmation(entry.text))) return;
       removeEntryById(entries, entry.id);
-      // The entrance animation fills forwards and would hold the item visible over the fade.
+      // The entrance animation fills forwards and would hold the item visible over the fade, so it
+      // goes first, and its end state is taken as the fade's starting point.
       item.style.animation = 'none';
+      doc.defaultView.getComputedStyle(item).opacity;
       item.style.transition = 'opacity 0.15s ease, transform 0.15s ease';
       item.style.opacity = '0';
       item.style.transform = 'translateX(-10px)';
