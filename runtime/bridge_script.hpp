@@ -1,0 +1,13 @@
+// The bridge injected into our pages, bound to this process's token.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velumetra::runtime {
+
+std::string bridge_script_for(std::string_view token);
+// A fresh random token for this process.
+std::string new_bridge_token();
+
+}  // namespace velumetra::runtime

@@ -1,0 +1,113 @@
+#include "runtime/webview.hpp"
+
+#include "runtime/bridge_script.hpp"
+
+namespace velumetra::runtime {
+namespace {
+
+// Injected only into top-level documents of our own origin: a frame or a page
+// from anywhere else never sees the bridge or its token.
+const char* const kOwnPagePatterns[] = {"velumetra://app/*", nullptr};
+
+WebKitSettings* settings_for(const WebViewOptions& options) {
+  auto* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Page console lines are useful when debugging or testing, never in normal use.
+  webkit_settings_set_enable_write_console_messages_to_stdout(
+      settings, g_getenv("VELUMETRA_PAGE_CONSOLE") != nullptr);
+  (void)options;
+  return settings;
+}
+
+void add_script(WebKitUserContentManager* content, std::string_view source) {
+  const std::string text(source);
+  auto* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                        kOwnPagePatterns, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+WebView::WebView(WebKitWebContext* context, const WebViewOptions& options,
+                 MessageSink on_message, NavigationSink on_new_document)
+    : label_(options.window_label),
+      content_(webkit_user_content_manager_new()),
+      on_message_(std::move(on_message)),
+      on_new_document_(std::move(on_new_document)) {
+  install_scripts(options);
+  GObjectPtr<WebKitSettings> settings(settings_for(options));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_.get(),
+      "settings", settings.get(), "is-controlled-by-automation",
+      options.controlled_by_automation ? TRUE : FALSE, nullptr));
+  g_object_ref_sink(view_);
+  if (options.transparent) {
+    const GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+}
+
+WebView::~WebView() {
+  if (message_handler_) g_signal_handler_disconnect(content_.get(), message_handler_);
+  webkit_user_content_manager_unregister_script_message_handler(content_.get(),
+                                                                kBridgeHandlerName, nullptr);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_object_unref(view_);
+}
+
+void WebView::install_scripts(const WebViewOptions& options) {
+  add_script(content_.get(), bridge_script_for(options.bridge_token));
+  for (const auto& source : options.page_scripts) add_script(content_.get(), source);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_.get(), kBridgeHandlerName, nullptr);
+  message_handler_ = g_signal_connect(content_.get(), "script-message-with-reply-received::velumetra",
+                                      G_CALLBACK(on_script_message), this);
+}
+
+gboolean WebView::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                WebKitScriptMessageReply* reply, gpointer self) {
+  auto* webview = static_cast<WebView*>(self);
+  webview->on_message_(*webview, value, reply);
+  return TRUE;  // every call gets an answer, possibly later
+}
+
+void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* webview = static_cast<WebView*>(self);
+  webview->on_new_document_(*webview);
+}
+
+void WebView::load_page(std::string_view page_path) {
+  std::string uri(kPageOrigin);
+  if (!page_path.starts_with('/')) uri += '/';
+  uri += page_path;
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+std::string WebView::uri() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri ? uri : "";
+}
+
+bool WebView::shows_own_page() const {
+  const auto current = uri();
+  return current.starts_with(std::string(kPageOrigin) + "/");
+}
+
+void WebView::deliver(std::uint32_t callback, const Json& data) {
+  const auto message = Json{{"callback", callback}, {"data", data}}.dump();
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "message", "s", message.c_str());
+  webkit_web_view_call_async_javascript_function(
+      view_, "window.__VELUMETRA__ && window.__VELUMETRA__.deliver(message);", -1,
+      g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace velumetra::runtime

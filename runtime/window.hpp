@@ -1,0 +1,84 @@
+// A top-level window of the shell, created from its definition, holding one web view.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/error.hpp"
+#include "runtime/icon.hpp"
+#include "runtime/window_definition.hpp"
+
+namespace velumetra::runtime {
+
+class WebView;
+
+enum class WindowEventKind { close_requested, focused, unfocused, destroyed };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  bool close_prevented = false;
+  void prevent_close() { close_prevented = true; }
+};
+
+// In physical pixels, as the display reports it.
+struct Monitor {
+  Point position;
+  Size size;
+  int scale_factor = 1;
+};
+
+class Window {
+ public:
+  using EventSink = std::function<void(Window&, WindowEvent&)>;
+
+  Window(const WindowDefinition& definition, std::unique_ptr<WebView> webview, EventSink sink);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const std::string& label() const { return label_; }
+  WebView& webview() { return *webview_; }
+  GtkWindow* widget() const { return window_; }
+  bool alive() const { return !destroyed_; }
+  void set_icon(const RgbaImage& icon);
+
+  Result<void> move(Point physical);
+  Result<void> resize(Size physical);
+  Result<void> set_ignore_cursor_events(bool ignore);
+  Result<void> set_always_on_top(bool on_top);
+  Result<void> show();
+  Result<void> hide();
+  Result<bool> is_visible() const;
+  Result<void> unminimize();
+  Result<void> set_focus();
+  Result<std::optional<Monitor>> primary_monitor() const;
+
+ private:
+  void apply_definition(const WindowDefinition& definition);
+  void make_transparent();
+  void connect_signals();
+  void apply_input_passthrough();
+  int scale_factor() const;
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  void dispatch(WindowEventKind kind);
+
+  std::string label_;
+  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  std::unique_ptr<WebView> webview_;
+  EventSink sink_;
+  bool ignore_cursor_events_ = false;
+  bool iconified_ = false;
+  bool destroyed_ = false;
+};
+
+}  // namespace velumetra::runtime

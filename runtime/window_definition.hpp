@@ -1,0 +1,42 @@
+// What the configuration says about a window. Sizes and positions are logical points.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velumetra::runtime {
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+struct WindowDefinition {
+  std::string label;
+  std::string page;  // path within the page files
+  bool create_at_start = true;
+  std::string title;
+  std::optional<Point> position;
+  bool centred = false;
+  Size inner_size;
+  bool resizable = true;
+  bool maximisable = true;
+  bool minimisable = true;
+  bool closable = true;
+  bool visible = true;
+  bool focus_on_create = true;
+  bool focusable = true;
+  bool decorated = true;
+  bool transparent = false;
+  bool shadow = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool zoom_shortcuts = false;
+};
+
+}  // namespace velumetra::runtime

@@ -1,0 +1,15 @@
+// The tray icon and the control window's visibility.
+#pragma once
+
+#include "runtime/application.hpp"
+
+namespace velumetra::shell {
+
+// Second half of the setup hook: the tray icon `main-tray` and its two-entry menu.
+runtime::Result<void> build_tray(runtime::Application& app);
+// Brings the control window back on screen: un-minimise, show, focus.
+void show_main(runtime::Application& app);
+// Hides the control window when visible, else shows it.
+void toggle_main(runtime::Application& app);
+
+}  // namespace velumetra::shell
