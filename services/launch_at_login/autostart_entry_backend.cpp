@@ -1,0 +1,80 @@
+#include "services/launch_at_login/autostart_entry_backend.hpp"
+
+#include <glib.h>
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "services/launch_at_login/file_system.hpp"
+#include "services/launch_at_login/user_folders.hpp"
+
+namespace velumetra::services {
+
+namespace {
+
+struct KeyFileRelease {
+  void operator()(GKeyFile* key_file) const { g_key_file_unref(key_file); }
+};
+struct GFreeRelease {
+  void operator()(gchar* text) const { g_free(text); }
+};
+
+// One argument of an Exec line. The whole argument is quoted, so no reserved
+// character can split it; inside the quotes the four characters that keep a
+// meaning there are escaped, and '%' is doubled so it is not read as a field
+// code. The key-file escaping of backslashes comes on top, when the value is set.
+std::string exec_argument(std::string_view argument) {
+  std::string quoted = "\"";
+  for (char c : argument) {
+    switch (c) {
+      case '"':
+      case '`':
+      case '$':
+      case '\\':
+        quoted += '\\';
+        quoted += c;
+        break;
+      case '%':
+        quoted += "%%";
+        break;
+      default:
+        quoted += c;
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace
+
+AutostartEntryBackend::AutostartEntryBackend(std::string entry_name)
+    : entry_name_(std::move(entry_name)) {}
+
+runtime::Result<std::filesystem::path> AutostartEntryBackend::entry_file() const {
+  auto config = config_folder();
+  if (!config) return runtime::fail("cannot find the user's home folder");
+  return *config / "autostart" / (entry_name_ + ".desktop");
+}
+
+runtime::Result<void> AutostartEntryBackend::make_entry_folder(
+    const std::filesystem::path& folder) const {
+  // The base-directory rule asks for 0700 on the configuration folders it creates.
+  return make_folder_with_parents(folder, 0700);
+}
+
+std::string AutostartEntryBackend::entry_text(const std::filesystem::path& program) const {
+  std::unique_ptr<GKeyFile, KeyFileRelease> entry(g_key_file_new());
+  const char* group = G_KEY_FILE_DESKTOP_GROUP;
+  g_key_file_set_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_TYPE,
+                        G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
+  g_key_file_set_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_NAME, entry_name_.c_str());
+  g_key_file_set_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                        exec_argument(program.string()).c_str());
+  g_key_file_set_boolean(entry.get(), group, "X-GNOME-Autostart-enabled", TRUE);
+  gsize length = 0;
+  std::unique_ptr<gchar, GFreeRelease> text(g_key_file_to_data(entry.get(), &length, nullptr));
+  return std::string(text.get(), length);
+}
+
+}  // namespace velumetra::services
