@@ -1,5 +1,6 @@
 #include "runtime/bridge_script.hpp"
 
+#include <glib.h>
 #include <sys/random.h>
 
 #include <nlohmann/json.hpp>
@@ -13,7 +14,11 @@ namespace velumetra::runtime {
 std::string bridge_script_for(std::string_view token) {
   // The script is one function expression; the token goes in as a JSON string
   // argument, so nothing in it can change what the script does.
-  return std::string(generated::bridge_script()) + "(" + nlohmann::json(token).dump() + ");";
+  std::string_view source = generated::bridge_script();
+  while (!source.empty() && (source.back() == ';' || g_ascii_isspace(source.back()))) {
+    source.remove_suffix(1);
+  }
+  return "(" + std::string(source) + ")(" + nlohmann::json(token).dump() + ");";
 }
 
 std::string new_bridge_token() {

@@ -56,7 +56,7 @@ WebView::WebView(WebKitWebContext* context, const WebViewOptions& options,
 WebView::~WebView() {
   if (message_handler_) g_signal_handler_disconnect(content_.get(), message_handler_);
   webkit_user_content_manager_unregister_script_message_handler(content_.get(),
-                                                                kBridgeHandlerName, nullptr);
+                                                                kBridgeHandlerName);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_object_unref(view_);
 }

@@ -1,0 +1,61 @@
+#include "shell/app_config.hpp"
+
+#include "shell/window_icon.hpp"
+
+namespace velumetra::generated {
+runtime::EmbeddedPageFiles page_files();
+}
+
+namespace velumetra::shell {
+namespace {
+
+runtime::WindowDefinition control_window() {
+  runtime::WindowDefinition window;
+  window.label = kMainLabel;
+  window.page = "index.html";
+  window.title = "Velumetra";
+  window.centred = true;
+  window.inner_size = {500, 780};
+  window.resizable = false;
+  window.maximisable = false;
+  window.focus_on_create = true;
+  window.decorated = true;
+  return window;
+}
+
+runtime::WindowDefinition overlay_window() {
+  runtime::WindowDefinition window;
+  window.label = kOverlayLabel;
+  window.page = "overlay.html";
+  window.title = "overlay";
+  window.position = runtime::Point{0, 0};
+  window.inner_size = {1440, 900};
+  window.resizable = false;
+  window.focus_on_create = false;
+  window.decorated = false;
+  window.transparent = true;
+  window.shadow = false;
+  window.always_on_top = true;
+  window.skip_taskbar = true;
+  return window;
+}
+
+}  // namespace
+
+runtime::Result<runtime::AppContext> generate_context() {
+  auto version = runtime::SemanticVersion::parse(VELUMETRA_VERSION_TEXT);
+  if (!version) return runtime::fail("invalid application version: " + version.error().message);
+  runtime::AppContext context;
+  context.identity = {"Velumetra",
+                      std::move(version.value()),
+                      "com.quarnsby.velumetra",
+                      "Velumetra — messages subliminaux",
+                      "velumetra",
+                      "Camille Arnaud"};
+  context.windows = {control_window(), overlay_window()};
+  context.page_files = generated::page_files();
+  context.default_window_icon = default_window_icon();
+  return context;
+}
+
+}  // namespace velumetra::shell

@@ -1,0 +1,79 @@
+#include "shell/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "services/launch_at_login/launch_at_login_service.hpp"
+#include "services/link_opening/link_opening_service.hpp"
+#include "shell/app_config.hpp"
+#include "shell/setup_hook.hpp"
+#include "shell/window_event_hook.hpp"
+
+namespace velumetra::shell {
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+constexpr int kContextFailureStatus = 101;
+
+[[noreturn]] void fatal(const std::string& message, int status = 1) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::exit(status);
+}
+
+struct ContextJob {
+  std::optional<runtime::Result<runtime::AppContext>> result;
+};
+
+void* build_context(void* data) {
+  static_cast<ContextJob*>(data)->result = generate_context();
+  return nullptr;
+}
+
+// The generated function holds the whole configuration and every page file, so
+// it gets a thread with a generous stack of its own.
+runtime::AppContext context_on_own_thread() {
+  ContextJob job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread;
+  const int started = pthread_create(&thread, &attributes, build_context, &job);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) {
+    fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(started));
+  }
+  pthread_setname_np(thread, "context-create");
+  pthread_join(thread, nullptr);
+  if (!job.result || !job.result->ok()) {
+    const auto reason = job.result ? job.result->error().message : "no result";
+    fatal("the generated context failed during creation: " + reason, kContextFailureStatus);
+  }
+  return std::move(job.result->value());
+}
+
+std::unique_ptr<runtime::Service> launch_at_login_service() {
+  auto service = services::LaunchAtLoginService::create("Velumetra");
+  if (!service) fatal("Failed to setup app: " + service.error().message);
+  return std::move(service.value());
+}
+
+}  // namespace
+
+void run() {
+  runtime::Builder builder;
+  builder.service(std::make_unique<services::LinkOpeningService>())
+      .service(launch_at_login_service())
+      .setup(setup_hook)
+      .on_window_event(window_event_hook);
+  auto context = context_on_own_thread();
+  auto status = builder.run(std::move(context), permission_grant());
+  if (!status) fatal("error while running the application: " + status.error().message);
+  std::exit(status.value());
+}
+
+}  // namespace velumetra::shell

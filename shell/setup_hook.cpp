@@ -1,0 +1,18 @@
+#include "shell/setup_hook.hpp"
+
+#include <cstdio>
+
+#include "shell/overlay_placement.hpp"
+#include "shell/tray.hpp"
+
+namespace velumetra::shell {
+
+runtime::Result<void> setup_hook(runtime::Application& app) {
+  if (auto placed = place_overlay(app); !placed) return placed;
+  if (auto tray = build_tray(app); !tray) return tray;
+  std::fputs("[velumetra] app started OK\n", stdout);
+  std::fflush(stdout);
+  return runtime::success();
+}
+
+}  // namespace velumetra::shell

@@ -1,0 +1,64 @@
+#include "shell/tray.hpp"
+
+#include "shell/app_config.hpp"
+
+namespace velumetra::shell {
+namespace {
+
+constexpr const char* kTrayId = "main-tray";
+constexpr const char* kShowEntry = "show";
+constexpr const char* kQuitEntry = "quit";
+
+void on_menu_entry(runtime::Application& app, const std::string& entry_id) {
+  if (entry_id == kShowEntry) {
+    show_main(app);
+  } else if (entry_id == kQuitEntry) {
+    app.exit(0);
+  }
+}
+
+bool is_left_release(const runtime::TrayEvent& event) {
+  return event.kind == runtime::TrayEventKind::click &&
+         event.button == runtime::MouseButton::left && event.state == runtime::ButtonState::up;
+}
+
+}  // namespace
+
+runtime::Result<void> build_tray(runtime::Application& app) {
+  runtime::TrayDescription tray;
+  tray.id = kTrayId;
+  tray.tooltip = "Velumetra";
+  tray.menu = {{kShowEntry, "Afficher Velumetra", true}, {kQuitEntry, "Quitter", true}};
+  tray.menu_on_left_click = false;
+  tray.icon = app.context().default_window_icon;
+  tray.on_menu_entry = [&app](const std::string& entry_id) { on_menu_entry(app, entry_id); };
+  tray.on_tray_event = [&app](const runtime::TrayEvent& event) {
+    if (is_left_release(event)) toggle_main(app);
+  };
+  auto created = runtime::create_tray_icon(std::move(tray));
+  if (!created) return created.error();
+  app.keep_tray(std::move(created.value()));
+  return runtime::success();
+}
+
+void show_main(runtime::Application& app) {
+  auto* main = app.window(kMainLabel);
+  if (!main) return;
+  // Each step is worth trying even when the one before it failed.
+  (void)main->unminimize();
+  (void)main->show();
+  (void)main->set_focus();
+}
+
+void toggle_main(runtime::Application& app) {
+  auto* main = app.window(kMainLabel);
+  if (!main) return;
+  const auto visible = main->is_visible();
+  if (visible.ok() && visible.value()) {
+    (void)main->hide();
+  } else {
+    show_main(app);
+  }
+}
+
+}  // namespace velumetra::shell
