@@ -128,6 +128,7 @@ Result<void> Window::resize(Size physical) {
   const int width = physical.width / scale;
   const int height = physical.height / scale;
   gtk_widget_set_size_request(webview_->widget(), width, height);
+  gtk_window_set_default_size(window_, width, height);
   gtk_window_resize(window_, width, height);
   return success();
 }

@@ -1,0 +1,310 @@
+"""Runs the real program for end-to-end tests.
+
+A `Desktop` is a private X display (Xvfb) with a window manager (openbox), a
+compositor (xcompmgr) and a private session bus, plus throw-away HOME and XDG
+folders, so nothing touches the machine's own session. Every process is
+started here and stopped by PID when the desktop closes.
+
+    with Desktop() as desktop:
+        app = desktop.start_app()              # waits for the start-up line
+        desktop.click(10, 10)
+        app.stop()
+
+    with Desktop() as desktop:
+        with desktop.driven_app() as driven:   # the app under WebDriver
+            driven.switch_to("main")
+            driven.execute("return document.title")
+"""
+
+from __future__ import annotations
+
+import contextlib
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.request
+from pathlib import Path
+
+BINARY = os.environ.get("VELUMETRA_BINARY", str(Path(__file__).resolve().parents[2] / "build/test/shell/velumetra"))
+BROKEN_CONTEXT_BINARY = os.environ.get("VELUMETRA_BROKEN_CONTEXT_BINARY", "")
+STARTED_LINE = "[velumetra] app started OK"
+SCREEN = (1280, 800)
+
+
+def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def free_port() -> int:
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def stop_process(process: subprocess.Popen, timeout=10.0) -> int | None:
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    return process.returncode
+
+
+class App:
+    """The program started directly by the harness."""
+
+    def __init__(self, process: subprocess.Popen, stdout: Path, stderr: Path):
+        self.process = process
+        self.stdout_path = stdout
+        self.stderr_path = stderr
+
+    @property
+    def pid(self) -> int:
+        return self.process.pid
+
+    def stdout(self) -> str:
+        return self.stdout_path.read_text(errors="replace")
+
+    def stderr(self) -> str:
+        return self.stderr_path.read_text(errors="replace")
+
+    def wait_started(self, timeout=30.0):
+        def started():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"the program ended early ({self.process.returncode}):\n{self.stderr()}")
+            return STARTED_LINE in self.stdout()
+        wait_until(started, timeout, what="the start-up line")
+
+    def wait_exit(self, timeout=15.0) -> int:
+        return self.process.wait(timeout)
+
+    def stop(self) -> int | None:
+        return stop_process(self.process)
+
+
+class Driven:
+    """The program started by WebKitWebDriver, with a W3C WebDriver session on it."""
+
+    def __init__(self, desktop: "Desktop", port: int, driver: subprocess.Popen):
+        self.desktop = desktop
+        self.base = f"http://127.0.0.1:{port}"
+        self.driver = driver
+        self.session = None
+        self.handles: dict[str, str] = {}
+
+    def request(self, method: str, path: str, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as response:
+                return json.loads(response.read() or b"null").get("value")
+        except urllib.error.HTTPError as error:
+            raise RuntimeError(f"WebDriver {method} {path}: {error.read().decode(errors='replace')}") from None
+
+    def start(self):
+        capabilities = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": BINARY, "args": []}}}}
+        wait_until(lambda: self._driver_ready(), 20, what="WebKitWebDriver")
+        self.session = self.request("POST", "/session", capabilities)["sessionId"]
+        self._find_windows()
+        return self
+
+    def _driver_ready(self):
+        try:
+            return self.request("GET", "/status")["ready"] is not None
+        except OSError:
+            return False
+
+    def _find_windows(self):
+        def both():
+            for handle in self.request("GET", f"/session/{self.session}/window/handles"):
+                self.request("POST", f"/session/{self.session}/window", {"handle": handle})
+                title = self.execute("return document.title")
+                label = {"Velumetra": "main", "overlay": "overlay"}.get(title)
+                if label:
+                    self.handles[label] = handle
+            return len(self.handles) == 2
+        wait_until(both, 30, interval=0.3, what="both windows under WebDriver")
+
+    def switch_to(self, label: str):
+        self.request("POST", f"/session/{self.session}/window", {"handle": self.handles[label]})
+
+    def execute(self, script: str, *args):
+        return self.request("POST", f"/session/{self.session}/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script: str, *args):
+        return self.request("POST", f"/session/{self.session}/execute/async", {"script": script, "args": list(args)})
+
+    def in_page(self, label: str, script: str, *args):
+        self.switch_to(label)
+        return self.execute(script, *args)
+
+    def app_pid(self) -> int:
+        children = subprocess.run(["pgrep", "-P", str(self.driver.pid)], capture_output=True, text=True).stdout.split()
+        return int(children[0]) if children else 0
+
+    def close(self):
+        pid = self.app_pid()
+        if self.session:
+            with contextlib.suppress(Exception):
+                self.request("DELETE", f"/session/{self.session}")
+        if pid:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGTERM)
+        stop_process(self.driver)
+
+
+class Desktop:
+    def __init__(self, screen=SCREEN, window_manager=True, compositor=True, session_bus=True):
+        self.screen = screen
+        self.window_manager = window_manager
+        self.compositor = compositor
+        self.session_bus = session_bus
+        self.processes: list[subprocess.Popen] = []
+        self.root = Path(tempfile.mkdtemp(prefix="velumetra-e2e-"))
+        self.env = dict(os.environ)
+
+    # --- life cycle -------------------------------------------------------------------
+    def __enter__(self):
+        try:
+            self._start_display()
+            if self.session_bus:
+                self._start_bus()
+            if self.window_manager:
+                self._spawn(["openbox", "--sm-disable"])
+                wait_until(self._wm_running, 10, what="the window manager")
+            if self.compositor:
+                self._spawn(["xcompmgr"])
+                time.sleep(0.3)
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        for process in reversed(self.processes):
+            stop_process(process, timeout=5)
+        self.processes.clear()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def _spawn(self, command, env=None, **kwargs) -> subprocess.Popen:
+        process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
+                                   stdout=kwargs.pop("stdout", subprocess.DEVNULL),
+                                   stderr=kwargs.pop("stderr", subprocess.DEVNULL), **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        width, height = self.screen
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                     "-nolisten", "tcp", "+extension", "RANDR"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        home = self.root / "home"
+        for folder in ("home", "home/.config", "home/.local/share", "home/.cache", "runtime"):
+            (self.root / folder).mkdir(parents=True, exist_ok=True)
+        (self.root / "runtime").chmod(0o700)
+        self.env.update({
+            "DISPLAY": f":{number}",
+            "HOME": str(home),
+            "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_DATA_HOME": str(home / ".local/share"),
+            "XDG_CACHE_HOME": str(home / ".cache"),
+            "XDG_RUNTIME_DIR": str(self.root / "runtime"),
+            # GTK and WebKit keep caches alive until exit; leaks are checked in unit tests.
+            "ASAN_OPTIONS": "detect_leaks=0",
+            "NO_AT_BRIDGE": "1",
+        })
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+
+    def _start_bus(self):
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, text=True)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("the session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _wm_running(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    # --- the program ------------------------------------------------------------------
+    def start_app(self, binary: str = BINARY, extra_env=None, wait=True) -> App:
+        env = dict(self.env, **(extra_env or {}))
+        stdout = self.root / f"app-{len(self.processes)}.out"
+        stderr = self.root / f"app-{len(self.processes)}.err"
+        process = self._spawn([binary], env=env, stdout=stdout.open("w"), stderr=stderr.open("w"))
+        app = App(process, stdout, stderr)
+        if wait:
+            app.wait_started()
+        return app
+
+    @contextlib.contextmanager
+    def driven_app(self, extra_env=None):
+        port = free_port()
+        env = dict(self.env, VELUMETRA_AUTOMATION="1", **(extra_env or {}))
+        driver = self._spawn(["WebKitWebDriver", f"--port={port}"], env=env,
+                             stdout=(self.root / "driver.out").open("w"),
+                             stderr=(self.root / "driver.err").open("w"))
+        driven = Driven(self, port, driver)
+        try:
+            yield driven.start()
+        finally:
+            driven.close()
+
+    # --- looking and touching ---------------------------------------------------------
+    def run(self, command, check=True, env=None) -> str:
+        result = subprocess.run(command, env=env or self.env, capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{command} failed: {result.stderr}")
+        return result.stdout
+
+    def screenshot(self, path: Path | None = None):
+        from PIL import Image
+        path = path or self.root / f"shot-{time.monotonic_ns()}.png"
+        self.run(["import", "-window", "root", str(path)])
+        return Image.open(path).convert("RGB")
+
+    def click(self, x: int, y: int, button: int = 1):
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def find_windows(self, name: str, visible_only=True) -> list[int]:
+        command = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--name", name]
+        return [int(w) for w in self.run(command, check=False).split()]
+
+    def geometry(self, window: int) -> dict:
+        """Absolute position and size of a client window, from xwininfo."""
+        info = self.run(["xwininfo", "-id", str(window)])
+        fields = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+        return {"x": int(fields["Absolute upper-left X"]), "y": int(fields["Absolute upper-left Y"]),
+                "width": int(fields["Width"]), "height": int(fields["Height"])}
+
+    def window_state(self, window: int) -> str:
+        return self.run(["xprop", "-id", str(window), "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE",
+                         "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"], check=False)

@@ -1,0 +1,113 @@
+"""Start-up, window placement and exit of the real program."""
+
+import os
+import subprocess
+import time
+
+import pytest
+
+from harness import BROKEN_CONTEXT_BINARY, SCREEN, STARTED_LINE, Desktop, wait_until
+
+
+@pytest.fixture(scope="module")
+def desktop():
+    with Desktop() as running:
+        yield running
+
+
+@pytest.fixture(scope="module")
+def app(desktop):
+    started = desktop.start_app()
+    wait_until(lambda: desktop.find_windows("^overlay$"), what="the overlay window")
+    time.sleep(0.5)  # let the window manager settle the frames
+    yield started
+    started.stop()
+
+
+def only_window(desktop, name):
+    windows = desktop.find_windows(name)
+    assert len(windows) == 1, f"expected one visible window named {name}, found {windows}"
+    return windows[0]
+
+
+def test_writes_the_start_up_line_once(app):
+    assert app.stdout() == STARTED_LINE + "\n"
+
+
+def test_control_window_is_centred_decorated_and_fixed_size(desktop, app):
+    window = only_window(desktop, "^Velumetra$")
+    geometry = desktop.geometry(window)
+    assert (geometry["width"], geometry["height"]) == (500, 780)
+    assert abs(geometry["x"] + 250 - SCREEN[0] // 2) <= 2
+    hints = desktop.window_state(window)
+    # Fixed size: the minimum and maximum sizes are both the configured size.
+    assert "minimum size: 500 by 780" in hints and "maximum size: 500 by 780" in hints
+    assert "_NET_WM_STATE_SKIP_TASKBAR" not in hints
+    frame_extents = desktop.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
+    top = int(frame_extents.split("=")[1].split(",")[2])
+    assert top > 0, "the control window has a title bar"
+
+
+def test_overlay_covers_the_screen_above_other_windows(desktop, app):
+    window = only_window(desktop, "^overlay$")
+    assert desktop.geometry(window) == {"x": 0, "y": 0, "width": SCREEN[0], "height": SCREEN[1]}
+    state = desktop.window_state(window)
+    assert "_NET_WM_STATE_ABOVE" in state
+    assert "_NET_WM_STATE_SKIP_TASKBAR" in state
+    frame_extents = desktop.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
+    assert "= 0, 0, 0, 0" in frame_extents, "the overlay has no decorations"
+
+
+@pytest.fixture
+def window_beneath(desktop, app):
+    """A plain X client under the overlay that reports the clicks it gets."""
+    log = desktop.root / "xev.log"
+    with log.open("w") as out:
+        process = subprocess.Popen(["xev", "-geometry", "200x150+60+500", "-event", "button",
+                                    "-name", "beneath"], env=desktop.env, stdout=out,
+                                   stderr=subprocess.DEVNULL)
+    try:
+        wait_until(lambda: desktop.find_windows("^beneath$"), what="the window beneath")
+        time.sleep(0.5)
+        yield desktop.geometry(desktop.find_windows("^beneath$")[0]), log
+    finally:
+        process.terminate()
+        process.wait()
+
+
+def test_overlay_lets_clicks_through(desktop, window_beneath):
+    geometry, log = window_beneath
+    desktop.click(geometry["x"] + 100, geometry["y"] + 75)
+    wait_until(lambda: "ButtonPress" in log.read_text(), 5, what="the click beneath the overlay")
+
+
+def test_overlay_is_transparent(desktop, window_beneath):
+    geometry, _ = window_beneath
+    shot = desktop.screenshot()
+    # xev paints its window white; an opaque overlay would paint it over.
+    pixel = shot.getpixel((geometry["x"] + 100, geometry["y"] + 75))
+    assert min(pixel) > 240, f"expected the white window beneath, saw {pixel}"
+
+
+def test_ends_cleanly_on_sigterm(desktop):
+    app = desktop.start_app()
+    assert app.stop() == 0
+
+
+def test_exits_101_when_the_context_cannot_be_built(desktop):
+    assert BROKEN_CONTEXT_BINARY, "the broken-context build is not known"
+    windows_before = desktop.find_windows("^(overlay|Velumetra)$", visible_only=False)
+    app = desktop.start_app(BROKEN_CONTEXT_BINARY, wait=False)
+    assert app.wait_exit() == 101
+    lines = app.stderr().strip().splitlines()
+    assert len(lines) == 1 and "generated context failed" in lines[0]
+    assert app.stdout() == ""
+    assert desktop.find_windows("^(overlay|Velumetra)$", visible_only=False) == windows_before
+
+
+def test_says_clearly_when_there_is_no_display():
+    env = dict(os.environ, DISPLAY=":99999")
+    result = subprocess.run([os.environ.get("VELUMETRA_BINARY", "")], env=env, capture_output=True,
+                            text=True, timeout=30)
+    assert result.returncode != 0
+    assert "display" in result.stderr
