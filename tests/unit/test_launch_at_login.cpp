@@ -176,7 +176,7 @@ struct EntryForm {
   std::function<std::unique_ptr<LaunchAtLoginBackend>()> make_backend;
   fs::path entry_in_home;         // where the entry lands by default
   fs::path first_created_folder;  // the highest folder enable has to create
-  mode_t created_folder_mode;     // with the test's umask 027
+  mode_t folder_mode;             // what the folders are created with, before the umask
 };
 
 void PrintTo(const EntryForm& form, std::ostream* out) {
@@ -185,7 +185,7 @@ void PrintTo(const EntryForm& form, std::ostream* out) {
 
 const EntryForm kEntryForms[] = {
     {"launch_agent", [] { return std::make_unique<LaunchAgentBackend>("Velumetra"); },
-     "Library/LaunchAgents/Velumetra.plist", "Library/LaunchAgents", 0750},
+     "Library/LaunchAgents/Velumetra.plist", "Library/LaunchAgents", 0777},
     {"autostart_entry", [] { return std::make_unique<AutostartEntryBackend>("Velumetra"); },
      ".config/autostart/Velumetra.desktop", ".config", 0700},
 };
@@ -201,16 +201,23 @@ class EntrySemantics : public ScratchHome, public ::testing::WithParamInterface<
 TEST_P(EntrySemantics, EnableCreatesTheFolderAndTheEntryWithTheUmaskApplied) {
   auto program = make_program("bin");
   auto service = service_for(program);
-  ASSERT_FALSE(service.is_enabled());
+  // An empty mask shows the modes asked for; a restrictive one shows that it applies.
+  for (mode_t mask : {00, 027}) {
+    SCOPED_TRACE(mask);
+    std::error_code ignored;
+    fs::remove_all(home_ / GetParam().first_created_folder, ignored);
+    ::umask(mask);
+    ASSERT_FALSE(service.is_enabled());
 
-  auto enabled = service.enable();
-  ASSERT_TRUE(enabled) << enabled.error().message;
+    auto enabled = service.enable();
+    ASSERT_TRUE(enabled) << enabled.error().message;
 
-  EXPECT_TRUE(service.is_enabled());
-  EXPECT_EQ(read_file(entry()), GetParam().make_backend()->entry_text(program));
-  EXPECT_EQ(permission_bits(entry()), 0640);
-  EXPECT_EQ(permission_bits(home_ / GetParam().first_created_folder),
-            GetParam().created_folder_mode);
+    EXPECT_TRUE(service.is_enabled());
+    EXPECT_EQ(read_file(entry()), GetParam().make_backend()->entry_text(program));
+    EXPECT_EQ(permission_bits(entry()), 0666 & ~mask);
+    EXPECT_EQ(permission_bits(home_ / GetParam().first_created_folder),
+              GetParam().folder_mode & ~mask);
+  }
 }
 
 TEST_P(EntrySemantics, EnableTwiceRewritesTheWholeEntry) {
@@ -571,6 +578,40 @@ std::optional<std::string> launched_program(const fs::path& entry, const fs::pat
 }
 
 using AutostartEntryTest = ScratchHome;
+
+constexpr std::string_view kAutostartEntryTemplate = R"([Desktop Entry]
+Type=Application
+Name=Velumetra
+Exec="@PROGRAM@"
+X-GNOME-Autostart-enabled=true
+)";
+
+TEST_F(AutostartEntryTest, QuotesTheProgramForExecAndEscapesItForTheKeyFile) {
+  struct Case {
+    std::string program_folder;
+    std::string folder_in_file;
+  };
+  // Inside the quotes a double quote, backtick, dollar and backslash take a
+  // backslash and '%' is doubled; then the key file doubles every backslash and
+  // writes a line feed as backslash-n.
+  const Case cases[] = {
+      {"bin", "bin"},
+      {R"(a "b" `c` $d \e %f 'g' <h> & é)", R"(a \\"b\\" \\`c\\` \\$d \\\\e %%f 'g' <h> & é)"},
+      {"line\nbreak", R"(line\nbreak)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program_folder);
+    LaunchAtLoginService service(std::make_unique<AutostartEntryBackend>("Velumetra"),
+                                 make_program(c.program_folder));
+    auto enabled = service.enable();
+    ASSERT_TRUE(enabled) << enabled.error().message;
+
+    std::string expected_program =
+        (root_ / "programs").string() + "/" + c.folder_in_file + "/velumetra";
+    EXPECT_EQ(read_file(home_ / ".config/autostart/Velumetra.desktop"),
+              replaced(std::string(kAutostartEntryTemplate), "@PROGRAM@", expected_program));
+  }
+}
 
 TEST_F(AutostartEntryTest, AnyProgramPathReadsBackAndStartsThatProgram) {
   fs::path entry = home_ / ".config/autostart/Velumetra.desktop";
