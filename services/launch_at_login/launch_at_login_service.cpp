@@ -1,5 +1,9 @@
 #include "services/launch_at_login/launch_at_login_service.hpp"
 
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "services/launch_at_login/file_system.hpp"
