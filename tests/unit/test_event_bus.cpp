@@ -1,0 +1,77 @@
+// Where an emitted event goes: by label, by name, and never to a listener that
+// left or to a page that navigated away.
+#include <gtest/gtest.h>
+
+#include "runtime/event_bus.hpp"
+
+namespace {
+
+using velumetra::runtime::Delivery;
+using velumetra::runtime::EventBus;
+using velumetra::runtime::Json;
+
+std::vector<std::pair<std::string, std::uint32_t>> targets(const std::vector<Delivery>& deliveries) {
+  std::vector<std::pair<std::string, std::uint32_t>> out;
+  for (const auto& delivery : deliveries) out.emplace_back(delivery.window_label, delivery.callback);
+  return out;
+}
+
+TEST(EventBus, EmitToReachesOnlyThatLabelsListenersOfThatEvent) {
+  EventBus bus;
+  bus.listen("overlay", "vel-config", 1);
+  bus.listen("overlay", "vel-start", 2);
+  bus.listen("main", "vel-config", 3);
+  const auto deliveries = bus.emit_to("overlay", "vel-config", Json{{"fontSize", 40}});
+  ASSERT_EQ(targets(deliveries), (std::vector<std::pair<std::string, std::uint32_t>>{{"overlay", 1}}));
+  EXPECT_EQ(deliveries[0].data["event"], "vel-config");
+  EXPECT_EQ(deliveries[0].data["payload"], (Json{{"fontSize", 40}}));
+  EXPECT_TRUE(deliveries[0].data["id"].is_number_unsigned());
+}
+
+TEST(EventBus, EmitReachesEveryWindow) {
+  EventBus bus;
+  bus.listen("overlay", "ping", 1);
+  bus.listen("main", "ping", 2);
+  bus.listen("main", "pong", 3);
+  EXPECT_EQ(targets(bus.emit("ping", nullptr)),
+            (std::vector<std::pair<std::string, std::uint32_t>>{{"overlay", 1}, {"main", 2}}));
+  EXPECT_TRUE(bus.emit_to("nobody", "ping", nullptr).empty());
+}
+
+TEST(EventBus, UnlistenNeedsTheSameWindowEventAndId) {
+  EventBus bus;
+  const auto id = bus.listen("overlay", "vel-stop", 7);
+  EXPECT_FALSE(bus.unlisten("main", "vel-stop", id));    // another window cannot remove it
+  EXPECT_FALSE(bus.unlisten("overlay", "vel-start", id));
+  EXPECT_EQ(bus.emit_to("overlay", "vel-stop", {}).size(), 1u);
+  EXPECT_TRUE(bus.unlisten("overlay", "vel-stop", id));
+  EXPECT_TRUE(bus.emit_to("overlay", "vel-stop", {}).empty());
+}
+
+TEST(EventBus, ForgetsTheListenersOfAWindowWhosePageChanged) {
+  EventBus bus;
+  bus.listen("overlay", "vel-start", 1);
+  bus.listen("main", "vel-start", 2);
+  bus.forget_window("overlay");
+  EXPECT_EQ(targets(bus.emit("vel-start", {})),
+            (std::vector<std::pair<std::string, std::uint32_t>>{{"main", 2}}));
+}
+
+TEST(EventBus, KeepsListenersDistinctEvenWithTheSameCallback) {
+  EventBus bus;
+  const auto first = bus.listen("overlay", "a", 1);
+  const auto second = bus.listen("overlay", "a", 1);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(bus.emit("a", {}).size(), 2u);
+}
+
+TEST(EventNames, AcceptOnlyTheSafeAlphabet) {
+  for (const char* name : {"vel-config", "a/b:c_d", "X9"}) {
+    EXPECT_TRUE(velumetra::runtime::is_valid_event_name(name)) << name;
+  }
+  for (const char* name : {"", "vel config", "a.b", "x\"y", "é"}) {
+    EXPECT_FALSE(velumetra::runtime::is_valid_event_name(name)) << name;
+  }
+}
+
+}  // namespace
