@@ -1,0 +1,160 @@
+"""The real program's pages: served from the embedded table, and the command
+channel answering every call, refusing what the grant does not allow."""
+
+import hashlib
+import os
+from pathlib import Path
+
+import pytest
+
+from harness import Desktop
+
+PAGES = Path(os.environ.get("VELUMETRA_BUILD_DIR", "build/test")) / "pages"
+
+# Resolves with {ok, value} or {ok: false, error}; never leaves a call unanswered.
+CALL = """
+const [command, args, done] = arguments;
+window.__VELUMETRA__.invoke(command, args).then(
+  (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error.message) }));
+"""
+
+RAW_POST = """
+const [message, done] = arguments;
+window.webkit.messageHandlers.velumetra.postMessage(message).then(
+  (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error.message || error) }));
+"""
+
+
+@pytest.fixture(scope="module")
+def driven():
+    with Desktop() as desktop:
+        with desktop.driven_app() as session:
+            yield session
+
+
+def call(driven, label, command, args=None):
+    driven.switch_to(label)
+    return driven.execute_async(CALL, command, args if args is not None else {})
+
+
+def built_files():
+    return sorted("/" + str(path.relative_to(PAGES)) for path in PAGES.rglob("*") if path.is_file())
+
+
+def test_serves_every_built_file_byte_for_byte(driven):
+    driven.switch_to("main")
+    fetched = driven.execute_async("""
+const [paths, done] = arguments;
+Promise.all(paths.map(async (path) => {
+  const response = await fetch(path);
+  const digest = await crypto.subtle.digest('SHA-256', await response.arrayBuffer());
+  const hex = [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
+  return [path, response.status, response.headers.get('content-type'), hex];
+})).then(done, (e) => done(String(e)));
+""", built_files())
+    assert isinstance(fetched, list), fetched
+    types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2"}
+    for path, status, content_type, digest in fetched:
+        assert status == 200, path
+        assert content_type == types[Path(path).suffix], path
+        assert digest == hashlib.sha256((PAGES / path[1:]).read_bytes()).hexdigest(), path
+
+
+def test_unknown_paths_fall_back_to_the_control_page(driven):
+    driven.switch_to("overlay")
+    texts = driven.execute_async("""
+const done = arguments[0];
+Promise.all(['/no/such/page', '/overlay', '/'].map((p) => fetch(p).then((r) => r.text()))).then(done);
+""")
+    index = (PAGES / "index.html").read_text()
+    assert texts == [index, (PAGES / "overlay.html").read_text(), index]
+
+
+def test_pages_are_secure_contexts_with_lasting_storage(driven):
+    driven.switch_to("main")
+    assert driven.execute("return [window.isSecureContext, typeof crypto.randomUUID()]") == [True, "string"]
+
+
+def test_granted_calls_answer_from_either_window(driven):
+    assert call(driven, "main", "app.name") == {"ok": True, "value": "Velumetra"}
+    assert call(driven, "overlay", "app.version") == {"ok": True, "value": "1.0.0"}
+    assert call(driven, "main", "launch_at_login.is_enabled")["ok"]
+
+
+@pytest.mark.parametrize("command, args, error", [
+    ("window.hide", {}, "not allowed"),
+    ("window.set_position", {"x": 1, "y": 1}, "not allowed"),
+    ("fs.read_file", {"path": "/etc/passwd"}, "not allowed"),
+    ("opener.open_url", {"url": "file:///etc/passwd"}, "address is not allowed"),
+    ("opener.open_url", {}, "missing argument `url`"),
+    ("tray.new", {}, "not available in this shell"),
+    ("event.emit_to", {"target": "overlay"}, "missing argument `event`"),
+    ("event.emit_to", {"target": 3, "event": "vel-start"}, "wrong type"),
+    ("event.listen", {"event": "bad name", "callback": 1}, "invalid event name"),
+])
+def test_refused_calls_get_an_error_and_run_nothing(driven, command, args, error):
+    answer = call(driven, "main", command, args)
+    assert answer["ok"] is False and error in answer["error"], answer
+
+
+@pytest.mark.parametrize("message, error", [
+    ("not json at all", "not a JSON object"),
+    ('{"token":"forged","command":"app.name"}', "own pages"),
+    ('{"command":"app.name"}', "own pages"),
+    (42, "JSON text"),
+])
+def test_malformed_or_forged_messages_are_refused(driven, message, error):
+    driven.switch_to("main")
+    answer = driven.execute_async(RAW_POST, message)
+    assert answer["ok"] is False and error in answer["error"], answer
+
+
+def test_oversized_payloads_are_refused_and_the_program_goes_on(driven):
+    answer = call(driven, "main", "event.emit", {"event": "big", "payload": "x" * (2 * 1024 * 1024)})
+    assert answer["ok"] is False and "larger than" in answer["error"]
+    assert call(driven, "main", "app.name")["ok"]
+
+
+def test_a_frame_gets_no_bridge_even_from_our_own_origin(driven):
+    driven.switch_to("main")
+    seen = driven.execute_async("""
+const done = arguments[0];
+const frame = document.createElement('iframe');
+frame.src = '/overlay.html';
+frame.onload = () => {
+  const bridged = typeof frame.contentWindow.__VELUMETRA__;
+  const handler = frame.contentWindow.webkit.messageHandlers.velumetra;
+  handler.postMessage(JSON.stringify({ command: 'app.name' })).then(
+    () => { frame.remove(); done([bridged, 'answered']); },
+    (e) => { frame.remove(); done([bridged, String(e.message || e)]); });
+};
+document.body.appendChild(frame);
+""")
+    assert seen[0] == "undefined"
+    assert "own pages" in seen[1]
+
+
+def test_events_reach_listeners_of_the_addressed_window_only(driven):
+    driven.switch_to("overlay")
+    driven.execute("""
+window.__seen = [];
+const id = window.__VELUMETRA__.callback((record) => window.__seen.push(record));
+window.__VELUMETRA__.invoke('event.listen', { event: 'e2e-probe', callback: id });
+""")
+    driven.switch_to("main")
+    driven.execute("""
+window.__seen = [];
+const id = window.__VELUMETRA__.callback((record) => window.__seen.push(record));
+return window.__VELUMETRA__.invoke('event.listen', { event: 'e2e-other', callback: id });
+""")
+    payload = {"text": "<b>«\u00a0x\u00a0»</b>", "list": [1, 2.5, None, True], "quote": "'\"`${x}`"}
+    assert call(driven, "main", "event.emit_to", {"target": "overlay", "event": "e2e-probe", "payload": payload})["ok"]
+    driven.switch_to("overlay")
+    import time
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline and not driven.execute("return window.__seen.length"):
+        time.sleep(0.05)
+    seen = driven.execute("return window.__seen")
+    assert len(seen) == 1 and seen[0]["event"] == "e2e-probe" and seen[0]["payload"] == payload
+    driven.switch_to("main")
+    assert driven.execute("return window.__seen") == []
