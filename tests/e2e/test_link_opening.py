@@ -1,0 +1,71 @@
+"""Link clicks that ask for a new window go to the desktop's default handler,
+for mail, telephone and web addresses only."""
+
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import Desktop, wait_until
+
+CLICK = """
+const [href, target, modifiers, cancel] = arguments;
+const link = document.createElement('a');
+link.href = href;
+if (target) link.target = target;
+link.textContent = 'link';
+if (cancel) link.addEventListener('click', (event) => event.preventDefault());
+document.body.appendChild(link);
+link.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...modifiers }));
+link.remove();
+"""
+
+
+@pytest.fixture(scope="module")
+def opened_log():
+    with Desktop() as desktop:
+        log = desktop.root / "opened.txt"
+        applications = Path(desktop.env["XDG_DATA_HOME"]) / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        (applications / "probe-handler.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Probe\n"
+            f"Exec=/bin/sh -c 'printf \"%%s\\\\n\" \"$1\" >> {log}' sh %u\n"
+            "MimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;"
+            "x-scheme-handler/tel;x-scheme-handler/file;\n")
+        schemes = ["https", "http", "mailto", "tel", "file"]
+        (Path(desktop.env["XDG_CONFIG_HOME"]) / "mimeapps.list").write_text(
+            "[Default Applications]\n" + "".join(f"x-scheme-handler/{s}=probe-handler.desktop\n" for s in schemes))
+        with desktop.driven_app() as driven:
+            driven.switch_to("main")
+            yield driven, log
+
+
+def opened(log):
+    return log.read_text().splitlines() if log.exists() else []
+
+
+@pytest.mark.parametrize("href, target, modifiers", [
+    ("https://example.org/a?b=1#c", "_blank", {}),
+    ("http://example.org/plain", None, {"ctrlKey": True}),
+    ("mailto:someone@example.org", None, {"shiftKey": True}),
+    ("tel:+33123456789", "_blank", {}),
+])
+def test_qualifying_clicks_reach_the_default_handler(opened_log, href, target, modifiers):
+    driven, log = opened_log
+    driven.execute(CLICK, href, target, modifiers, False)
+    wait_until(lambda: href in opened(log), 10, what=f"{href} to be opened")
+
+
+@pytest.mark.parametrize("href, target, modifiers, cancel", [
+    ("file:///etc/hostname", "_blank", {}, False),                  # not an opened scheme
+    ("https://example.org/alt", "_blank", {"altKey": True}, False),  # Alt held
+    ("https://example.org/meta", "_blank", {"metaKey": True}, False),
+    ("https://example.org/cancelled", "_blank", {}, True),          # the page cancelled it
+    ("https://example.org/same-window", None, {}, True),            # no new window asked
+])
+def test_other_clicks_are_left_to_the_web_view(opened_log, href, target, modifiers, cancel):
+    driven, log = opened_log
+    driven.execute(CLICK, href, target, modifiers, cancel)
+    time.sleep(1.0)
+    assert href not in opened(log)
+    assert driven.execute("return location.href") == "velumetra://app/index.html"
