@@ -148,9 +148,10 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
     if (list.querySelector('.msg-empty')) list.replaceChildren();
     const { item, startEdit } = buildItem(entry);
     list.append(item);
-    item.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     runChangeStep();
     startEdit();
+    // Scrolled once the edit field is in: it makes the item taller than its text did.
+    item.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   });
 
   /** Draws every entry with a staggered entrance, or the empty-list item. */

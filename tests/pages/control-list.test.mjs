@@ -1,0 +1,409 @@
+// The messages view of the control page: toggling, editing in place, deleting, adding, and the
+// two orders it sends to the overlay.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHarness } from './support/harness.mjs';
+import { ControlPages, DEFAULT_TEXTS, holdPublications, storedList } from './control-page.mjs';
+
+const EMPTY_LIST_TEXT = 'Aucun message — cliquez « Ajouter » pour commencer.';
+
+let harness;
+let pages;
+
+before(async () => {
+  harness = await startHarness();
+  pages = new ControlPages(harness);
+});
+afterEach(() => pages.closeAll());
+after(() => harness?.close());
+
+/** The page's view of one item's edit button. */
+function editButtonState(control, index = 0) {
+  return control.page.evaluate((at) => {
+    const button = document.querySelectorAll('#msg-list > li.msg')[at].querySelector('.act.edit');
+    return {
+      confirm: button.classList.contains('confirm'),
+      title: button.title,
+      label: button.getAttribute('aria-label'),
+      drawing: Array.from(button.querySelectorAll('path'), (path) => path.getAttribute('d')),
+    };
+  }, index);
+}
+
+const PENCIL = ['M12 20h9', 'M16.5 3.5a2.12 2.12 0 0 1 3 3L7 19l-4 1 1-4Z'];
+const CHECK = ['M5 13l4 4L19 7'];
+
+/** Lets anything the page queued reach the harness before counting. */
+async function quiet(control) {
+  await control.page.evaluate(() => new Promise((done) => setTimeout(done, 60)));
+}
+
+describe('toggling', () => {
+  const targets = [
+    ['the dot', '.msg-dot', true],
+    ['the text', '.msg-text', true],
+    ['the edit button', '.act.edit', false],
+    ['the delete button', '.act.del', false],
+  ];
+  for (const [what, selector, toggles] of targets) {
+    test(`a click on ${what} ${toggles ? 'toggles' : 'does not toggle'} the entry`, async () => {
+      const control = await pages.open();
+      await control.waitForConfigs(1);
+      const item = control.item(DEFAULT_TEXTS[0]);
+      await item.hover();
+      await item.locator(selector).click();
+      if (toggles) {
+        assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], false]);
+        assert.deepEqual(await control.counters(), ['4', '7']);
+        assert.equal((await control.storedEntries())[0].active, false);
+        await control.waitForConfigs(2);
+        assert.deepEqual(control.lastConfig().messages, DEFAULT_TEXTS.slice(1, 5));
+      } else {
+        await control.page.keyboard.press('Escape');
+        if (selector === '.act.del') await control.page.click('#confirm-cancel');
+        assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], true]);
+        assert.deepEqual(await control.counters(), ['5', '7']);
+      }
+    });
+  }
+
+  test('clicking inside the edit field does not toggle the entry', async () => {
+    const control = await pages.open();
+    await control.clickAction(DEFAULT_TEXTS[5], 'edit');
+    await control.page.click('.msg-edit');
+    await control.page.keyboard.press('Enter');
+    assert.deepEqual((await control.items())[5], [DEFAULT_TEXTS[5], false]);
+  });
+});
+
+describe('inline edit', () => {
+  const commits = [
+    ['Enter stores the text trimmed', '  Je rayonne  ', (c) => c.page.keyboard.press('Enter'), 'Je rayonne'],
+    ['Enter on a blank field keeps the old text', '    ', (c) => c.page.keyboard.press('Enter'), null],
+    ['Escape keeps the old text', 'Autre chose', (c) => c.page.keyboard.press('Escape'), null],
+    ['leaving the field commits', 'Par la sortie', (c) => c.page.click('.foot-note'), 'Par la sortie'],
+    [
+      'the confirm button commits, and its press does not end the edit first',
+      'Par le bouton',
+      (c) => c.page.locator('.msg.editing .act.edit').click(),
+      'Par le bouton',
+    ],
+  ];
+  for (const [what, typed, commit, expected] of commits) {
+    test(`${what}; the list is saved and published once`, async () => {
+      const control = await pages.open();
+      await control.waitForConfigs(1);
+      const old = DEFAULT_TEXTS[1];
+      await control.clickAction(old, 'edit');
+
+      const editing = await control.page.evaluate(() => {
+        const item = document.querySelectorAll('#msg-list > li.msg')[1];
+        const field = item.querySelector('input.msg-edit');
+        return {
+          editing: item.classList.contains('editing'),
+          texts: item.querySelectorAll('.msg-text').length,
+          label: field.getAttribute('aria-label'),
+          focused: document.activeElement === field,
+          selected: [field.selectionStart, field.selectionEnd, field.value.length],
+        };
+      });
+      const length = old.length;
+      assert.deepEqual(editing, {
+        editing: true,
+        texts: 0,
+        label: 'Modifier le message',
+        focused: true,
+        selected: [0, length, length],
+      });
+      assert.deepEqual(await editButtonState(control, 1), {
+        confirm: true,
+        title: 'Confirmer',
+        label: 'Modifier',
+        drawing: CHECK,
+      });
+      assert.equal(control.configs().length, 1, 'starting an edit publishes nothing');
+
+      await control.page.fill('.msg-edit', typed);
+      await commit(control);
+      await control.waitForConfigs(2);
+      await quiet(control);
+
+      const text = expected ?? old;
+      assert.deepEqual((await control.items())[1], [text, true]);
+      assert.equal(await control.page.locator('.msg.editing, .msg-edit').count(), 0);
+      assert.deepEqual(await editButtonState(control, 1), {
+        confirm: false,
+        title: 'Modifier',
+        label: 'Modifier',
+        drawing: PENCIL,
+      });
+      assert.equal((await control.storedEntries())[1].text, text);
+      assert.equal(control.configs().length, 2);
+      assert.equal(control.lastConfig().messages[1], text);
+    });
+  }
+
+  test('starting another edit commits the one in progress', async () => {
+    const control = await pages.open();
+    await control.clickAction(DEFAULT_TEXTS[0], 'edit');
+    await control.page.fill('.msg-edit', 'Premier');
+    await control.clickAction(DEFAULT_TEXTS[2], 'edit');
+    assert.equal(await control.page.locator('.msg.editing').count(), 1);
+    await control.page.keyboard.type('Troisième');
+    await control.page.keyboard.press('Enter');
+    const texts = (await control.items()).map(([text]) => text);
+    assert.deepEqual(texts.slice(0, 3), ['Premier', DEFAULT_TEXTS[1], 'Troisième']);
+  });
+});
+
+describe('deleting', () => {
+  test('the dialog asks with the text, has no way out but its buttons, and "Annuler" changes nothing', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    const callsBefore = control.session.calls.length;
+    await control.clickAction(DEFAULT_TEXTS[2], 'del');
+
+    const dialog = () =>
+      control.page.evaluate(() => ({
+        hidden: document.getElementById('confirm-modal').hidden,
+        title: document.querySelector('#confirm-modal .modal-title').textContent,
+        line: document.getElementById('confirm-sub').textContent,
+      }));
+    const open = { hidden: false, title: 'Supprimer\u00a0?', line: `« ${DEFAULT_TEXTS[2]} »` };
+    assert.deepEqual(await dialog(), open);
+    await control.page.keyboard.press('Escape');
+    await control.page.mouse.click(4, 4);
+    assert.deepEqual(await dialog(), open);
+
+    await control.page.click('#confirm-cancel');
+    assert.equal((await dialog()).hidden, true);
+    await quiet(control);
+    assert.equal(await control.page.locator('#msg-list > li.msg').count(), 7);
+    assert.deepEqual(await control.counters(), ['5', '7']);
+    assert.equal(await control.stored(), null);
+    assert.equal(control.session.calls.length, callsBefore);
+  });
+
+  test('a confirmed delete fades the item out; counters, storage and overlay follow 150 ms later', async () => {
+    const control = await pages.open({
+      clock: true,
+      stored: storedList([
+        ['Je suis calme', true],
+        ['Je suis calme', true],
+        ['Je respire', false],
+      ]),
+    });
+    await control.waitForConfigs(1);
+    const first = control.page.locator('#msg-list > li.msg').first();
+    await first.hover();
+    await first.locator('.act.del').click();
+    await control.page.click('#confirm-ok');
+
+    assert.equal(await control.page.evaluate(() => document.getElementById('confirm-modal').hidden), true);
+    const leaving = await first.evaluate(({ style }) => [
+      style.transitionProperty,
+      style.transitionDuration,
+      style.transitionTimingFunction,
+      style.opacity,
+      style.transform,
+    ]);
+    assert.deepEqual(leaving, ['opacity, transform', '0.15s, 0.15s', 'ease, ease', '0', 'translateX(-10px)']);
+    // The fade must show: the entrance animation's end state may not hold the item visible.
+    await waitUntil(async () => (await first.evaluate((item) => getComputedStyle(item).opacity)) === '0');
+
+    await control.session.clock.runFor(149);
+    assert.equal(await control.page.locator('#msg-list > li.msg').count(), 3);
+    assert.deepEqual(await control.counters(), ['2', '3']);
+    assert.equal(control.configs().length, 1);
+
+    await control.session.clock.runFor(1);
+    assert.deepEqual(await control.items(), [
+      ['Je suis calme', true],
+      ['Je respire', false],
+    ]);
+    assert.deepEqual(await control.counters(), ['1', '2']);
+    assert.deepEqual(
+      (await control.storedEntries()).map(({ id }) => id),
+      ['m1', 'm2'],
+    );
+    await control.waitForConfigs(2);
+    assert.deepEqual(control.lastConfig().messages, ['Je suis calme']);
+  });
+
+  test('deleting the last entry shows the empty-list text', async () => {
+    const control = await pages.open({ clock: true, stored: storedList([['Seule', true]]) });
+    await control.clickAction('Seule', 'del');
+    await control.page.click('#confirm-ok');
+    await control.session.clock.runFor(150);
+    const list = await control.page.$$eval('#msg-list > li', (items) =>
+      items.map((item) => [item.className, item.textContent]),
+    );
+    assert.deepEqual(list, [['msg-empty', EMPTY_LIST_TEXT]]);
+    assert.deepEqual(await control.counters(), ['0', '0']);
+    assert.equal(await control.stored(), '[]');
+    await control.waitForConfigs(2);
+    assert.deepEqual(control.lastConfig().messages, []);
+  });
+});
+
+describe('adding', () => {
+  test('"Ajouter" on an empty list: saved and published at once, then edited in place', async () => {
+    const control = await pages.open({ stored: '[]' });
+    await control.waitForConfigs(1);
+    await control.page.click('#add-msg');
+
+    assert.equal(await control.page.locator('.msg-empty').count(), 0);
+    assert.deepEqual(await control.items(), [['Nouvelle affirmation', true]]);
+    assert.deepEqual(await control.counters(), ['1', '1']);
+    const added = await control.page.evaluate(() => {
+      const field = document.querySelector('.msg.editing .msg-edit');
+      return {
+        focused: document.activeElement === field,
+        selected: [field.selectionStart, field.selectionEnd],
+        animation: field.closest('li').style.animation,
+      };
+    });
+    assert.deepEqual(added, { focused: true, selected: [0, 'Nouvelle affirmation'.length], animation: '' });
+    assert.deepEqual(
+      (await control.storedEntries()).map(({ text, active }) => [text, active]),
+      [['Nouvelle affirmation', true]],
+    );
+    await control.waitForConfigs(2);
+    assert.deepEqual(control.lastConfig().messages, ['Nouvelle affirmation']);
+
+    // Leaving the field untouched keeps the text; a second entry's typing replaces its text.
+    await control.page.click('.foot-note');
+    await control.page.click('#add-msg');
+    await control.page.keyboard.type('Je respire');
+    await control.page.keyboard.press('Enter');
+    assert.deepEqual(await control.items(), [
+      ['Nouvelle affirmation', true],
+      ['Je respire', true],
+    ]);
+    assert.deepEqual(await control.counters(), ['2', '2']);
+    await control.session.waitFor(
+      () => control.lastConfig().messages.join('|') === 'Nouvelle affirmation|Je respire',
+      'both entries published',
+    );
+  });
+
+  test('a new entry at the end of a long list is scrolled into view', async () => {
+    const pairs = Array.from({ length: 30 }, (_, index) => [`Affirmation ${index + 1}`, true]);
+    const control = await pages.open({ stored: storedList(pairs) });
+    await control.page.click('#add-msg');
+    const visible = await control.page.evaluate(() => {
+      const list = document.getElementById('msg-list').getBoundingClientRect();
+      const item = document.querySelector('.msg.editing').getBoundingClientRect();
+      return item.top >= list.top - 0.5 && item.bottom <= list.bottom + 0.5;
+    });
+    assert.equal(visible, true);
+  });
+});
+
+describe('orders to the overlay', () => {
+  test('the power switch publishes, waits, then starts or stops', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    const power = () =>
+      control.page.evaluate(() => [
+        document.getElementById('power').getAttribute('aria-checked'),
+        document.getElementById('power-label').textContent,
+        document.getElementById('power-label').style.color,
+      ]);
+
+    const gate = holdPublications(control.session);
+    await control.page.click('#power');
+    assert.deepEqual(await power(), ['true', 'Actif', 'var(--accent-2)']);
+    await control.session.waitFor(() => gate.count() === 1, 'the held publication');
+    await quiet(control);
+    assert.deepEqual(control.orders(), [], 'no order before its publication has gone through');
+    await gate.release();
+    await control.session.waitFor(() => control.orders().length === 1, 'vel-start');
+    assert.deepEqual(control.traffic().slice(1), [
+      ['vel-config', control.configs()[0]],
+      ['vel-start', {}],
+    ]);
+
+    await control.page.click('#power');
+    assert.deepEqual(await power(), ['false', 'En pause', 'var(--text-3)']);
+    await control.session.waitFor(() => control.orders().length === 2, 'vel-stop');
+    assert.deepEqual(control.traffic().slice(3).map(([event]) => event), ['vel-config', 'vel-stop']);
+  });
+
+  test('two quick clicks: both orders match the switch as it stands when they are sent', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    const gate = holdPublications(control.session);
+    await control.page.click('#power');
+    await control.page.click('#power');
+    await control.session.waitFor(() => gate.count() === 2, 'two held publications');
+    await gate.release();
+    await control.session.waitFor(() => control.orders().length === 2, 'two orders');
+    await quiet(control);
+    assert.deepEqual(control.orders(), ['vel-stop', 'vel-stop']);
+    assert.equal(await control.page.getAttribute('#power', 'aria-checked'), 'false');
+  });
+
+  test('a failed publication sends no order and leaves the switch as clicked', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    control.session.answer('event.emit_to', (args, { forward }) => {
+      if (args.event === 'vel-config') throw new Error('overlay unreachable');
+      return forward();
+    });
+    await control.page.click('#power');
+    await control.main.waitForConsole(/overlay unreachable/);
+    await quiet(control);
+    assert.deepEqual(control.orders(), []);
+    assert.equal(await control.page.getAttribute('#power', 'aria-checked'), 'true');
+  });
+
+  test('"Tester" with the power off: one test flash, the power stays off', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    const gate = holdPublications(control.session);
+    await control.page.click('#test-now');
+    await control.session.waitFor(() => gate.count() === 1, 'the held publication');
+    await quiet(control);
+    assert.deepEqual(control.orders(), []);
+    await gate.release();
+    await control.session.waitFor(() => control.orders().length === 1, 'vel-flash-now');
+    await quiet(control);
+    assert.deepEqual(control.traffic().slice(1).map(([event, payload]) => [event, event === 'vel-config' ? 'record' : payload]), [
+      ['vel-config', 'record'],
+      ['vel-flash-now', {}],
+    ]);
+    assert.equal(await control.page.getAttribute('#power', 'aria-checked'), 'false');
+    assert.equal(await control.page.textContent('#power-label'), 'En pause');
+  });
+});
+
+describe('views', () => {
+  test('the two view buttons switch views, keep the settings and publish nothing', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    const active = () =>
+      control.page.$$eval('#app > section.view', (views) =>
+        views.filter((view) => view.classList.contains('is-active')).map((view) => view.id),
+      );
+    assert.deepEqual(await active(), ['view-messages']);
+    await control.page.click('#to-settings');
+    assert.deepEqual(await active(), ['view-settings']);
+    await control.page.fill('#font-size', '50');
+    await control.page.click('#to-messages');
+    assert.deepEqual(await active(), ['view-messages']);
+    await control.page.click('#to-settings');
+    assert.equal(await control.page.inputValue('#font-size'), '50');
+    await quiet(control);
+    assert.equal(control.configs().length, 2, 'only the font size was published');
+  });
+});
+
+/** Polls `check` in real time (CSS transitions do not follow the paused page clock). */
+async function waitUntil(check, limitMs = 3000) {
+  const end = Date.now() + limitMs;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error('condition not reached in time');
+    await new Promise((done) => setTimeout(done, 20));
+  }
+}

@@ -1,0 +1,182 @@
+// Opening the control page for a test: the overlay page first, listening, so that what the
+// control page sends is asserted as the overlay receives it.
+import assert from 'node:assert/strict';
+
+export const STORAGE_KEY = 'velumetra.messages.v1';
+
+export const DEFAULT_TEXTS = [
+  'Je suis en excellente santé',
+  'Je rééquilibre mon énergie intérieure',
+  'Je clarifie ma mission de vie',
+  'Chaque jour, je vais de mieux en mieux',
+  'Les pensées positives prennent la première place',
+  "Je mérite ce qu'il y a de meilleur",
+  'Mon corps se régénère à chaque instant',
+];
+export const DEFAULT_ACTIVE_TEXTS = DEFAULT_TEXTS.slice(0, 5);
+
+export const RECORD_FIELDS = [
+  'messages',
+  'minInterval',
+  'maxInterval',
+  'durationMs',
+  'positions',
+  'fontSize',
+  'color',
+  'outline',
+  'testMode',
+  'fontFamily',
+];
+
+export const READY_LINE = '[velumetra] control ready · backend online';
+
+const ORDERS = ['vel-start', 'vel-stop', 'vel-flash-now'];
+
+/** Stored form of a list of [text, active] pairs, ids "m0", "m1", … */
+export function storedList(pairs) {
+  return JSON.stringify(pairs.map(([text, active], index) => ({ id: `m${index}`, text, active })));
+}
+
+/**
+ * Keeps the sessions of one test file and checks, after each test, that neither page threw.
+ * Use `afterEach(() => pages.closeAll())`.
+ */
+export class ControlPages {
+  #harness;
+  #open = [];
+
+  constructor(harness) {
+    this.#harness = harness;
+  }
+
+  /**
+   * Opens overlay then control page. `stored`: the value under the store key (a string), or
+   * undefined for nothing stored. `autostart`: answer of launch_at_login.is_enabled (a function
+   * answering the command, or a value). `beforeOpen(session)` runs before any page opens.
+   */
+  async open({ stored, autostart = false, clock = false, beforeOpen } = {}) {
+    const localStorage = stored === undefined ? undefined : { [STORAGE_KEY]: stored };
+    const session = await this.#harness.newSession({ localStorage, clock });
+    const opened = { session };
+    this.#open.push(opened);
+    session.answer(
+      'launch_at_login.is_enabled',
+      typeof autostart === 'function' ? autostart : () => autostart,
+    );
+    if (beforeOpen) await beforeOpen(session);
+    opened.overlay = await session.openPage('overlay');
+    await opened.overlay.waitForListeners('vel-config', ...ORDERS);
+    opened.main = await session.openPage('main');
+    await opened.main.waitForConsole(READY_LINE);
+    return new ControlPage(session, opened.overlay, opened.main);
+  }
+
+  async closeAll() {
+    for (const { session, overlay, main } of this.#open.splice(0)) {
+      const errors = [...(overlay?.errors ?? []), ...(main?.errors ?? [])].map((e) => e.message);
+      await session.close();
+      assert.deepEqual(errors, [], 'a page threw');
+    }
+  }
+}
+
+export class ControlPage {
+  constructor(session, overlay, main) {
+    this.session = session;
+    this.overlay = overlay;
+    this.main = main;
+    this.page = main.page;
+  }
+
+  /** Every Flash settings record the overlay received, in order. */
+  configs() {
+    return this.overlay.received('vel-config');
+  }
+
+  lastConfig() {
+    return this.configs().at(-1);
+  }
+
+  /** The overlay's deliveries of vel-config and the three orders, as [event, payload] in order. */
+  traffic() {
+    return this.session.deliveries
+      .filter((entry) => entry.label === 'overlay')
+      .map((entry) => [entry.event, entry.payload]);
+  }
+
+  /** Names of the orders the overlay received. */
+  orders() {
+    return this.traffic()
+      .map(([event]) => event)
+      .filter((event) => ORDERS.includes(event));
+  }
+
+  /** Resolves once the overlay has received at least `count` records. */
+  waitForConfigs(count) {
+    return this.session.waitFor(() => this.configs().length >= count, `${count} vel-config records`);
+  }
+
+  stored() {
+    return this.page.evaluate((key) => localStorage.getItem(key), STORAGE_KEY);
+  }
+
+  async storedEntries() {
+    return JSON.parse(await this.stored());
+  }
+
+  counters() {
+    return this.page.evaluate(() => [
+      document.getElementById('count-active').textContent,
+      document.getElementById('count-total').textContent,
+    ]);
+  }
+
+  /** Each list item as [text, active]; the edit field's value stands in for an item in edit. */
+  items() {
+    return this.page.$$eval('#msg-list > li.msg', (items) =>
+      items.map((item) => [
+        item.querySelector('.msg-text')?.textContent ?? item.querySelector('.msg-edit').value,
+        item.classList.contains('active'),
+      ]),
+    );
+  }
+
+  item(text) {
+    return this.page.locator('#msg-list > li.msg', {
+      has: this.page.locator('.msg-text', { hasText: new RegExp(`^${escapeRegExp(text)}$`) }),
+    });
+  }
+
+  /** Clicks a button of an item, the way a pointer reaches it (the actions show on hover). */
+  async clickAction(text, kind) {
+    const item = this.item(text);
+    await item.hover();
+    await item.locator(`.act.${kind}`).click();
+  }
+
+  reload() {
+    return this.page.reload().then(() => this.main.waitForConsole(READY_LINE));
+  }
+}
+
+function escapeRegExp(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+/**
+ * Holds the control page's vel-config emits while `hold` is on; `release()` lets the held ones
+ * through, in order. The overlay receives nothing of a held emit until then.
+ */
+export function holdPublications(session) {
+  const held = [];
+  const gate = { holding: true, count: () => held.length };
+  session.answer('event.emit_to', (args, { forward }) => {
+    if (!gate.holding || args.event !== 'vel-config') return forward();
+    return new Promise((resolve) => held.push(() => resolve(forward())));
+  });
+  gate.release = async () => {
+    gate.holding = false;
+    for (const letThrough of held.splice(0)) letThrough();
+  };
+  return gate;
+}
