@@ -112,7 +112,7 @@ Result<void> Application::create_windows() {
     if (!definition.create_at_start) continue;
     if (window(definition.label)) return fail("two windows are labelled " + definition.label);
     WebViewOptions options{definition.label, definition.transparent, definition.zoom_shortcuts,
-                           automation, bridge_token_, scripts};
+                           automation,       bridge_token_,          scripts};
     auto webview = std::make_unique<WebView>(
         web_context_.get(), options,
         [this](WebView& caller, JSCValue* message, WebKitScriptMessageReply* reply) {
@@ -145,7 +145,9 @@ Window* Application::window(std::string_view label) {
   return nullptr;
 }
 
-void Application::keep_tray(std::unique_ptr<TrayIcon> tray) { trays_.push_back(std::move(tray)); }
+void Application::keep_tray(std::unique_ptr<TrayIcon> tray) {
+  trays_.push_back(std::move(tray));
+}
 
 void Application::emit(const std::vector<Delivery>& deliveries) {
   for (const auto& delivery : deliveries) {

@@ -18,9 +18,12 @@ bool nesting_within(std::string_view text, int limit) {
   bool in_string = false, escaped = false;
   for (char c : text) {
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
@@ -49,7 +52,8 @@ Result<CommandCall> parse_command_call(std::string_view message, std::string_vie
     return fail("calls are only accepted from the application's own pages");
   }
   const auto command = parsed.find("command");
-  if (command == parsed.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
+  if (command == parsed.end() || !command->is_string() ||
+      command->get_ref<const std::string&>().empty()) {
     return fail("the call names no command");
   }
   CommandCall call{command->get<std::string>(), Json::object()};

@@ -43,7 +43,11 @@ class [[nodiscard]] Result<void> {
   bool ok_ = true;
 };
 
-inline Result<void> success() { return {}; }
-inline Error fail(std::string message) { return Error{std::move(message)}; }
+inline Result<void> success() {
+  return {};
+}
+inline Error fail(std::string message) {
+  return Error{std::move(message)};
+}
 
 }  // namespace velumetra::runtime

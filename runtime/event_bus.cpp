@@ -38,16 +38,17 @@ std::vector<Delivery> EventBus::route(std::string_view event, const Json& payloa
   for (const auto& listener : listeners_) {
     if (listener.event != event) continue;
     if (target_label && listener.window_label != *target_label) continue;
-    deliveries.push_back({listener.window_label, listener.callback,
-                          Json{{"event", listener.event}, {"id", listener.id}, {"payload", payload}}});
+    deliveries.push_back(
+        {listener.window_label, listener.callback,
+         Json{{"event", listener.event}, {"id", listener.id}, {"payload", payload}}});
   }
   return deliveries;
 }
 
 bool is_valid_event_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '/' || c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
   });
 }
 

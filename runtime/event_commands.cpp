@@ -8,8 +8,7 @@ Result<std::string> event_name(const Json& args) {
   auto name = argument<std::string>(args, "event");
   if (!name) return name.error();
   if (!is_valid_event_name(name.value())) {
-    return fail("invalid event name `" + name.value() +
-                "`: use letters, digits and - / : _ only");
+    return fail("invalid event name `" + name.value() + "`: use letters, digits and - / : _ only");
   }
   return name;
 }
@@ -29,8 +28,8 @@ void register_event_commands(CommandRegistry& registry, Application& app) {
                   if (!name) return name.error();
                   auto callback = argument<std::uint32_t>(args, "callback");
                   if (!callback) return callback.error();
-                  return Json(app.events().listen(caller.window_label, name.value(),
-                                                  callback.value()));
+                  return Json(
+                      app.events().listen(caller.window_label, name.value(), callback.value()));
                 }});
   registry.add({"event.unlisten", CommandThread::ui,
                 [&app](const Json& args, const CallContext& caller) -> Result<Json> {

@@ -11,9 +11,8 @@ namespace {
 std::optional<std::string> decompress(const EmbeddedFile& file) {
   std::string out(file.size, '\0');
   std::size_t size = out.size();
-  const auto status =
-      BrotliDecoderDecompress(file.compressed.size(), file.compressed.data(), &size,
-                              reinterpret_cast<std::uint8_t*>(out.data()));
+  const auto status = BrotliDecoderDecompress(file.compressed.size(), file.compressed.data(), &size,
+                                              reinterpret_cast<std::uint8_t*>(out.data()));
   if (status != BROTLI_DECODER_RESULT_SUCCESS || size != file.size) return std::nullopt;
   return out;
 }
@@ -48,10 +47,10 @@ std::optional<ServedFile> PageFileTable::serve(std::string_view requested) const
 
 std::string mime_type_for(std::string_view path) {
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {".html", "text/html"},   {".js", "text/javascript"}, {".mjs", "text/javascript"},
-      {".css", "text/css"},     {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},    {".ico", "image/x-icon"},    {".woff2", "font/woff2"},
-      {".woff", "font/woff"},   {".txt", "text/plain"},
+      {".html", "text/html"}, {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},   {".json", "application/json"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"},  {".ico", "image/x-icon"},      {".woff2", "font/woff2"},
+      {".woff", "font/woff"}, {".txt", "text/plain"},
   };
   for (const auto& [extension, type] : kTypes) {
     if (path.ends_with(extension)) return std::string(type);

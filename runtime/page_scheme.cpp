@@ -9,7 +9,8 @@ namespace velumetra::runtime {
 namespace {
 
 void finish_not_found(WebKitURISchemeRequest* request, const std::string& path) {
-  GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no page file at %s", path.c_str()));
+  GErrorPtr error(
+      g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no page file at %s", path.c_str()));
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 

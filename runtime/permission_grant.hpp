@@ -14,8 +14,8 @@ namespace velumetra::runtime {
 // An operation whose address argument must match one of a list of patterns.
 struct AddressScope {
   std::string operation;
-  std::string argument;                // name of the address argument
-  std::vector<std::string> patterns;   // '*' matches any run of characters
+  std::string argument;               // name of the address argument
+  std::vector<std::string> patterns;  // '*' matches any run of characters
 };
 
 class PermissionGrant {

@@ -33,18 +33,18 @@ void add_script(WebKitUserContentManager* content, std::string_view source) {
 
 }  // namespace
 
-WebView::WebView(WebKitWebContext* context, const WebViewOptions& options,
-                 MessageSink on_message, NavigationSink on_new_document)
+WebView::WebView(WebKitWebContext* context, const WebViewOptions& options, MessageSink on_message,
+                 NavigationSink on_new_document)
     : label_(options.window_label),
       content_(webkit_user_content_manager_new()),
       on_message_(std::move(on_message)),
       on_new_document_(std::move(on_new_document)) {
   install_scripts(options);
   GObjectPtr<WebKitSettings> settings(settings_for(options));
-  view_ = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_.get(),
-      "settings", settings.get(), "is-controlled-by-automation",
-      options.controlled_by_automation ? TRUE : FALSE, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", content_.get(), "settings",
+                                       settings.get(), "is-controlled-by-automation",
+                                       options.controlled_by_automation ? TRUE : FALSE, nullptr));
   g_object_ref_sink(view_);
   if (options.transparent) {
     const GdkRGBA clear = {0, 0, 0, 0};
@@ -55,8 +55,7 @@ WebView::WebView(WebKitWebContext* context, const WebViewOptions& options,
 
 WebView::~WebView() {
   if (message_handler_) g_signal_handler_disconnect(content_.get(), message_handler_);
-  webkit_user_content_manager_unregister_script_message_handler(content_.get(),
-                                                                kBridgeHandlerName);
+  webkit_user_content_manager_unregister_script_message_handler(content_.get(), kBridgeHandlerName);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_object_unref(view_);
 }
@@ -66,12 +65,13 @@ void WebView::install_scripts(const WebViewOptions& options) {
   for (const auto& source : options.page_scripts) add_script(content_.get(), source);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content_.get(), kBridgeHandlerName, nullptr);
-  message_handler_ = g_signal_connect(content_.get(), "script-message-with-reply-received::velumetra",
-                                      G_CALLBACK(on_script_message), this);
+  message_handler_ =
+      g_signal_connect(content_.get(), "script-message-with-reply-received::velumetra",
+                       G_CALLBACK(on_script_message), this);
 }
 
 gboolean WebView::on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                WebKitScriptMessageReply* reply, gpointer self) {
+                                    WebKitScriptMessageReply* reply, gpointer self) {
   auto* webview = static_cast<WebView*>(self);
   webview->on_message_(*webview, value, reply);
   return TRUE;  // every call gets an answer, possibly later

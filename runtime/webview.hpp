@@ -24,7 +24,7 @@ struct WebViewOptions {
   bool transparent = false;
   bool zoom_shortcuts = false;
   bool controlled_by_automation = false;
-  std::string bridge_token;                 // required on every call from the page
+  std::string bridge_token;                    // required on every call from the page
   std::vector<std::string_view> page_scripts;  // injected after the bridge
 };
 
@@ -52,7 +52,7 @@ class WebView {
 
  private:
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                WebKitScriptMessageReply* reply, gpointer self);
+                                    WebKitScriptMessageReply* reply, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void install_scripts(const WebViewOptions& options);
 

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "runtime/x11_compat.hpp"
 #include "runtime/webview.hpp"
+#include "runtime/x11_compat.hpp"
 
 namespace velumetra::runtime {
 
-Window::Window(const WindowDefinition& definition, std::unique_ptr<WebView> webview,
-               EventSink sink)
+Window::Window(const WindowDefinition& definition, std::unique_ptr<WebView> webview, EventSink sink)
     : label_(definition.label), webview_(std::move(webview)), sink_(std::move(sink)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
@@ -198,9 +197,8 @@ Result<std::optional<Monitor>> Window::primary_monitor() const {
   GdkRectangle area{};
   gdk_monitor_get_geometry(monitor, &area);
   const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-  return std::optional<Monitor>(Monitor{{area.x * scale, area.y * scale},
-                                        {area.width * scale, area.height * scale},
-                                        scale});
+  return std::optional<Monitor>(
+      Monitor{{area.x * scale, area.y * scale}, {area.width * scale, area.height * scale}, scale});
 }
 
 }  // namespace velumetra::runtime

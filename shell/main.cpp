@@ -1,3 +1,5 @@
 #include "shell/run.hpp"
 
-int main() { velumetra::shell::run(); }
+int main() {
+  velumetra::shell::run();
+}

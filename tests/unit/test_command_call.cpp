@@ -59,13 +59,13 @@ TEST(CommandCall, RefusesMalformedCalls) {
 }
 
 TEST(CommandCall, RefusesOversizedAndDeeplyNestedCalls) {
-  const std::string prefix = std::string(R"({"token":")") + kToken +
-                             R"(","command":"event.emit","args":{"payload":")";
+  const std::string prefix =
+      std::string(R"({"token":")") + kToken + R"(","command":"event.emit","args":{"payload":")";
   const std::string big = prefix + std::string(kMaxCallBytes, 'x') + "\"}}";
   EXPECT_FALSE(parse_command_call(big, kToken).ok());
 
-  std::string deep = std::string(R"({"token":")") + kToken +
-                     R"(","command":"event.emit","args":{"payload":)";
+  std::string deep =
+      std::string(R"({"token":")") + kToken + R"(","command":"event.emit","args":{"payload":)";
   deep += std::string(100000, '[') + std::string(100000, ']') + "}}";
   const auto refused = parse_command_call(deep, kToken);
   ASSERT_FALSE(refused.ok());

@@ -10,9 +10,11 @@ using velumetra::runtime::Delivery;
 using velumetra::runtime::EventBus;
 using velumetra::runtime::Json;
 
-std::vector<std::pair<std::string, std::uint32_t>> targets(const std::vector<Delivery>& deliveries) {
+std::vector<std::pair<std::string, std::uint32_t>> targets(
+    const std::vector<Delivery>& deliveries) {
   std::vector<std::pair<std::string, std::uint32_t>> out;
-  for (const auto& delivery : deliveries) out.emplace_back(delivery.window_label, delivery.callback);
+  for (const auto& delivery : deliveries)
+    out.emplace_back(delivery.window_label, delivery.callback);
   return out;
 }
 
@@ -22,7 +24,8 @@ TEST(EventBus, EmitToReachesOnlyThatLabelsListenersOfThatEvent) {
   bus.listen("overlay", "vel-start", 2);
   bus.listen("main", "vel-config", 3);
   const auto deliveries = bus.emit_to("overlay", "vel-config", Json{{"fontSize", 40}});
-  ASSERT_EQ(targets(deliveries), (std::vector<std::pair<std::string, std::uint32_t>>{{"overlay", 1}}));
+  ASSERT_EQ(targets(deliveries),
+            (std::vector<std::pair<std::string, std::uint32_t>>{{"overlay", 1}}));
   EXPECT_EQ(deliveries[0].data["event"], "vel-config");
   EXPECT_EQ(deliveries[0].data["payload"], (Json{{"fontSize", 40}}));
   EXPECT_TRUE(deliveries[0].data["id"].is_number_unsigned());
@@ -41,7 +44,7 @@ TEST(EventBus, EmitReachesEveryWindow) {
 TEST(EventBus, UnlistenNeedsTheSameWindowEventAndId) {
   EventBus bus;
   const auto id = bus.listen("overlay", "vel-stop", 7);
-  EXPECT_FALSE(bus.unlisten("main", "vel-stop", id));    // another window cannot remove it
+  EXPECT_FALSE(bus.unlisten("main", "vel-stop", id));  // another window cannot remove it
   EXPECT_FALSE(bus.unlisten("overlay", "vel-start", id));
   EXPECT_EQ(bus.emit_to("overlay", "vel-stop", {}).size(), 1u);
   EXPECT_TRUE(bus.unlisten("overlay", "vel-stop", id));

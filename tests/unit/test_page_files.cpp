@@ -42,12 +42,16 @@ TEST(PageFiles, HoldsExactlyTheBuiltPageSet) {
   std::vector<std::string> paths;
   for (const auto& file : table().files()) paths.emplace_back(file.path);
   std::sort(paths.begin(), paths.end());
-  std::vector<std::string> expected = {
-      hashed_name("event", ".js"),       hashed_name("main", ".css"),
-      hashed_name("main", ".js"),        hashed_name("overlay", ".js"),
-      "/fonts/fraunces-400-italic.woff2", "/fonts/fraunces-400.woff2",
-      "/fonts/fraunces-500.woff2",       "/fonts/fraunces-600.woff2",
-      "/index.html",                     "/overlay.html"};
+  std::vector<std::string> expected = {hashed_name("event", ".js"),
+                                       hashed_name("main", ".css"),
+                                       hashed_name("main", ".js"),
+                                       hashed_name("overlay", ".js"),
+                                       "/fonts/fraunces-400-italic.woff2",
+                                       "/fonts/fraunces-400.woff2",
+                                       "/fonts/fraunces-500.woff2",
+                                       "/fonts/fraunces-600.woff2",
+                                       "/index.html",
+                                       "/overlay.html"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(paths, expected);
 }
@@ -74,13 +78,13 @@ TEST(PageFiles, FallsBackInOrderForPathsOutsideTheTable) {
     const char* answered_by;
   };
   const Case cases[] = {
-      {"/overlay", "/overlay.html"},       // path + ".html"
+      {"/overlay", "/overlay.html"},  // path + ".html"
       {"/index", "/index.html"},
-      {"/", "/index.html"},                // path + "/index.html"
+      {"/", "/index.html"},  // path + "/index.html"
       {"", "/index.html"},
       {"/settings/deep/link", "/index.html"},  // finally the control page
       {"/assets/missing.js", "/index.html"},
-      {"overlay.html", "/overlay.html"},   // without the leading slash
+      {"overlay.html", "/overlay.html"},  // without the leading slash
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.requested);

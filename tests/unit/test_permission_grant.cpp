@@ -56,12 +56,12 @@ TEST(PermissionGrant, DecidesByLabelOriginAndOperation) {
 
 TEST(PermissionGrant, LinkOpenerTakesOnlyMailPhoneAndWebAddresses) {
   const std::pair<const char*, bool> cases[] = {
-      {"https://example.org/a?b#c", true}, {"http://localhost:8080/", true},
-      {"mailto:someone@example.org", true}, {"tel:+33123456789", true},
-      {"file:///etc/passwd", false},       {"javascript:alert(1)", false},
+      {"https://example.org/a?b#c", true},   {"http://localhost:8080/", true},
+      {"mailto:someone@example.org", true},  {"tel:+33123456789", true},
+      {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
       {"velumetra://app/index.html", false}, {"ftp://example.org", false},
-      {"HTTPS://example.org", false},      {" https://example.org", false},
-      {"smb://host/share", false},         {"", false},
+      {"HTTPS://example.org", false},        {" https://example.org", false},
+      {"smb://host/share", false},           {"", false},
   };
   for (const auto& [url, allowed] : cases) {
     SCOPED_TRACE(url);
