@@ -143,6 +143,22 @@ describe('inline edit', () => {
     });
   }
 
+  test('pressing the confirm button keeps the field focused; releasing it commits', async () => {
+    const control = await pages.open();
+    await control.clickAction(DEFAULT_TEXTS[3], 'edit');
+    await control.page.fill('.msg-edit', 'Pas encore');
+    await control.page.locator('.msg.editing .act.edit').hover();
+    await control.page.mouse.down();
+    const pressed = await control.page.evaluate(() => ({
+      editing: document.querySelectorAll('.msg.editing').length,
+      focused: document.activeElement?.classList.contains('msg-edit'),
+    }));
+    assert.deepEqual(pressed, { editing: 1, focused: true });
+    await control.page.mouse.up();
+    assert.deepEqual((await control.items())[3], ['Pas encore', true]);
+    assert.equal(await control.page.locator('.msg.editing').count(), 0);
+  });
+
   test('starting another edit commits the one in progress', async () => {
     const control = await pages.open();
     await control.clickAction(DEFAULT_TEXTS[0], 'edit');

@@ -1,0 +1,262 @@
+// The settings view of the control page: what every control publishes to the overlay, and the
+// launch-at-login switch against a stand-in service.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHarness } from './support/harness.mjs';
+import { ControlPages, DEFAULT_ACTIVE_TEXTS } from './control-page.mjs';
+
+const INITIAL_RECORD = {
+  messages: DEFAULT_ACTIVE_TEXTS,
+  minInterval: 8,
+  maxInterval: 12,
+  durationMs: 12,
+  positions: [true, false, true, true, false, true],
+  fontSize: 35,
+  color: '#ffffff',
+  outline: '#222222',
+  testMode: false,
+  fontFamily: '"Times New Roman", serif',
+};
+
+let harness;
+let pages;
+
+before(async () => {
+  harness = await startHarness();
+  pages = new ControlPages(harness);
+});
+afterEach(() => pages.closeAll());
+after(() => harness?.close());
+
+async function openSettings(options) {
+  const control = await pages.open(options);
+  await control.waitForConfigs(1);
+  await control.page.click('#to-settings');
+  return control;
+}
+
+async function quiet(control) {
+  await control.page.evaluate(() => new Promise((done) => setTimeout(done, 60)));
+}
+
+describe('number fields', () => {
+  // [what, field, keys typed into the emptied field, record field, value after each key]
+  const typing = [
+    ['digits one by one', 'min-interval', '120', 'minInterval', [1, 12, 120]],
+    ['a fraction', 'max-interval', '2.5', 'maxInterval', [2, 2, 2.5]],
+    ['a size above the maximum', 'font-size', '500', 'fontSize', [5, 50, 500]],
+    ['a duration below the minimum', 'duration', '3', 'durationMs', [3]],
+    ['text that is no number', 'font-size', '4e', 'fontSize', [4, 0]],
+  ];
+  for (const [what, field, keys, recordField, values] of typing) {
+    test(`${what} in ${field}: one record per keystroke, as typed, the emptied field as 0`, async () => {
+      const control = await openSettings();
+      await control.page.fill(`#${field}`, '');
+      await control.page.keyboard.type(keys);
+      await control.waitForConfigs(1 + 1 + keys.length);
+      await quiet(control);
+      const records = control.configs().slice(1);
+      assert.deepEqual(
+        records.map((record) => record[recordField]),
+        [0, ...values],
+      );
+      assert.deepEqual(records.at(-1), { ...INITIAL_RECORD, [recordField]: values.at(-1) });
+    });
+  }
+
+  test('crossed interval bounds are published as they are', async () => {
+    const control = await openSettings();
+    await control.page.fill('#min-interval', '10');
+    await control.page.fill('#max-interval', '5');
+    await control.waitForConfigs(3);
+    assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, minInterval: 10, maxInterval: 5 });
+  });
+
+  test('the arrows step by 1 between the bounds, each step published', async () => {
+    const control = await openSettings();
+    await control.page.focus('#font-size');
+    await control.page.keyboard.press('ArrowUp');
+    await control.waitForConfigs(2);
+    await control.page.fill('#font-size', '120');
+    await control.page.keyboard.press('ArrowUp');
+    await control.page.fill('#duration', '5');
+    await control.page.keyboard.press('ArrowDown');
+    await quiet(control);
+    assert.deepEqual(
+      control.configs().slice(1).map(({ fontSize, durationMs }) => [fontSize, durationMs]),
+      [
+        [36, 12],
+        [120, 12],
+        [120, 5],
+      ],
+    );
+  });
+});
+
+describe('colours, positions and test mode', () => {
+  test('each colour move is published in lower-case hexadecimal', async () => {
+    const control = await openSettings();
+    await control.page.fill('#color', '#ff8800');
+    await control.page.fill('#outline', '#0a0b0c');
+    await control.waitForConfigs(3);
+    assert.deepEqual(
+      control.configs().slice(1).map(({ color, outline }) => [color, outline]),
+      [
+        ['#ff8800', '#222222'],
+        ['#ff8800', '#0a0b0c'],
+      ],
+    );
+  });
+
+  test('a click anywhere on a cell toggles it and publishes the six flags in cell order', async () => {
+    const control = await openSettings();
+    const cells = control.page.locator('#pos-grid label');
+    for (const index of [0, 2, 3, 5]) await cells.nth(index).click();
+    await cells.nth(4).locator('.cell').click();
+    await control.waitForConfigs(6);
+    await quiet(control);
+    assert.deepEqual(
+      control.configs().slice(1).map(({ positions }) => positions),
+      [
+        [false, false, true, true, false, true],
+        [false, false, false, true, false, true],
+        [false, false, false, false, false, true],
+        [false, false, false, false, false, false],
+        [false, false, false, false, true, false],
+      ],
+    );
+  });
+
+  test('test mode flips at each click and is published at once, with no flash order', async () => {
+    const control = await openSettings();
+    await control.page.click('#test-mode');
+    assert.equal(await control.page.getAttribute('#test-mode', 'aria-checked'), 'true');
+    await control.page.click('#test-mode');
+    assert.equal(await control.page.getAttribute('#test-mode', 'aria-checked'), 'false');
+    await control.waitForConfigs(3);
+    await quiet(control);
+    assert.deepEqual(
+      control.configs().slice(1).map(({ testMode }) => testMode),
+      [true, false],
+    );
+    assert.deepEqual(control.orders(), []);
+  });
+
+  test('a reload brings every control back to its initial value', async () => {
+    const control = await openSettings();
+    await control.page.fill('#font-size', '80');
+    await control.page.fill('#color', '#123456');
+    await control.page.click('#test-mode');
+    await control.page.locator('#pos-grid label').nth(1).click();
+    await control.waitForConfigs(5);
+    await control.reload();
+    await control.waitForConfigs(6);
+    assert.deepEqual(control.lastConfig(), INITIAL_RECORD);
+    const shown = await control.page.evaluate(() => ({
+      fontSize: document.getElementById('font-size').value,
+      color: document.getElementById('color').value,
+      testMode: document.getElementById('test-mode').getAttribute('aria-checked'),
+      cell1: document.querySelector('#pos-grid input[data-pos="1"]').checked,
+    }));
+    assert.deepEqual(shown, { fontSize: '35', color: '#ffffff', testMode: 'false', cell1: false });
+    assert.equal(await control.stored(), null, 'settings are never stored');
+  });
+});
+
+describe('launch at login', () => {
+  const autostartSwitch = (control) => control.page.getAttribute('#autostart', 'aria-checked');
+
+  const answers = [
+    ['enabled', () => true, 'true'],
+    ['disabled', () => false, 'false'],
+    [
+      'a failed query',
+      () => {
+        throw new Error('no launch agent folder');
+      },
+      'false',
+    ],
+  ];
+  for (const [what, answer, shown] of answers) {
+    test(`at load, ${what}: the switch shows ${shown}`, async () => {
+      const control = await pages.open({ autostart: answer });
+      await control.session.waitForCall('launch_at_login.is_enabled', (call) => 'value' in call || 'error' in call);
+      await quiet(control);
+      assert.equal(await autostartSwitch(control), shown);
+      assert.equal(
+        control.main.console.filter((line) => /launch agent|autostart/.test(line.text)).length,
+        0,
+        'a failed query is not reported',
+      );
+    });
+  }
+
+  test('a click flips the switch at once and calls enable or disable; nothing is published', async () => {
+    let finishEnable;
+    const control = await openSettings();
+    control.session.answer(
+      'launch_at_login.enable',
+      () => new Promise((done) => (finishEnable = () => done(null))),
+    );
+    control.session.answer('launch_at_login.disable', () => null);
+
+    await control.page.click('#autostart');
+    await control.session.waitForCall('launch_at_login.enable');
+    assert.equal(await autostartSwitch(control), 'true', 'on before the service answers');
+    finishEnable();
+    await control.session.waitFor(() => 'value' in control.session.callsOf('launch_at_login.enable')[0]);
+
+    await control.page.click('#autostart');
+    await control.session.waitForCall('launch_at_login.disable');
+    assert.equal(await autostartSwitch(control), 'false');
+    await quiet(control);
+    assert.deepEqual(
+      control.session.calls
+        .filter((call) => call.command.startsWith('launch_at_login.'))
+        .map(({ command, args }) => [command, args]),
+      [
+        ['launch_at_login.is_enabled', {}],
+        ['launch_at_login.enable', {}],
+        ['launch_at_login.disable', {}],
+      ],
+    );
+    assert.equal(control.configs().length, 1);
+  });
+
+  const failures = [
+    ['enable', false, 'true'],
+    ['disable', true, 'false'],
+  ];
+  for (const [command, enabledAtLoad, shown] of failures) {
+    test(`a failed ${command} is logged as an error and the switch keeps the asked state`, async () => {
+      const control = await openSettings({ autostart: enabledAtLoad });
+      await control.session.waitFor(
+        async () => (await autostartSwitch(control)) === String(enabledAtLoad),
+        'the state at load',
+      );
+      control.session.answer(`launch_at_login.${command}`, () => {
+        throw new Error('launchctl refused');
+      });
+      await control.page.click('#autostart');
+      const line = await control.main.waitForConsole(/^autostart toggle failed/);
+      assert.equal(line.type, 'error');
+      assert.match(line.text, /launchctl refused/);
+      assert.equal(await autostartSwitch(control), shown);
+    });
+  }
+
+  test('the answer at load wins even when it arrives after a click', async () => {
+    let answerQuery;
+    const control = await openSettings({
+      autostart: () => new Promise((done) => (answerQuery = done)),
+    });
+    control.session.answer('launch_at_login.enable', () => null);
+    await control.page.click('#autostart');
+    await control.session.waitForCall('launch_at_login.enable');
+    answerQuery(false);
+    await control.session.waitFor(
+      async () => (await autostartSwitch(control)) === 'false',
+      'the late answer applied',
+    );
+  });
+});
