@@ -1,4 +1,130 @@
+// Flash engine of the overlay window. It holds the Flash settings and the one
+// flash timer of the whole application; the control window only publishes
+// settings and sends orders as window events.
 import { listen } from '../shared/event.js';
 
-listen('vel-flash-now', () => {});
+// Until the control window publishes its settings, which it always does
+// before any order, the page flashes with these.
+const initialSettings = Object.freeze({
+  messages: [
+    'Je suis en excellente santé',
+    'Je rééquilibre mon énergie',
+    'Je clarifie ma mission',
+    'Chaque jour, je vais de mieux en mieux',
+    'Les pensées positives prennent la première place',
+  ],
+  minInterval: 8,
+  maxInterval: 12,
+  durationMs: 12,
+  positions: [true, false, true, true, false, true],
+  fontFamily: '"Times New Roman", serif',
+  fontSize: 35,
+  color: '#ffffff',
+  outline: 'rgba(0,0,0,0.55)',
+  testMode: false,
+});
+
+// A test flash must be long enough for the user to read it.
+const testFlashMs = 550;
+
+// Bounds too close together (or crossed) still give a short spread, so two
+// flashes never fall on a fixed beat.
+const minimumSpreadSeconds = 0.1;
+
+// Cell i of the grid sits at column i mod 3 and row i div 3.
+const columnPercents = [20, 50, 80];
+const rowPercents = [32, 68];
+
+function pickAtRandom(list) {
+  return list[Math.floor(Math.random() * list.length)];
+}
+
+function createFlashEngine(element) {
+  let settings = { ...initialSettings };
+  let flashTimer = null;
+
+  function mergeSettings(changes) {
+    settings = { ...settings, ...changes };
+  }
+
+  function stopFlashing() {
+    if (flashTimer === null) return;
+    clearTimeout(flashTimer);
+    flashTimer = null;
+  }
+
+  function startFlashing() {
+    stopFlashing();
+    scheduleNext();
+  }
+
+  function scheduleNext() {
+    const spread = Math.max(minimumSpreadSeconds, settings.maxInterval - settings.minInterval);
+    const delaySeconds = settings.minInterval + Math.random() * spread;
+    flashTimer = setTimeout(() => {
+      // A flash that fails must not end the schedule.
+      try {
+        flashOnce(settings.testMode);
+      } finally {
+        scheduleNext();
+      }
+    }, delaySeconds * 1000);
+  }
+
+  function enabledPositions() {
+    const cells = [];
+    settings.positions.forEach((enabled, index) => {
+      if (enabled === true) cells.push(index);
+    });
+    return cells;
+  }
+
+  function flashOnce(testFlag = settings.testMode) {
+    const candidates = settings.messages.map((text) => text.trim()).filter((text) => text !== '');
+    const cells = enabledPositions();
+    if (candidates.length === 0 || cells.length === 0) return;
+    const text = pickAtRandom(candidates);
+    const cell = pickAtRandom(cells);
+    showFlash(text, cell, testFlag);
+  }
+
+  function showFlash(text, index, testFlag) {
+    const column = index % 3;
+    const row = Math.floor(index / 3);
+    element.textContent = text;
+    element.style.fontFamily = settings.fontFamily;
+    element.style.fontSize = `${settings.fontSize}px`;
+    element.style.color = settings.color;
+    element.style.setProperty('-webkit-text-stroke', `1px ${settings.outline}`);
+    element.style.left = `${columnPercents[column]}vw`;
+    element.style.top = `${rowPercents[row]}vh`;
+
+    const duration = testFlag ? testFlashMs : settings.durationMs;
+    element.style.opacity = '1';
+    const start = performance.now();
+    // Measured in display frames, so the hide lands before the first frame
+    // that is due, never a timer tick late. Each flash keeps its own check:
+    // a later flash does not extend an earlier one.
+    const hideWhenDue = (frameTime) => {
+      if (frameTime - start >= duration) {
+        element.style.opacity = '0';
+      } else {
+        requestAnimationFrame(hideWhenDue);
+      }
+    };
+    requestAnimationFrame(hideWhenDue);
+  }
+
+  return { mergeSettings, startFlashing, stopFlashing, flashOnce };
+}
+
+const engine = createFlashEngine(document.getElementById('flash'));
+
+// A registration that fails leaves the page deaf to that order; the control
+// window has no way to act on it, so it is not reported.
+const ignoreFailure = () => {};
+listen('vel-config', ({ payload }) => engine.mergeSettings(payload)).catch(ignoreFailure);
+listen('vel-start', () => engine.startFlashing()).catch(ignoreFailure);
+listen('vel-stop', () => engine.stopFlashing()).catch(ignoreFailure);
+listen('vel-flash-now', () => engine.flashOnce(true)).catch(ignoreFailure);
 console.log('[velumetra-spike] overlay ready');

@@ -1,0 +1,595 @@
+// The overlay page (flash engine) in Chromium, driven by window events as the
+// control window sends them. Page time is a paused clock that moves only when
+// a test says so (frames every 16 ms), and Math.random hands out scripted
+// values, so every flash is asserted at its exact time, text and cell.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHarness } from './support/harness.mjs';
+
+const initialTexts = [
+  'Je suis en excellente santé',
+  'Je rééquilibre mon énergie',
+  'Je clarifie ma mission',
+  'Chaque jour, je vais de mieux en mieux',
+  'Les pensées positives prennent la première place',
+];
+const viewport = { width: 1280, height: 800 };
+// Cell i → [left, top] as written on the element.
+const cellPoints = [
+  ['20vw', '32vh'],
+  ['50vw', '32vh'],
+  ['80vw', '32vh'],
+  ['20vw', '68vh'],
+  ['50vw', '68vh'],
+  ['80vw', '68vh'],
+];
+const onlyCell = (index) => cellPoints.map((_, cell) => cell === index);
+const events = ['vel-config', 'vel-start', 'vel-stop', 'vel-flash-now'];
+
+let harness;
+const sessions = [];
+
+before(async () => {
+  harness = await startHarness();
+});
+
+after(async () => {
+  await harness?.close();
+});
+
+afterEach(async () => {
+  for (const { session, overlay } of sessions.splice(0)) {
+    const errors = overlay?.errors.map((error) => error.message) ?? [];
+    await session.close();
+    assert.deepEqual(errors, [], 'the overlay page threw');
+  }
+});
+
+async function newSession() {
+  const session = await harness.newSession({ clock: true, viewport });
+  const entry = { session };
+  sessions.push(entry);
+  return entry;
+}
+
+/** Opens the overlay page on a paused clock and records its flash element. */
+async function openOverlay() {
+  const entry = await newSession();
+  const { session } = entry;
+  const overlay = await session.openPage('overlay');
+  entry.overlay = overlay;
+  await overlay.waitForListeners(...events);
+  await overlay.record('#flash');
+  return {
+    session,
+    overlay,
+    send: (event, payload = {}) => session.emitTo('overlay', event, payload),
+    run: (ms) => session.clock.runFor(ms),
+    now: () => overlay.page.evaluate(() => performance.now()),
+    flash: () => overlay.page.locator('#flash'),
+    shows: () => flashLog(overlay, '1'),
+    hides: async () => (await flashLog(overlay, '0')).map((entry) => entry.t),
+  };
+}
+
+/** The recorded moments the flash element was left at the given opacity. */
+async function flashLog(overlay, opacity) {
+  const changes = await overlay.recorded('#flash');
+  return changes
+    .filter((change) => change.style.opacity === opacity)
+    .map(({ t, text, style }) => ({ t, text, left: style.left, top: style.top }));
+}
+
+const near = (actual, expected, what) =>
+  assert.ok(Math.abs(actual - expected) < 1e-6, `${what}: ${actual} is not ${expected}`);
+
+/** Computed style and content of the flash element. */
+function flashFacts(overlay) {
+  return overlay.page.evaluate(() => {
+    const flash = document.getElementById('flash');
+    const style = getComputedStyle(flash);
+    const names = [
+      'opacity',
+      'font-family',
+      'font-size',
+      'color',
+      '-webkit-text-stroke-width',
+      '-webkit-text-stroke-color',
+      'text-shadow',
+    ];
+    return {
+      text: flash.textContent,
+      elements: flash.childElementCount,
+      style: Object.fromEntries(names.map((name) => [name, style.getPropertyValue(name)])),
+    };
+  });
+}
+
+/** Where the flash text ends up on screen, and on how many lines. */
+function flashGeometry(overlay) {
+  return overlay.page.evaluate(() => {
+    const flash = document.getElementById('flash');
+    const box = flash.getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(flash);
+    const lineTops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+    return {
+      left: box.left,
+      right: box.right,
+      centreX: box.left + box.width / 2,
+      centreY: box.top + box.height / 2,
+      lines: lineTops.size,
+    };
+  });
+}
+
+describe('page load', () => {
+  test('requests the four registrations, logs ready without waiting for them, never flashes on its own', async () => {
+    const entry = await newSession();
+    const { session } = entry;
+    let release;
+    const held = new Promise((done) => {
+      release = done;
+    });
+    session.answer('event.listen', async (_args, { forward }) => {
+      await held;
+      return forward();
+    });
+    const overlay = await session.openPage('overlay');
+    entry.overlay = overlay;
+    const ready = await overlay.waitForConsole('[velumetra-spike] overlay ready');
+    const listens = session.callsOf('event.listen', 'overlay');
+    assert.deepEqual(listens.map((call) => call.args.event).sort(), [...events].sort());
+    assert.ok(
+      listens.every((call) => call.seq < ready.seq && !Object.hasOwn(call, 'value')),
+      'ready comes after the four requests and before their answers',
+    );
+    release();
+    await overlay.waitForListeners(...events);
+    await overlay.record('#flash');
+    await session.clock.runFor(120_000);
+    assert.deepEqual(await overlay.recorded('#flash'), []);
+    assert.deepEqual(await overlay.randomDraws(), []);
+  });
+
+  test('a refused registration is not reported and the other orders still work', async () => {
+    const entry = await newSession();
+    const { session } = entry;
+    session.answer('event.listen', (args, { forward }) => {
+      if (args.event === 'vel-stop') throw new Error('listening refused');
+      return forward();
+    });
+    const overlay = await session.openPage('overlay');
+    entry.overlay = overlay;
+    await overlay.waitForListeners('vel-config', 'vel-start', 'vel-flash-now');
+    await overlay.record('#flash');
+    await overlay.queueRandom(0, 0, 0);
+    await session.emitTo('overlay', 'vel-start', {});
+    await session.emitTo('overlay', 'vel-stop', {});
+    await session.clock.runFor(8000);
+    assert.equal((await flashLog(overlay, '1')).length, 1);
+    assert.deepEqual(
+      overlay.console.map((line) => line.text),
+      ['[velumetra-spike] overlay ready'],
+    );
+  });
+
+  test('document and style as the shell shows it', async () => {
+    const { overlay } = await openOverlay();
+    const facts = await overlay.page.evaluate(() => {
+      const pick = (element, names) => {
+        const style = getComputedStyle(element);
+        return Object.fromEntries(names.map((name) => [name, style.getPropertyValue(name)]));
+      };
+      const page = ['margin-top', 'margin-left', 'width', 'height', 'background-color', 'background-image'];
+      const behaviour = ['overflow-x', 'overflow-y', 'cursor', 'user-select'];
+      const flash = document.getElementById('flash');
+      return {
+        lang: document.documentElement.lang,
+        charset: document.characterSet,
+        title: document.title,
+        content: [...document.body.children]
+          .filter((element) => element.tagName !== 'SCRIPT')
+          .map((element) => `${element.id}:${element.childNodes.length}`),
+        html: pick(document.documentElement, [...page, ...behaviour]),
+        body: pick(document.body, [...page, ...behaviour]),
+        flash: pick(flash, [
+          'position',
+          'left',
+          'top',
+          'opacity',
+          'white-space',
+          'pointer-events',
+          'font-family',
+          'font-size',
+          'color',
+          '-webkit-text-stroke-width',
+          '-webkit-text-stroke-color',
+          'text-shadow',
+          'will-change',
+          'transition-duration',
+          'animation-name',
+        ]),
+        transform: [...document.styleSheets]
+          .flatMap((sheet) => [...sheet.cssRules])
+          .find((rule) => rule.selectorText === '#flash')?.style.transform,
+      };
+    });
+    const pageBox = {
+      'margin-top': '0px',
+      'margin-left': '0px',
+      width: `${viewport.width}px`,
+      height: `${viewport.height}px`,
+      'background-color': 'rgba(0, 0, 0, 0)',
+      'background-image': 'none',
+      'overflow-x': 'hidden',
+      'overflow-y': 'hidden',
+      cursor: 'default',
+      'user-select': 'none',
+    };
+    assert.deepEqual(facts, {
+      lang: 'fr',
+      charset: 'UTF-8',
+      title: 'overlay',
+      content: ['flash:0'],
+      html: pageBox,
+      body: pageBox,
+      flash: {
+        position: 'fixed',
+        left: `${viewport.width / 2}px`,
+        top: `${viewport.height / 2}px`,
+        opacity: '0',
+        'white-space': 'nowrap',
+        'pointer-events': 'none',
+        'font-family': '"Times New Roman", serif',
+        'font-size': '35px',
+        color: 'rgb(255, 255, 255)',
+        '-webkit-text-stroke-width': '1px',
+        '-webkit-text-stroke-color': 'rgba(0, 0, 0, 0.55)',
+        'text-shadow': 'rgba(0, 0, 0, 0.35) 0px 1px 2px',
+        'will-change': 'opacity',
+        'transition-duration': '0s',
+        'animation-name': 'none',
+      },
+      transform: 'translate(-50%, -50%)',
+    });
+  });
+});
+
+describe('vel-config', () => {
+  test('a partial record changes its own fields and keeps the others; unknown fields do no harm', async () => {
+    const o = await openOverlay();
+    await o.send('vel-config', { fontSize: 50, notASetting: { nested: [1, 2] } });
+    await o.overlay.queueRandom(0.99, 0.99);
+    await o.send('vel-flash-now');
+    assert.deepEqual(await o.shows(), [{ t: 0, text: initialTexts[4], left: '80vw', top: '68vh' }]);
+    assert.deepEqual((await flashFacts(o.overlay)).style, {
+      opacity: '1',
+      'font-family': '"Times New Roman", serif',
+      'font-size': '50px',
+      color: 'rgb(255, 255, 255)',
+      '-webkit-text-stroke-width': '1px',
+      '-webkit-text-stroke-color': 'rgba(0, 0, 0, 0.55)',
+      'text-shadow': 'rgba(0, 0, 0, 0.35) 0px 1px 2px',
+    });
+  });
+
+  test('a list in a record replaces the whole list', async () => {
+    const o = await openOverlay();
+    // An element-wise merge would keep the initial texts 2 to 5 and cells 2, 3 and 5.
+    await o.send('vel-config', { messages: ['Un'], positions: [false, true] });
+    await o.overlay.queueRandom(0.99, 0.99);
+    await o.send('vel-flash-now');
+    assert.deepEqual(await o.shows(), [{ t: 0, text: 'Un', left: '50vw', top: '32vh' }]);
+  });
+
+  test('style settings reach the element; the shadow stays fixed; a hidden flash keeps its text', async () => {
+    const o = await openOverlay();
+    await o.send('vel-config', {
+      fontFamily: 'Georgia, serif',
+      fontSize: 20,
+      color: 'rgb(1, 2, 3)',
+      outline: 'rgb(4, 5, 6)',
+      messages: ['Je respire'],
+    });
+    await o.send('vel-flash-now');
+    await o.run(1000);
+    assert.deepEqual(await flashFacts(o.overlay), {
+      text: 'Je respire',
+      elements: 0,
+      style: {
+        opacity: '0',
+        'font-family': 'Georgia, serif',
+        'font-size': '20px',
+        color: 'rgb(1, 2, 3)',
+        '-webkit-text-stroke-width': '1px',
+        '-webkit-text-stroke-color': 'rgb(4, 5, 6)',
+        'text-shadow': 'rgba(0, 0, 0, 0.35) 0px 1px 2px',
+      },
+    });
+  });
+
+  test('changes no state: no flash when stopped, and a pending timer keeps its delay', async () => {
+    const o = await openOverlay();
+    await o.send('vel-config', { minInterval: 0, maxInterval: 0 });
+    await o.run(60_000);
+    assert.deepEqual(await o.shows(), []);
+
+    await o.send('vel-config', { minInterval: 8, maxInterval: 12 });
+    // start: 10 s; at the flash: first text, first cell, then 1.5 s with the new bounds.
+    await o.overlay.queueRandom(0.5, 0, 0, 0.5);
+    await o.send('vel-start');
+    await o.run(1000);
+    await o.send('vel-config', { minInterval: 1, maxInterval: 2, messages: ['Nouveau'] });
+    await o.run(10_500);
+    const shows = await o.shows();
+    assert.deepEqual(
+      shows.map((show) => [show.t, show.text]),
+      [
+        [70_000, 'Nouveau'],
+        [71_500, 'Nouveau'],
+      ],
+    );
+  });
+});
+
+describe('schedule', () => {
+  for (const { name, bounds, draw, pauseMs } of [
+    { name: 'initial bounds, lowest draw', draw: 0, pauseMs: 8000 },
+    { name: 'initial bounds, highest draw', draw: 0.999999, pauseMs: 11_999.996 },
+    { name: 'fractions of a second', bounds: [0.5, 1.5], draw: 0.25, pauseMs: 750 },
+    { name: 'bounds crossed (10 and 5)', bounds: [10, 5], draw: 0.5, pauseMs: 10_050 },
+    { name: 'bounds equal', bounds: [10, 10], draw: 0.999, pauseMs: 10_099.9 },
+    { name: 'bounds 0.05 s apart', bounds: [3, 3.05], draw: 0.5, pauseMs: 3050 },
+    { name: 'both zero', bounds: [0, 0], draw: 0.5, pauseMs: 50 },
+  ]) {
+    test(`pause before a flash: ${name}`, async () => {
+      const o = await openOverlay();
+      if (bounds) await o.send('vel-config', { minInterval: bounds[0], maxInterval: bounds[1] });
+      await o.overlay.queueRandom(draw);
+      await o.send('vel-start');
+      await o.run(Math.ceil(pauseMs) - 1);
+      assert.deepEqual(await o.shows(), []);
+      await o.run(1);
+      const shows = await o.shows();
+      assert.equal(shows.length, 1);
+      near(shows[0].t, pauseMs, 'flash time');
+    });
+  }
+
+  test('start, restart, stop: one pending timer, counted from the last start; order payloads ignored', async () => {
+    const o = await openOverlay();
+    await o.overlay.queueRandom(0.5);
+    await o.send('vel-start'); // would flash at 10 s
+    await o.run(4000);
+    // Restart: 8 s from now; at the flash, first text, first cell, then 9 s.
+    await o.overlay.queueRandom(0, 0, 0, 0.25);
+    await o.send('vel-start', { minInterval: 0, maxInterval: 0 });
+    await o.run(17_000);
+    let shows = await o.shows();
+    assert.deepEqual(shows.map((show) => show.t), [12_000, 21_000]);
+    assert.deepEqual(shows[0], { t: 12_000, text: initialTexts[0], left: '20vw', top: '32vh' });
+
+    await o.run(500);
+    await o.send('vel-stop');
+    await o.send('vel-stop');
+    await o.run(120_000);
+    assert.equal((await o.shows()).length, 2);
+
+    await o.overlay.queueRandom(0);
+    await o.send('vel-start');
+    await o.run(8000);
+    shows = await o.shows();
+    assert.deepEqual(shows.map((show) => show.t), [12_000, 21_000, 149_500]);
+  });
+
+  for (const [name, nothing] of [
+    ['no enabled cell', { positions: [false, false, false, false, false, false] }],
+    ['only blank texts', { messages: ['', '   ', '\t\n\u00a0'] }],
+    ['no texts', { messages: [] }],
+  ]) {
+    test(`${name}: nothing shown, the schedule goes on`, async () => {
+      const o = await openOverlay();
+      await o.send('vel-config', nothing);
+      await o.overlay.queueRandom(0, 0.5);
+      await o.send('vel-start');
+      await o.run(8000);
+      assert.deepEqual(await o.shows(), []);
+      assert.deepEqual(await o.overlay.randomDraws(), [0, 0.5], 'no text or cell is drawn');
+      await o.send('vel-config', { messages: ['  Enfin visible  '], positions: onlyCell(4) });
+      await o.overlay.queueRandom(0, 0);
+      await o.run(10_000);
+      assert.deepEqual(await o.shows(), [{ t: 18_000, text: 'Enfin visible', left: '50vw', top: '68vh' }]);
+    });
+  }
+
+  test('with the initial record: its texts, cells 0, 2, 3 and 5, pauses within [8, 12) s, 12 ms flashes', async () => {
+    const o = await openOverlay();
+    await o.send('vel-start');
+    await o.run(20 * 60_000);
+    const shows = await o.shows();
+    const hides = await o.hides();
+    assert.ok(shows.length >= 100, `${shows.length} flashes in 20 minutes`);
+    const allowed = new Set([0, 2, 3, 5].map((cell) => cellPoints[cell].join(' ')));
+    const used = new Set();
+    shows.forEach((show, index) => {
+      const previous = index === 0 ? 0 : shows[index - 1].t;
+      assert.ok(show.t - previous >= 8000 && show.t - previous < 12_000, `pause ${show.t - previous}`);
+      assert.ok(initialTexts.includes(show.text), show.text);
+      assert.ok(allowed.has(`${show.left} ${show.top}`), `${show.left} ${show.top}`);
+      const hide = hides.find((t) => t > show.t);
+      assert.ok(hide - show.t >= 12 && hide - show.t < 28, `shown for ${hide - show.t} ms`);
+      used.add(`${show.text} ${show.left} ${show.top}`);
+    });
+    assert.ok(used.size > 10, 'texts and cells vary');
+  });
+});
+
+describe('vel-flash-now', () => {
+  test('when stopped: one test flash, and still stopped', async () => {
+    const o = await openOverlay();
+    await o.overlay.queueRandom(0.3, 0);
+    await o.send('vel-flash-now');
+    await o.run(120_000);
+    assert.deepEqual(await o.shows(), [{ t: 0, text: initialTexts[1], left: '20vw', top: '32vh' }]);
+    assert.deepEqual(await o.hides(), [560]);
+    assert.equal((await o.overlay.randomDraws()).length, 2, 'no pause was drawn');
+  });
+
+  test('when running: one extra flash, and the scheduled one comes at its old time', async () => {
+    const o = await openOverlay();
+    await o.overlay.queueRandom(0.5);
+    await o.send('vel-start');
+    await o.run(3000);
+    await o.overlay.queueRandom(0.99, 0.99, 0, 0);
+    await o.send('vel-flash-now');
+    await o.run(7000);
+    const shows = await o.shows();
+    assert.deepEqual(shows, [
+      { t: 3000, text: initialTexts[4], left: '80vw', top: '68vh' },
+      { t: 10_000, text: initialTexts[0], left: '20vw', top: '32vh' },
+    ]);
+  });
+});
+
+describe('display time', () => {
+  // Frames come every 16 ms of page time; a flash ends at the first frame at
+  // least its duration past its start.
+  for (const { name, config = {}, lateConfig, flashNowAt, showAt, hideAt } of [
+    { name: 'scheduled, 12 ms by default', showAt: 8000, hideAt: 8016 },
+    { name: 'scheduled, 40 ms: two frames too early, the third hides', config: { durationMs: 40 }, showAt: 8000, hideAt: 8048 },
+    {
+      name: 'scheduled off the frame beat: a frame 11 ms in does not end a 12 ms flash',
+      config: { minInterval: 8.005, maxInterval: 8.005 },
+      showAt: 8005,
+      hideAt: 8032,
+    },
+    { name: 'scheduled in test mode: 550 ms', config: { testMode: true }, showAt: 8000, hideAt: 8560 },
+    { name: 'test mode switched on after the start still counts', lateConfig: { testMode: true }, showAt: 8000, hideAt: 8560 },
+    { name: 'zero duration: the first frame', config: { durationMs: 0 }, showAt: 8000, hideAt: 8016 },
+    { name: 'negative duration: the first frame', config: { durationMs: -5 }, showAt: 8000, hideAt: 8016 },
+    { name: 'flash-now outside test mode: 550 ms', config: { durationMs: 12 }, flashNowAt: 5, showAt: 5, hideAt: 560 },
+    { name: 'flash-now ignores a long duration', config: { durationMs: 5000 }, flashNowAt: 100, showAt: 100, hideAt: 656 },
+  ]) {
+    test(name, async () => {
+      const o = await openOverlay();
+      await o.send('vel-config', config);
+      await o.overlay.queueRandom(0, 0, 0);
+      if (flashNowAt === undefined) {
+        await o.send('vel-start');
+        if (lateConfig) await o.send('vel-config', lateConfig);
+      } else {
+        await o.run(flashNowAt);
+        await o.send('vel-flash-now');
+      }
+      await o.run(hideAt - 1 - (flashNowAt ?? 0));
+      const shows = await o.shows();
+      assert.equal(shows.length, 1);
+      near(shows[0].t, showAt, 'shown at');
+      assert.deepEqual(await o.hides(), [], 'still visible one millisecond before');
+      await o.run(1);
+      assert.deepEqual(await o.hides(), [hideAt]);
+    });
+  }
+
+  test('a scheduled flash during a test flash replaces it, and its own check ends both', async () => {
+    const o = await openOverlay();
+    await o.send('vel-config', { messages: ['Premier', 'Second'], positions: [true, false, false, false, false, true] });
+    await o.overlay.queueRandom(0);
+    await o.send('vel-start'); // 8 s
+    await o.run(7900);
+    await o.overlay.queueRandom(0, 0, 0.99, 0.99, 0.5);
+    await o.send('vel-flash-now');
+    await o.run(2000);
+    assert.deepEqual(await o.shows(), [
+      { t: 7900, text: 'Premier', left: '20vw', top: '32vh' },
+      { t: 8000, text: 'Second', left: '80vw', top: '68vh' },
+    ]);
+    assert.equal((await o.hides())[0], 8016);
+  });
+
+  test('a test flash starting within 12 ms of a scheduled flash is cut short by it', async () => {
+    const o = await openOverlay();
+    await o.send('vel-config', { messages: ['Premier', 'Second'], positions: [true, false, false, false, false, true] });
+    await o.overlay.queueRandom(0, 0, 0, 0.5, 0.99, 0.99);
+    await o.send('vel-start');
+    await o.run(8005);
+    await o.send('vel-flash-now');
+    await o.run(5000);
+    assert.deepEqual(await o.shows(), [
+      { t: 8000, text: 'Premier', left: '20vw', top: '32vh' },
+      { t: 8005, text: 'Second', left: '80vw', top: '68vh' },
+    ]);
+    assert.equal((await o.hides())[0], 8016);
+  });
+});
+
+describe('what is shown where', () => {
+  test('markup characters are shown as they are written', async () => {
+    const o = await openOverlay();
+    const text = '<b>Je</b> & <img src="x" onerror="window.injected = 1"> &amp; vis';
+    await o.send('vel-config', { messages: [text] });
+    await o.send('vel-flash-now');
+    const facts = await flashFacts(o.overlay);
+    assert.equal(facts.text, text);
+    assert.equal(facts.elements, 0);
+    assert.equal(await o.overlay.page.evaluate(() => window.injected), undefined);
+  });
+
+  test('a text wider than the screen stays on one line, centred on its point', async () => {
+    const o = await openOverlay();
+    const text = 'Je rayonne de calme et de confiance, '.repeat(12).trim();
+    await o.send('vel-config', { messages: [text], positions: onlyCell(1) });
+    await o.send('vel-flash-now');
+    const geometry = await flashGeometry(o.overlay);
+    assert.equal(geometry.lines, 1);
+    assert.ok(geometry.left < 0 && geometry.right > viewport.width, `${geometry.left} … ${geometry.right}`);
+    assert.ok(Math.abs(geometry.centreX - viewport.width * 0.5) <= 1, `centre x ${geometry.centreX}`);
+    assert.ok(Math.abs(geometry.centreY - viewport.height * 0.32) <= 1, `centre y ${geometry.centreY}`);
+  });
+
+  test('a draw r picks entry floor(r × count) of the texts and of the enabled cells', async () => {
+    const o = await openOverlay();
+    // The initial record: five texts, cells 0, 2, 3 and 5.
+    const cases = [
+      [0, 0, 0],
+      [0.1999, 0, 0],
+      [0.2, 1, 0],
+      [0.25, 1, 2],
+      [0.39, 1, 2],
+      [0.5, 2, 3],
+      [0.74, 3, 3],
+      [0.75, 3, 5],
+      [0.9999, 4, 5],
+    ];
+    for (const [draw] of cases) {
+      await o.overlay.queueRandom(draw, draw);
+      await o.send('vel-flash-now');
+    }
+    assert.deepEqual(
+      (await o.shows()).map((show) => [show.text, show.left, show.top]),
+      cases.map(([, text, cell]) => [initialTexts[text], ...cellPoints[cell]]),
+    );
+  });
+
+  test('each cell puts the text centred on its point of the grid', async () => {
+    const o = await openOverlay();
+    const shares = [
+      [0.2, 0.32],
+      [0.5, 0.32],
+      [0.8, 0.32],
+      [0.2, 0.68],
+      [0.5, 0.68],
+      [0.8, 0.68],
+    ];
+    for (const [cell, [across, down]] of shares.entries()) {
+      await o.send('vel-config', { messages: ['Ici'], positions: onlyCell(cell) });
+      await o.send('vel-flash-now');
+      const show = (await o.shows()).at(-1);
+      assert.deepEqual([show.left, show.top], cellPoints[cell], `cell ${cell}`);
+      const geometry = await flashGeometry(o.overlay);
+      assert.ok(Math.abs(geometry.centreX - viewport.width * across) <= 1, `cell ${cell} x ${geometry.centreX}`);
+      assert.ok(Math.abs(geometry.centreY - viewport.height * down) <= 1, `cell ${cell} y ${geometry.centreY}`);
+    }
+  });
+});
