@@ -138,7 +138,8 @@ describe('design tokens', () => {
           if (rule.cssRules) visit(rule.cssRules);
           if (!rule.style) continue;
           for (const name of rule.style) {
-            if (name.startsWith('--')) found.push([rule.selectorText ?? rule.cssText.slice(0, 30), name]);
+            // The minifier adds its own pair for `color-scheme`; they are not ours.
+            if (name.startsWith('--') && !name.startsWith('--lightningcss-')) found.push([rule.selectorText ?? rule.cssText.slice(0, 30), name]);
           }
         }
       };
