@@ -62,6 +62,8 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
     rollupOptions: {
+      // The style sheet names the display faces by their served /fonts/ paths.
+      external: [/^\/fonts\//],
       input: {
         main: resolve(here, 'ui/control/index.html'),
         overlay: resolve(here, 'ui/overlay/overlay.html'),
