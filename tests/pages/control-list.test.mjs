@@ -3,9 +3,13 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness } from './support/harness.mjs';
-import { ControlPages, DEFAULT_TEXTS, holdPublications, storedList } from './control-page.mjs';
-
-const EMPTY_LIST_TEXT = 'Aucun message — cliquez « Ajouter » pour commencer.';
+import {
+  ControlPages,
+  DEFAULT_TEXTS,
+  EMPTY_LIST_TEXT,
+  holdPublications,
+  storedList,
+} from './control-page.mjs';
 
 let harness;
 let pages;
@@ -173,7 +177,7 @@ describe('inline edit', () => {
 });
 
 describe('deleting', () => {
-  test('the dialog asks with the text, has no way out but its buttons, and "Annuler" changes nothing', async () => {
+  test('the dialog asks with the text, only its buttons close it, "Annuler" changes nothing', async () => {
     const control = await pages.open();
     await control.waitForConfigs(1);
     const callsBefore = control.session.calls.length;
@@ -200,7 +204,7 @@ describe('deleting', () => {
     assert.equal(control.session.calls.length, callsBefore);
   });
 
-  test('a confirmed delete fades the item out; counters, storage and overlay follow 150 ms later', async () => {
+  test('a confirmed delete fades the item; counters, storage and overlay follow 150 ms later', async () => {
     const control = await pages.open({
       clock: true,
       stored: storedList([
@@ -251,10 +255,7 @@ describe('deleting', () => {
     await control.clickAction('Seule', 'del');
     await control.page.click('#confirm-ok');
     await control.session.clock.runFor(150);
-    const list = await control.page.$$eval('#msg-list > li', (items) =>
-      items.map((item) => [item.className, item.textContent]),
-    );
-    assert.deepEqual(list, [['msg-empty', EMPTY_LIST_TEXT]]);
+    assert.deepEqual(await control.listContent(), [['msg-empty', EMPTY_LIST_TEXT]]);
     assert.deepEqual(await control.counters(), ['0', '0']);
     assert.equal(await control.stored(), '[]');
     await control.waitForConfigs(2);
@@ -385,10 +386,12 @@ describe('orders to the overlay', () => {
     await gate.release();
     await control.session.waitFor(() => control.orders().length === 1, 'vel-flash-now');
     await quiet(control);
-    assert.deepEqual(control.traffic().slice(1).map(([event, payload]) => [event, event === 'vel-config' ? 'record' : payload]), [
-      ['vel-config', 'record'],
-      ['vel-flash-now', {}],
-    ]);
+    const traffic = control.traffic().slice(1);
+    assert.deepEqual(
+      traffic.map(([event]) => event),
+      ['vel-config', 'vel-flash-now'],
+    );
+    assert.deepEqual(traffic[1][1], {});
     assert.equal(await control.page.getAttribute('#power', 'aria-checked'), 'false');
     assert.equal(await control.page.textContent('#power-label'), 'En pause');
   });

@@ -28,6 +28,8 @@ export const RECORD_FIELDS = [
   'fontFamily',
 ];
 
+export const EMPTY_LIST_TEXT = 'Aucun message — cliquez « Ajouter » pour commencer.';
+
 export const READY_LINE = '[velumetra] control ready · backend online';
 
 const ORDERS = ['vel-start', 'vel-stop', 'vel-flash-now'];
@@ -138,6 +140,18 @@ export class ControlPage {
         item.querySelector('.msg-text')?.textContent ?? item.querySelector('.msg-edit').value,
         item.classList.contains('active'),
       ]),
+    );
+  }
+
+  /** The `data-id` of every list item, in order. */
+  ids() {
+    return this.page.$$eval('#msg-list > li.msg', (items) => items.map((item) => item.dataset.id));
+  }
+
+  /** The list element's children as [class, text]. */
+  listContent() {
+    return this.page.$$eval('#msg-list > li', (items) =>
+      items.map((item) => [item.className, item.textContent]),
     );
   }
 

@@ -180,7 +180,8 @@ describe('launch at login', () => {
   for (const [what, answer, shown] of answers) {
     test(`at load, ${what}: the switch shows ${shown}`, async () => {
       const control = await pages.open({ autostart: answer });
-      await control.session.waitForCall('launch_at_login.is_enabled', (call) => 'value' in call || 'error' in call);
+      const answered = (call) => 'value' in call || 'error' in call;
+      await control.session.waitForCall('launch_at_login.is_enabled', answered);
       await quiet(control);
       assert.equal(await autostartSwitch(control), shown);
       assert.equal(

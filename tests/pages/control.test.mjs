@@ -7,6 +7,7 @@ import {
   ControlPages,
   DEFAULT_ACTIVE_TEXTS,
   DEFAULT_TEXTS,
+  EMPTY_LIST_TEXT,
   READY_LINE,
   RECORD_FIELDS,
   STORAGE_KEY,
@@ -68,7 +69,7 @@ describe('first start', () => {
     const ready = control.main.console.find((line) => line.text === READY_LINE);
     assert.ok(query.seq < publication.seq && publication.seq < ready.seq);
 
-    const ids = await page.$$eval('#msg-list > li.msg', (items) => items.map((item) => item.dataset.id));
+    const ids = await control.ids();
     assert.equal(new Set(ids).size, 7);
     for (const id of ids) assert.match(id, UUID_V4);
   });
@@ -96,7 +97,7 @@ describe('first start', () => {
 describe('storage', () => {
   test('the first change writes compact JSON, and a reload brings the same list back', async () => {
     const control = await pages.open();
-    const ids = await control.page.$$eval('#msg-list > li.msg', (items) => items.map((i) => i.dataset.id));
+    const ids = await control.ids();
 
     await control.item("Je mérite ce qu'il y a de meilleur").click();
 
@@ -111,8 +112,7 @@ describe('storage', () => {
 
     await control.reload();
     assert.equal(await control.stored(), JSON.stringify(expected));
-    const reloadedIds = await control.page.$$eval('#msg-list > li.msg', (items) => items.map((i) => i.dataset.id));
-    assert.deepEqual(reloadedIds, ids);
+    assert.deepEqual(await control.ids(), ids);
     assert.deepEqual(await control.counters(), ['6', '7']);
     assert.deepEqual(control.lastConfig().messages, [...DEFAULT_ACTIVE_TEXTS, DEFAULT_TEXTS[5]]);
   });
@@ -154,15 +154,13 @@ describe('storage', () => {
 
   test('an empty stored list stays empty: no defaults come back, no message is published', async () => {
     const control = await pages.open({ stored: '[]' });
-    const emptyItem = () =>
-      control.page.$$eval('#msg-list > li', (items) => items.map((item) => [item.className, item.textContent]));
-    assert.deepEqual(await emptyItem(), [['msg-empty', 'Aucun message — cliquez « Ajouter » pour commencer.']]);
+    assert.deepEqual(await control.listContent(), [['msg-empty', EMPTY_LIST_TEXT]]);
     assert.deepEqual(await control.counters(), ['0', '0']);
     await control.waitForConfigs(1);
     assert.deepEqual(control.lastConfig().messages, []);
 
     await control.reload();
-    assert.deepEqual(await emptyItem(), [['msg-empty', 'Aucun message — cliquez « Ajouter » pour commencer.']]);
+    assert.deepEqual(await control.listContent(), [['msg-empty', EMPTY_LIST_TEXT]]);
     assert.equal(await control.stored(), '[]');
   });
 
