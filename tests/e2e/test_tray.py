@@ -34,6 +34,12 @@ class Tray:
     def activate(self):
         tray_host.activate(self.env, self.service)
 
+    def right_click(self):
+        tray_host.right_click(self.env, self.service)
+
+    def middle_click(self):
+        tray_host.middle_click(self.env, self.service)
+
     def choose(self, label: str):
         tray_host.click_entry(self.env, self.service, label)
 
@@ -187,6 +193,17 @@ def test_left_click_hides_a_shown_window_and_shows_a_hidden_one(screen, tray, sh
     tray.activate()
     screen.wait_shown(shown)
     wait_until(lambda: screen.in_front_and_focused(shown), 20, what="the control window in front and focused")
+
+
+def test_right_and_middle_clicks_leave_the_window_as_it_is(screen, tray, shown):
+    for hidden in (False, True):
+        if hidden:
+            tray.activate()
+            screen.wait_hidden(shown)
+        tray.right_click()
+        tray.middle_click()
+        time.sleep(0.5)
+        assert screen.shown(shown) is not hidden
 
 
 def test_left_click_hides_a_covered_window_then_brings_it_to_the_front(desktop, screen, tray, shown, cover_factory):

@@ -12,7 +12,8 @@ on a registered item the way a tray host would:
     tray_host.py click SERVICE LABEL [SENDER]  # the menu entry with that label chosen
 
 From Python, `TrayHost` runs `serve` as a child process and the functions below
-(`activate`, `menu_entries`, `click_entry`) call the item directly.
+(`activate`, `right_click`, `middle_click`, `menu_entries`, `click_entry`,
+`item_property`) call the item directly.
 """
 
 from __future__ import annotations
@@ -180,6 +181,17 @@ def activate(env: dict, service: str, sender: str | None = None, x: int = 0, y: 
     """A left click on the icon, as a host reports it."""
     destination, path = _item_address(service, sender)
     _call(env, destination, path, ITEM_INTERFACE, "Activate", GLib.Variant("(ii)", (x, y)))
+
+
+def right_click(env: dict, service: str, sender: str | None = None, x: int = 0, y: int = 0) -> None:
+    """What a host tells the item besides drawing the menu itself."""
+    destination, path = _item_address(service, sender)
+    _call(env, destination, path, ITEM_INTERFACE, "ContextMenu", GLib.Variant("(ii)", (x, y)))
+
+
+def middle_click(env: dict, service: str, sender: str | None = None, x: int = 0, y: int = 0) -> None:
+    destination, path = _item_address(service, sender)
+    _call(env, destination, path, ITEM_INTERFACE, "SecondaryActivate", GLib.Variant("(ii)", (x, y)))
 
 
 def menu_entries(env: dict, service: str, sender: str | None = None) -> list[dict]:
