@@ -65,8 +65,6 @@ async function openOverlay() {
     overlay,
     send: (event, payload = {}) => session.emitTo('overlay', event, payload),
     run: (ms) => session.clock.runFor(ms),
-    now: () => overlay.page.evaluate(() => performance.now()),
-    flash: () => overlay.page.locator('#flash'),
     shows: () => flashLog(overlay, '1'),
     hides: async () => (await flashLog(overlay, '0')).map((entry) => entry.t),
   };
