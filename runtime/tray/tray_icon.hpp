@@ -30,7 +30,7 @@ struct TrayEvent {
 };
 
 struct TrayDescription {
-  std::string id;       // e.g. "main-tray"
+  std::string id;  // e.g. "main-tray"
   std::string tooltip;
   std::vector<TrayMenuEntry> menu;
   bool menu_on_left_click = false;
