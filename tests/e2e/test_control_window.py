@@ -1,0 +1,132 @@
+"""The two pages inside the real program: test flashes seen on screen, the power
+switch clicked through the overlay, the list kept across restarts, and the
+launch-at-login switch reflecting and changing the autostart entry."""
+
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import SCREEN, Desktop, wait_until
+
+# Cell centres of the overlay's six-cell grid, in screen pixels.
+CELLS = [(int(SCREEN[0] * x), int(SCREEN[1] * y)) for y in (0.32, 0.68) for x in (0.2, 0.5, 0.8)]
+
+
+# The outer columns of the grid lie beside the centred control window, over the bare desktop.
+OUTER_CELLS = (0, 2, 3, 5)
+
+
+def flash_pixels(shot, baseline, half_height=16, half_width=100):
+    """Pixels around the outer cells that differ from the baseline: a flash's text and stroke."""
+    count = 0
+    for index in OUTER_CELLS:
+        cx, cy = CELLS[index]
+        for y in range(cy - half_height, cy + half_height, 2):
+            for x in range(cx - half_width, cx + half_width, 2):
+                a, b = shot.getpixel((x, y)), baseline.getpixel((x, y))
+                if sum(abs(p - q) for p, q in zip(a, b)) > 90:
+                    count += 1
+    return count
+
+
+def set_control(driven, element_id, value):
+    driven.in_page("main", """
+const [id, value] = arguments;
+const field = document.getElementById(id);
+field.value = value;
+field.dispatchEvent(new Event('input', { bubbles: true }));
+""", element_id, value)
+
+
+def click_on_screen(desktop, driven, selector):
+    """Clicks an element of the control page with the real pointer, through the overlay."""
+    rect = driven.in_page("main", """
+const box = document.querySelector(arguments[0]).getBoundingClientRect();
+return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+""", selector)
+    client = desktop.geometry(desktop.find_windows("^Velumetra$")[0])
+    desktop.click(client["x"] + int(rect["x"]), client["y"] + int(rect["y"]))
+
+
+@pytest.fixture(scope="module")
+def desktop():
+    with Desktop() as running:
+        yield running
+
+
+@pytest.fixture
+def driven(desktop):
+    with desktop.driven_app() as session:
+        wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
+                   what="the message list")
+        time.sleep(0.5)
+        yield session
+
+
+def test_tester_shows_a_flash_that_is_gone_after(desktop, driven):
+    baseline = desktop.screenshot()
+    driven.in_page("main", "document.getElementById('test-now').click()")
+    seen = []
+    deadline = time.monotonic() + 2.0
+    while time.monotonic() < deadline:
+        seen.append(flash_pixels(desktop.screenshot(), baseline))
+    assert max(seen) > 100, f"no flash seen after Tester: {seen}"
+    # A 550 ms test flash: seen for a while, then gone for good.
+    assert flash_pixels(desktop.screenshot(), baseline) == 0
+
+
+def test_power_switch_clicked_through_the_overlay_starts_flashing(desktop, driven):
+    baseline = desktop.screenshot()
+    driven.in_page("main", "document.getElementById('test-mode').click()")
+    set_control(driven, "min-interval", "0.6")
+    set_control(driven, "max-interval", "0.7")
+    click_on_screen(desktop, driven, "#power")
+    wait_until(lambda: driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "true",
+               5, what="the power switch to turn on")
+    assert driven.in_page("main", "return document.getElementById('power-label').textContent") == "Actif"
+    seen = 0
+    deadline = time.monotonic() + 6
+    while time.monotonic() < deadline and seen < 2:
+        if flash_pixels(desktop.screenshot(), baseline) > 100:
+            seen += 1
+            time.sleep(0.6)
+    assert seen >= 2, "scheduled test-mode flashes were seen on screen"
+    click_on_screen(desktop, driven, "#power")
+    wait_until(lambda: driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "false",
+               5, what="the power switch to turn off")
+
+
+def test_an_added_message_is_there_after_a_restart(desktop):
+    with desktop.driven_app() as first:
+        wait_until(lambda: first.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length") == 7)
+        first.in_page("main", """
+document.getElementById('add-msg').click();
+const field = document.querySelector('#msg-list li.editing input.msg-edit');
+field.value = '  Je garde ce message  ';
+field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+""")
+        wait_until(lambda: "Je garde ce message" in first.in_page("main", "return document.getElementById('msg-list').textContent"))
+    with desktop.driven_app() as second:
+        texts = wait_until(lambda: second.in_page("main", """
+return [...document.querySelectorAll('#msg-list .msg-text')].map((e) => e.textContent)"""), what="the list")
+        assert texts[-1] == "Je garde ce message"
+        assert len(texts) == 8
+
+
+def test_launch_at_login_switch_follows_and_changes_the_entry(desktop):
+    entry = Path(desktop.env["XDG_CONFIG_HOME"]) / "autostart" / "Velumetra.desktop"
+    entry.unlink(missing_ok=True)
+
+    def switch_state(session):
+        return session.in_page("main", "return document.getElementById('autostart').getAttribute('aria-checked')")
+
+    with desktop.driven_app() as session:
+        assert wait_until(lambda: switch_state(session) == "false", 5)
+        session.in_page("main", "document.getElementById('autostart').click()")
+        wait_until(entry.exists, 5, what="the autostart entry")
+        assert "Exec=" in entry.read_text()
+    with desktop.driven_app() as session:
+        wait_until(lambda: switch_state(session) == "true", 10, what="the switch to show the entry")
+        session.in_page("main", "document.getElementById('autostart').click()")
+        wait_until(lambda: not entry.exists(), 5, what="the entry to be removed")
