@@ -60,14 +60,23 @@ once();
 """
 
 
-def analyse(record):
+def analyse(record, hidden_in_frame):
+    """Per flash: frames painted with the text, and ms from the show until the hide took effect.
+
+    The engine hides inside a frame callback, before that frame paints: the frames painted
+    are those strictly between the show and that frame. The peer hides from a timer: every
+    frame that began after the show and not after the hide painted the text."""
     frames = sorted(set(record["frames"]))
     rows = []
     for show, hide in zip(record["shows"], record["hides"]):
-        # The frame in which the hide happened (timestamps are whole milliseconds here).
-        hide_frame = max((f for f in frames if f <= hide + 0.5), default=hide)
-        painted = sum(1 for f in frames if show < f < hide_frame)
-        rows.append((painted, hide_frame - show))
+        if hidden_in_frame:
+            # Timestamps here are whole milliseconds: the hide's frame began at or just before it.
+            end = max((f for f in frames if f <= hide + 0.5), default=hide)
+            painted = sum(1 for f in frames if show < f < end)
+        else:
+            end = hide
+            painted = sum(1 for f in frames if show < f <= hide)
+        rows.append((painted, end - show))
     return rows
 
 
@@ -78,7 +87,7 @@ def report(name, rows):
     print("  frames painted with the text: " +
           ", ".join(f"{k}: {v} ({100 * v / len(rows):.0f} %)" for k, v in sorted(frames.items())))
     quantiles = statistics.quantiles(times, n=20)
-    print(f"  visible time ms: min {min(times):.1f}, median {statistics.median(times):.1f}, "
+    print(f"  show to hide ms: min {min(times):.1f}, median {statistics.median(times):.1f}, "
           f"p95 {quantiles[18]:.1f}, max {max(times):.1f}, mean {statistics.mean(times):.2f}")
     return statistics.mean(painted for painted, _ in rows), statistics.mean(times)
 
@@ -105,16 +114,17 @@ field.dispatchEvent(new Event('input', { bubbles: true }));""", field, value)
         driven.in_page("main", "document.getElementById('power').click()")
         engine = driven.in_page("overlay", "return window.__flashRecord")
         driven.switch_to("overlay")
+        driven.request("POST", f"/session/{driven.session}/timeouts", {"script": options.flashes * 1000 + 30000})
         peer = driven.execute_async(PEER, options.flashes)
 
-    engine_rows = analyse(engine)[: options.flashes]
-    peer_rows = analyse(peer)
+    engine_rows = analyse(engine, hidden_in_frame=True)[: options.flashes]
+    peer_rows = analyse(peer, hidden_in_frame=False)
     print(json.dumps({"frame_interval_ms": statistics.median(
         b - a for a, b in zip(sorted(set(engine["frames"])), sorted(set(engine["frames"]))[1:]))}))
     engine_frames, engine_time = report("frame-clock hide (the overlay engine)", engine_rows)
     peer_frames, peer_time = report("12 ms timer hide (peer)", peer_rows)
-    print(f"ratio engine/peer: frames painted {engine_frames / max(peer_frames, 1e-9):.2f}, "
-          f"visible time {engine_time / peer_time:.2f}")
+    print(f"ratio engine/peer: frames painted {engine_frames / peer_frames:.2f}, "
+          f"show to hide {engine_time / peer_time:.2f}")
     over_one_frame = sum(1 for painted, _ in engine_rows if painted > 1)
     print(f"engine flashes painted in more than one frame: {over_one_frame}")
     return 0 if over_one_frame == 0 else 1
