@@ -71,6 +71,22 @@ describe('toggling', () => {
     });
   }
 
+  test('Space and Enter on a focused item toggle it; keys on its buttons do not', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    const item = control.item(DEFAULT_TEXTS[0]);
+    await item.focus();
+    await control.page.keyboard.press('Space');
+    assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], false]);
+    await control.page.keyboard.press('Enter');
+    assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], true]);
+    assert.equal((await control.storedEntries())[0].active, true);
+    await item.locator('.act.del').focus();
+    await control.page.keyboard.press('Space');
+    await control.page.click('#confirm-cancel');
+    assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], true]);
+  });
+
   test('clicking inside the edit field does not toggle the entry', async () => {
     const control = await pages.open();
     await control.clickAction(DEFAULT_TEXTS[5], 'edit');

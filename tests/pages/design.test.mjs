@@ -293,7 +293,8 @@ describe('keyboard', () => {
         const name = element.id || (element.dataset.pos ? `pos-${element.dataset.pos}` : element.className);
         return { name, marked: painted(marked) };
       });
-      if (!stop || stops.some((seen) => seen.name === stop.name && !stop.name.startsWith('act'))) break;
+      const repeats = stop && (stop.name.startsWith('act') || stop.name.startsWith('msg'));
+      if (!stop || stops.some((seen) => seen.name === stop.name && !repeats)) break;
       stops.push(stop);
     }
     return stops;
@@ -304,7 +305,18 @@ describe('keyboard', () => {
     const stops = await tabStops(page);
     assert.deepEqual(
       stops.map((stop) => stop.name),
-      ['power', 'to-settings', 'test-now', 'add-msg', 'act edit', 'act del', 'act edit', 'act del'],
+      [
+        'power',
+        'to-settings',
+        'test-now',
+        'add-msg',
+        'msg',
+        'act edit',
+        'act del',
+        'msg',
+        'act edit',
+        'act del',
+      ],
     );
     const unmarked = stops.filter((stop) => !stop.marked).map((stop) => stop.name);
     assert.deepEqual(unmarked, [], 'focused without a visible mark');

@@ -120,11 +120,21 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
       }, REMOVAL_MS);
     };
 
-    item.addEventListener('click', (event) => {
-      if (actions.contains(event.target) || item.classList.contains('editing')) return;
+    const toggle = () => {
       entry.active = !entry.active;
       item.classList.toggle('active', entry.active);
       runChangeStep();
+    };
+    item.addEventListener('click', (event) => {
+      if (actions.contains(event.target) || item.classList.contains('editing')) return;
+      toggle();
+    });
+    // Keyboard users reach each item with Tab and switch it with Space or Enter.
+    item.tabIndex = 0;
+    item.addEventListener('keydown', (event) => {
+      if (event.target !== item || (event.key !== 'Enter' && event.key !== ' ')) return;
+      event.preventDefault();
+      toggle();
     });
     // While editing, pressing the confirm button must not blur the field: the click commits.
     editButton.addEventListener('mousedown', (event) => {
