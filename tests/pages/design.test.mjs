@@ -290,7 +290,9 @@ describe('keyboard', () => {
         let marked = element;
         if (element.classList.contains('switch')) marked = element.querySelector('.switch-track');
         if (element.type === 'checkbox') marked = element.nextElementSibling;
-        const name = element.id || (element.dataset.pos ? `pos-${element.dataset.pos}` : element.className);
+        const name = element.classList.contains('msg')
+          ? 'msg'
+          : element.id || (element.dataset.pos ? `pos-${element.dataset.pos}` : element.className);
         return { name, marked: painted(marked) };
       });
       const repeats = stop && (stop.name.startsWith('act') || stop.name.startsWith('msg'));
