@@ -51,6 +51,7 @@ WebView::WebView(WebKitWebContext* context, const WebViewOptions& options, Messa
     webkit_web_view_set_background_color(view_, &clear);
   }
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
 }
 
 WebView::~WebView() {
@@ -81,6 +82,19 @@ void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer se
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* webview = static_cast<WebView*>(self);
   webview->on_new_document_(*webview);
+}
+
+gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // The window only ever shows our own pages: a file dropped on it or a stray link must
+  // not replace the page and lose its state. Links meant to leave go through the opener.
+  if (uri.starts_with(std::string(kPageOrigin) + "/") || uri == "about:blank") return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void WebView::load_page(std::string_view page_path) {

@@ -41,6 +41,18 @@ void Window::apply_definition(const WindowDefinition& definition) {
   if (definition.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   if (definition.position) gtk_window_move(window_, definition.position->x, definition.position->y);
   if (definition.transparent) make_transparent();
+  // Which title-bar buttons the window manager offers; set once the X window exists.
+  functions_ = GDK_FUNC_MOVE;
+  if (definition.resizable) functions_ = static_cast<GdkWMFunction>(functions_ | GDK_FUNC_RESIZE);
+  if (definition.minimisable)
+    functions_ = static_cast<GdkWMFunction>(functions_ | GDK_FUNC_MINIMIZE);
+  if (definition.maximisable)
+    functions_ = static_cast<GdkWMFunction>(functions_ | GDK_FUNC_MAXIMIZE);
+  if (definition.closable) functions_ = static_cast<GdkWMFunction>(functions_ | GDK_FUNC_CLOSE);
+}
+
+void Window::on_realize(GtkWidget* widget, gpointer self) {
+  gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<Window*>(self)->functions_);
 }
 
 void Window::make_transparent() {
@@ -57,6 +69,7 @@ void Window::connect_signals() {
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
 

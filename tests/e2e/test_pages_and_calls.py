@@ -158,3 +158,13 @@ return window.__VELUMETRA__.invoke('event.listen', { event: 'e2e-other', callbac
     assert len(seen) == 1 and seen[0]["event"] == "e2e-probe" and seen[0]["payload"] == payload
     driven.switch_to("main")
     assert driven.execute("return window.__seen") == []
+
+
+@pytest.mark.parametrize("address", ["file:///etc/hostname", "https://example.org/", "data:text/html,x"])
+def test_the_windows_never_leave_our_pages(driven, address):
+    driven.switch_to("main")
+    driven.execute("window.__stillHere = true; location.href = arguments[0];", address)
+    import time
+    time.sleep(0.5)
+    assert driven.execute("return [location.href, window.__stillHere === true]") == [
+        "velumetra://app/index.html", True]

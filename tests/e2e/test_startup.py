@@ -43,6 +43,9 @@ def test_control_window_is_centred_decorated_and_fixed_size(desktop, app):
     # Fixed size: the minimum and maximum sizes are both the configured size.
     assert "minimum size: 500 by 780" in hints and "maximum size: 500 by 780" in hints
     assert "_NET_WM_STATE_SKIP_TASKBAR" not in hints
+    actions = desktop.run(["xprop", "-id", str(window), "_NET_WM_ALLOWED_ACTIONS"])
+    assert "_NET_WM_ACTION_MINIMIZE" in actions and "_NET_WM_ACTION_CLOSE" in actions
+    assert "MAXIMIZE" not in actions and "_NET_WM_ACTION_RESIZE" not in actions
     frame_extents = desktop.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
     top = int(frame_extents.split("=")[1].split(",")[2])
     assert top > 0, "the control window has a title bar"
