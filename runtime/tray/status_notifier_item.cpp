@@ -46,6 +46,7 @@ Result<std::unique_ptr<TrayIcon>> StatusNotifierItem::create(GObjectPtr<GDBusCon
       });
   item->own_name();
   item->watch_host();
+  item->wait_for_menu();
   return std::unique_ptr<TrayIcon>(std::move(item));
 }
 
@@ -60,6 +61,7 @@ StatusNotifierItem::StatusNotifierItem(GObjectPtr<GDBusConnection> connection,
 
 StatusNotifierItem::~StatusNotifierItem() {
   g_cancellable_cancel(pending_calls_.get());
+  if (menu_retry_) g_source_remove(menu_retry_);
   if (host_watch_) g_bus_unwatch_name(host_watch_);
   if (name_ownership_) g_bus_unown_name(name_ownership_);
   if (object_registration_) {
@@ -96,8 +98,44 @@ void StatusNotifierItem::watch_host() {
                                                on_host_vanished, this, nullptr);
 }
 
+// The menu library exports its object once it has the bus, some time after it is
+// made. A host asks for the menu as soon as the item registers, so the item
+// registers only once the menu answers on the bus.
+void StatusNotifierItem::wait_for_menu() {
+  g_dbus_connection_call(connection_.get(), g_dbus_connection_get_unique_name(connection_.get()),
+                         tray_menu_object_path, "org.freedesktop.DBus.Introspectable", "Introspect",
+                         nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                         pending_calls_.get(), on_menu_introspected, this);
+}
+
+void StatusNotifierItem::on_menu_introspected(GObject* connection, GAsyncResult* result,
+                                              gpointer self) {
+  GErrorOut error;
+  GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
+  if (!reply && g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  auto* item = static_cast<StatusNotifierItem*>(self);
+  const gchar* xml = nullptr;
+  if (reply) g_variant_get(reply.get(), "(&s)", &xml);
+  if (xml && std::string_view(xml).find("com.canonical.dbusmenu") != std::string_view::npos) {
+    item->menu_exported_ = true;
+    item->register_with_host();
+    return;
+  }
+  constexpr guint kRetryMs = 20;
+  item->menu_retry_ = g_timeout_add(
+      kRetryMs,
+      [](gpointer data) -> gboolean {
+        auto* waiting = static_cast<StatusNotifierItem*>(data);
+        waiting->menu_retry_ = 0;
+        waiting->wait_for_menu();
+        return G_SOURCE_REMOVE;
+      },
+      item);
+}
+
 void StatusNotifierItem::register_with_host() {
-  if (!host_present_ || !name_settled_) return;
+  if (!host_present_ || !name_settled_ || !menu_exported_) return;
   // Without our own name the host still finds the item through the unique
   // name, at the standard object path.
   const char* service =

@@ -45,6 +45,7 @@ class StatusNotifierItem final : public TrayIcon {
   Result<void> export_object();
   void own_name();
   void watch_host();
+  void wait_for_menu();
   void register_with_host();
   GVariant* property(const gchar* name) const;
   void call_method(const gchar* method, GDBusMethodInvocation* invocation);
@@ -61,6 +62,7 @@ class StatusNotifierItem final : public TrayIcon {
                                gpointer self);
   static void on_host_vanished(GDBusConnection*, const gchar* name, gpointer self);
   static void on_registered(GObject* connection, GAsyncResult* result, gpointer self);
+  static void on_menu_introspected(GObject* connection, GAsyncResult* result, gpointer self);
 
   TrayDescription description_;
   GObjectPtr<GDBusConnection> connection_;
@@ -75,6 +77,8 @@ class StatusNotifierItem final : public TrayIcon {
   bool name_owned_ = false;
   bool host_present_ = false;
   bool first_host_report_ = true;
+  bool menu_exported_ = false;
+  guint menu_retry_ = 0;
 };
 
 }  // namespace velumetra::runtime
