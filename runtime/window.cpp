@@ -69,6 +69,7 @@ void Window::connect_signals() {
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
@@ -98,6 +99,20 @@ gboolean Window::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean Window::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<Window*>(self)->dispatch(WindowEventKind::unfocused);
+  return FALSE;
+}
+
+// A window manager may apply a resize of a fixed-size window against the size
+// limits it had before, and keep the old size: ask again until the size holds.
+gboolean Window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  if (!window->pending_size_) return FALSE;
+  const auto wanted = *window->pending_size_;
+  if (event->width == wanted.width && event->height == wanted.height) {
+    window->pending_size_.reset();
+  } else if (window->resize_retries_-- > 0) {
+    gtk_window_resize(window->window_, wanted.width, wanted.height);
+  }
   return FALSE;
 }
 
@@ -142,6 +157,8 @@ Result<void> Window::resize(Size physical) {
   gtk_widget_set_size_request(webview_->widget(), width, height);
   gtk_window_set_default_size(window_, width, height);
   gtk_window_resize(window_, width, height);
+  pending_size_ = Size{width, height};
+  resize_retries_ = kResizeRetries;
   return success();
 }
 

@@ -69,6 +69,7 @@ class Window {
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_realize(GtkWidget* widget, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   void dispatch(WindowEventKind kind);
@@ -77,7 +78,10 @@ class Window {
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   std::unique_ptr<WebView> webview_;
   EventSink sink_;
+  static constexpr int kResizeRetries = 5;
   GdkWMFunction functions_ = GDK_FUNC_ALL;
+  std::optional<Size> pending_size_;
+  int resize_retries_ = 0;
   bool ignore_cursor_events_ = false;
   bool iconified_ = false;
   bool destroyed_ = false;

@@ -305,6 +305,17 @@ class Desktop:
         return {"x": int(fields["Absolute upper-left X"]), "y": int(fields["Absolute upper-left Y"]),
                 "width": int(fields["Width"]), "height": int(fields["Height"])}
 
+    def wait_control_window_painted(self, timeout=30.0):
+        """Without a GPU the web views' first paint can take seconds: wait for the control
+        page's dark background before judging anything on screen."""
+        def painted():
+            windows = self.find_windows("^Velumetra$")
+            if not windows:
+                return False
+            box = self.geometry(windows[0])
+            return self.screenshot().getpixel((box["x"] + box["width"] // 2, box["y"] + box["height"] - 80)) == (13, 12, 10)
+        wait_until(painted, timeout, interval=0.2, what="the control page's first paint")
+
     def window_state(self, window: int) -> str:
         return self.run(["xprop", "-id", str(window), "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE",
                          "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"], check=False)

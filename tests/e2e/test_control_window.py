@@ -60,6 +60,7 @@ def driven(desktop):
     with desktop.driven_app() as session:
         wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
                    what="the message list")
+        desktop.wait_control_window_painted()
         time.sleep(0.5)
         yield session
 
@@ -86,7 +87,7 @@ def test_power_switch_clicked_through_the_overlay_starts_flashing(desktop, drive
                5, what="the power switch to turn on")
     assert driven.in_page("main", "return document.getElementById('power-label').textContent") == "Actif"
     seen = 0
-    deadline = time.monotonic() + 6
+    deadline = time.monotonic() + 10
     while time.monotonic() < deadline and seen < 2:
         if flash_pixels(desktop.screenshot(), baseline) > 100:
             seen += 1

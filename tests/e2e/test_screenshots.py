@@ -16,11 +16,8 @@ def test_first_start_and_settings_view_screenshots():
         window = desktop.find_windows("^Velumetra$")[0]
         box = desktop.geometry(window)
         crop = (box["x"], box["y"], box["x"] + box["width"], box["y"] + box["height"])
-        # Without a GPU the first paint can take seconds; then the entrance animations end
-        # within 0.7 s.
-        wait_until(lambda: desktop.screenshot().getpixel((box["x"] + 250, box["y"] + 700)) == (13, 12, 10),
-                   20, interval=0.2, what="the control page's first paint")
-        time.sleep(1.0)
+        desktop.wait_control_window_painted()
+        time.sleep(1.0)  # the entrance animations end within 0.7 s
         first = desktop.screenshot().crop(crop)
         first.save(ARTIFACTS / "first-start.png")
         driven.in_page("main", "document.getElementById('to-settings').click()")

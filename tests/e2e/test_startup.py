@@ -53,7 +53,8 @@ def test_control_window_is_centred_decorated_and_fixed_size(desktop, app):
 
 def test_overlay_covers_the_screen_above_other_windows(desktop, app):
     window = only_window(desktop, "^overlay$")
-    assert desktop.geometry(window) == {"x": 0, "y": 0, "width": SCREEN[0], "height": SCREEN[1]}
+    full_screen = {"x": 0, "y": 0, "width": SCREEN[0], "height": SCREEN[1]}
+    wait_until(lambda: desktop.geometry(window) == full_screen, 10, what="the overlay to cover the screen")
     state = desktop.window_state(window)
     assert "_NET_WM_STATE_ABOVE" in state
     assert "_NET_WM_STATE_SKIP_TASKBAR" in state
