@@ -3,6 +3,7 @@ channel answering every call, refusing what the grant does not allow."""
 
 import hashlib
 import os
+import time
 from pathlib import Path
 
 import pytest
@@ -150,7 +151,6 @@ return window.__VELUMETRA__.invoke('event.listen', { event: 'e2e-other', callbac
     payload = {"text": "<b>«\u00a0x\u00a0»</b>", "list": [1, 2.5, None, True], "quote": "'\"`${x}`"}
     assert call(driven, "main", "event.emit_to", {"target": "overlay", "event": "e2e-probe", "payload": payload})["ok"]
     driven.switch_to("overlay")
-    import time
     deadline = time.monotonic() + 5
     while time.monotonic() < deadline and not driven.execute("return window.__seen.length"):
         time.sleep(0.05)
@@ -164,7 +164,6 @@ return window.__VELUMETRA__.invoke('event.listen', { event: 'e2e-other', callbac
 def test_the_windows_never_leave_our_pages(driven, address):
     driven.switch_to("main")
     driven.execute("window.__stillHere = true; location.href = arguments[0];", address)
-    import time
     time.sleep(0.5)
     assert driven.execute("return [location.href, window.__stillHere === true]") == [
         "velumetra://app/index.html", True]
