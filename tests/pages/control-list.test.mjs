@@ -1,25 +1,16 @@
 // The messages view of the control page: toggling, editing in place, deleting, adding, and the
 // two orders it sends to the overlay.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './support/harness.mjs';
 import {
-  ControlPages,
+  controlPagesForThisFile,
   DEFAULT_TEXTS,
   EMPTY_LIST_TEXT,
   holdPublications,
   storedList,
 } from './control-page.mjs';
 
-let harness;
-let pages;
-
-before(async () => {
-  harness = await startHarness();
-  pages = new ControlPages(harness);
-});
-afterEach(() => pages.closeAll());
-after(() => harness?.close());
+const pages = controlPagesForThisFile();
 
 /** The page's view of one item's edit button. */
 function editButtonState(control, index = 0) {

@@ -1,6 +1,8 @@
 // Opening the control page for a test: the overlay page first, listening, so that what the
 // control page sends is asserted as the overlay receives it.
 import assert from 'node:assert/strict';
+import { after, afterEach, before } from 'node:test';
+import { startHarness } from './support/harness.mjs';
 
 export const STORAGE_KEY = 'velumetra.messages.v1';
 
@@ -27,6 +29,20 @@ export const RECORD_FIELDS = [
   'testMode',
   'fontFamily',
 ];
+
+/** What a fresh control page publishes. */
+export const INITIAL_RECORD = {
+  messages: DEFAULT_ACTIVE_TEXTS,
+  minInterval: 8,
+  maxInterval: 12,
+  durationMs: 12,
+  positions: [true, false, true, true, false, true],
+  fontSize: 35,
+  color: '#ffffff',
+  outline: '#222222',
+  testMode: false,
+  fontFamily: '"Times New Roman", serif',
+};
 
 export const EMPTY_LIST_TEXT = 'Aucun message — cliquez « Ajouter » pour commencer.';
 
@@ -193,4 +209,20 @@ export function holdPublications(session) {
     for (const letThrough of held.splice(0)) letThrough();
   };
   return gate;
+}
+
+/**
+ * One harness for the calling test file, its pages closed after each test. Call at the top
+ * level of the file; the answer's `open` takes the options of `ControlPages.open`.
+ */
+export function controlPagesForThisFile() {
+  let harness;
+  let pages;
+  before(async () => {
+    harness = await startHarness();
+    pages = new ControlPages(harness);
+  });
+  afterEach(() => pages.closeAll());
+  after(() => harness?.close());
+  return { open: (options) => pages.open(options) };
 }

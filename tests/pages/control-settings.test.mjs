@@ -1,32 +1,10 @@
 // The settings view of the control page: what every control publishes to the overlay, and the
 // launch-at-login switch against a stand-in service.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './support/harness.mjs';
-import { ControlPages, DEFAULT_ACTIVE_TEXTS } from './control-page.mjs';
+import { controlPagesForThisFile, INITIAL_RECORD } from './control-page.mjs';
 
-const INITIAL_RECORD = {
-  messages: DEFAULT_ACTIVE_TEXTS,
-  minInterval: 8,
-  maxInterval: 12,
-  durationMs: 12,
-  positions: [true, false, true, true, false, true],
-  fontSize: 35,
-  color: '#ffffff',
-  outline: '#222222',
-  testMode: false,
-  fontFamily: '"Times New Roman", serif',
-};
-
-let harness;
-let pages;
-
-before(async () => {
-  harness = await startHarness();
-  pages = new ControlPages(harness);
-});
-afterEach(() => pages.closeAll());
-after(() => harness?.close());
+const pages = controlPagesForThisFile();
 
 async function openSettings(options) {
   const control = await pages.open(options);

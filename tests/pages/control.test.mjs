@@ -1,10 +1,10 @@
 // The control page's start-up and its message store, asserted through what the overlay page
 // receives and what local storage holds.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './support/harness.mjs';
 import {
-  ControlPages,
+  controlPagesForThisFile,
+  INITIAL_RECORD,
   DEFAULT_ACTIVE_TEXTS,
   DEFAULT_TEXTS,
   EMPTY_LIST_TEXT,
@@ -17,15 +17,7 @@ import {
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const DEFAULT_PAIRS = DEFAULT_TEXTS.map((text, index) => [text, index < 5]);
 
-let harness;
-let pages;
-
-before(async () => {
-  harness = await startHarness();
-  pages = new ControlPages(harness);
-});
-afterEach(() => pages.closeAll());
-after(() => harness?.close());
+const pages = controlPagesForThisFile();
 
 describe('first start', () => {
   test('seven default entries, five active, published once, nothing stored', async () => {
@@ -38,21 +30,7 @@ describe('first start', () => {
 
     await control.waitForConfigs(1);
     assert.deepEqual(control.traffic(), [
-      [
-        'vel-config',
-        {
-          messages: DEFAULT_ACTIVE_TEXTS,
-          minInterval: 8,
-          maxInterval: 12,
-          durationMs: 12,
-          positions: [true, false, true, true, false, true],
-          fontSize: 35,
-          color: '#ffffff',
-          outline: '#222222',
-          testMode: false,
-          fontFamily: '"Times New Roman", serif',
-        },
-      ],
+      ['vel-config', INITIAL_RECORD],
     ]);
     assert.deepEqual(Object.keys(control.lastConfig()), RECORD_FIELDS);
 
