@@ -67,8 +67,12 @@ def analyse(record, hidden_in_frame):
     are those strictly between the show and that frame. The peer hides from a timer: every
     frame that began after the show and not after the hide painted the text."""
     frames = sorted(set(record["frames"]))
+    hides = sorted(record["hides"])
     rows = []
-    for show, hide in zip(record["shows"], record["hides"]):
+    for show in sorted(record["shows"]):
+        hide = next((h for h in hides if h >= show), None)
+        if hide is None:
+            break
         if hidden_in_frame:
             # Timestamps here are whole milliseconds: the hide's frame began at or just before it.
             end = max((f for f in frames if f <= hide + 0.5), default=hide)
