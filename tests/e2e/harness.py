@@ -293,7 +293,14 @@ class Desktop:
 
     def find_windows(self, name: str, visible_only=True) -> list[int]:
         command = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--name", name]
-        return [int(w) for w in self.run(command, check=False).split()]
+        # A window destroyed while xdotool walks the tree makes it die on an X error
+        # with nothing printed, which would read as "no such window": ask again.
+        for _ in range(10):
+            result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30)
+            if "X Error" not in result.stderr:
+                return [int(w) for w in result.stdout.split()]
+            time.sleep(0.05)
+        raise RuntimeError(f"{command} kept failing: {result.stderr}")
 
     def geometry(self, window: int) -> dict:
         """Absolute position and size of a client window, from xwininfo."""

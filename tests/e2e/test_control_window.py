@@ -60,6 +60,9 @@ def driven(desktop):
     with desktop.driven_app() as session:
         wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
                    what="the message list")
+        # The overlay's module script has asked for its listeners once its document is complete.
+        wait_until(lambda: session.in_page("overlay", "return document.readyState") == "complete",
+                   what="the overlay page")
         desktop.wait_control_window_painted()
         time.sleep(0.5)
         yield session
@@ -68,13 +71,14 @@ def driven(desktop):
 def test_tester_shows_a_flash_that_is_gone_after(desktop, driven):
     baseline = desktop.screenshot()
     driven.in_page("main", "document.getElementById('test-now').click()")
-    seen = []
-    deadline = time.monotonic() + 2.0
-    while time.monotonic() < deadline:
-        seen.append(flash_pixels(desktop.screenshot(), baseline))
-    assert max(seen) > 100, f"no flash seen after Tester: {seen}"
-    # A 550 ms test flash: seen for a while, then gone for good.
-    assert flash_pixels(desktop.screenshot(), baseline) == 0
+    # Without a GPU the first text the overlay draws can take a moment to reach the screen.
+    wait_until(lambda: flash_pixels(desktop.screenshot(), baseline) > 100, 5, interval=0.02,
+               what="a flash after Tester")
+    # A 550 ms test flash: gone soon after it appeared, and for good.
+    wait_until(lambda: flash_pixels(desktop.screenshot(), baseline) == 0, 1.5, interval=0.02,
+               what="the test flash to end")
+    for _ in range(5):
+        assert flash_pixels(desktop.screenshot(), baseline) == 0
 
 
 def test_power_switch_clicked_through_the_overlay_starts_flashing(desktop, driven):

@@ -316,8 +316,8 @@ def test_a_close_request_on_the_overlay_is_left_alone(bare_desktop):
         # Not turned into hiding: the window manager's request goes through.
         wait_until(lambda: not bare_desktop.find_windows("^overlay$", visible_only=False), 20,
                    what="the overlay closed")
+        assert app.process.poll() is None, app.stderr()
         assert screen.shown(main)
-        assert app.process.poll() is None
         tray = Tray(bare_desktop, app.pid)
         tray.activate()
         screen.wait_hidden(main)
