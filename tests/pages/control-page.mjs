@@ -70,11 +70,12 @@ export class ControlPages {
   /**
    * Opens overlay then control page. `stored`: the value under the store key (a string), or
    * undefined for nothing stored. `autostart`: answer of launch_at_login.is_enabled (a function
-   * answering the command, or a value). `beforeOpen(session)` runs before any page opens.
+   * answering the command, or a value). `viewport`: the pages' size (the harness default when
+   * omitted). `beforeOpen(session)` runs before any page opens.
    */
-  async open({ stored, autostart = false, clock = false, beforeOpen } = {}) {
+  async open({ stored, autostart = false, clock = false, viewport, beforeOpen } = {}) {
     const localStorage = stored === undefined ? undefined : { [STORAGE_KEY]: stored };
-    const session = await this.#harness.newSession({ localStorage, clock });
+    const session = await this.#harness.newSession({ localStorage, clock, viewport });
     const opened = { session };
     this.#open.push(opened);
     session.answer(

@@ -3,49 +3,21 @@
 // scrolling list, keyboard focus marks and the display faces served by the page
 // itself. Measured in Chromium at the window's own size, after every animation
 // and transition has run out.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './support/harness.mjs';
+import { controlPagesForThisFile, storedList } from './control-page.mjs';
 
-const STORAGE_KEY = 'velumetra.messages.v1';
 const viewport = { width: 500, height: 780 };
 
-let harness;
-const sessions = [];
+const pages = controlPagesForThisFile();
 
-before(async () => {
-  harness = await startHarness();
-});
-
-after(async () => {
-  await harness?.close();
-});
-
-afterEach(async () => {
-  for (const { session, main } of sessions.splice(0)) {
-    const errors = main?.errors.map((error) => error.message) ?? [];
-    await session.close();
-    assert.deepEqual(errors, [], 'the control page threw');
-  }
-});
-
-function storedList(texts) {
-  return JSON.stringify(texts.map((text, index) => ({ id: `m${index}`, text, active: index % 2 === 0 })));
-}
-
-/** Opens the control page; `texts` replaces the stored list when given. */
+/** Opens the control page at the window's size; `texts` (every other one active) replaces the stored list. */
 async function openControl(texts) {
-  const localStorage = texts ? { [STORAGE_KEY]: storedList(texts) } : undefined;
-  const session = await harness.newSession({ viewport, localStorage });
-  const entry = { session };
-  sessions.push(entry);
-  session.answer('launch_at_login.is_enabled', () => false);
-  const main = await session.openPage('main');
-  entry.main = main;
-  await main.waitForConsole('[velumetra] control ready · backend online');
-  await main.page.evaluate(() => document.fonts.ready);
-  await settle(main.page);
-  return { session, main, page: main.page };
+  const stored = texts ? storedList(texts.map((text, index) => [text, index % 2 === 0])) : undefined;
+  const control = await pages.open({ stored, viewport });
+  await control.page.evaluate(() => document.fonts.ready);
+  await settle(control.page);
+  return control;
 }
 
 /** Waits until no animation or transition is running anywhere in the document. */
@@ -510,7 +482,8 @@ describe('display faces', () => {
       atStart.faces.map(({ family, weight, style, display }) => ({ family, weight, style, display })),
       faces.map(({ weight, style }) => ({ family: 'Fraunces', weight, style, display: 'swap' })),
     );
-    const fontUrl = (file) => `${harness.origin}/fonts/${file}`;
+    const origin = new URL(page.url()).origin;
+    const fontUrl = (file) => `${origin}/fonts/${file}`;
     // The wordmark (600) and the empty-list text (italic) are on screen; 400 and 500 are not.
     assert.deepEqual(atStart.fetched, [fontUrl('fraunces-400-italic.woff2'), fontUrl('fraunces-600.woff2')]);
 
