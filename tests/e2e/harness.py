@@ -25,6 +25,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
@@ -186,8 +187,7 @@ class Desktop:
             if self.session_bus:
                 self._start_bus()
             if self.window_manager:
-                self._spawn(["openbox", "--sm-disable"])
-                wait_until(self._wm_running, 10, what="the window manager")
+                self._start_window_manager()
             if self.compositor:
                 self._spawn(["xcompmgr"])
                 time.sleep(0.3)
@@ -246,6 +246,23 @@ class Desktop:
         if not address:
             raise RuntimeError("the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _start_window_manager(self, attempts=3):
+        # Seen once in CI: the window manager never came up on a fresh display. Start it
+        # again rather than lose the whole test, and keep its words for the report.
+        for attempt in range(attempts):
+            log = self.root / f"openbox-{attempt}.log"
+            process = self._spawn(["openbox", "--sm-disable"], stdout=log.open("w"),
+                                  stderr=subprocess.STDOUT)
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and process.poll() is None:
+                if self._wm_running():
+                    return
+                time.sleep(0.05)
+            stop_process(process, timeout=5)
+            print(f"window manager attempt {attempt + 1} failed (status {process.returncode}): "
+                  f"{log.read_text(errors='replace')}", file=sys.stderr)
+        raise RuntimeError("the window manager did not start")
 
     def _wm_running(self):
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
