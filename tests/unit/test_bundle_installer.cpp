@@ -333,12 +333,19 @@ TEST_F(PrivilegedInstallTest, AllowedPromptInstallsRootOwnedFilesWhateverThePath
   make_installed_bundle(bundle);
   fs::permissions(odd_parent, fs::perms(0555));
 
-  const auto outcome = install_as_user(make_package(release("1.1.0")), bundle, "allow");
+  const auto package = make_package(
+      release("1.1.0", {{.name = "Velumetra/data", .type = "symlink", .target = "share"},
+                        {.name = "Velumetra/sealed/", .type = "dir", .mode = 0555},
+                        {.name = "Velumetra/sealed/inside", .data = "sealed", .mode = 0444}}));
+  const auto outcome = install_as_user(package, bundle, "allow");
   fs::permissions(odd_parent, fs::perms(0755));
   ASSERT_EQ(outcome.error, "");
   EXPECT_EQ(outcome.ui_thread_calls, 1);
   EXPECT_EQ(test::read_file(bundle / "velumetra"), "program 1.1.0");
   EXPECT_FALSE(fs::exists(bundle / "share/old.txt"));
+  EXPECT_EQ(fs::read_symlink(bundle / "data"), "share");
+  EXPECT_EQ(test::read_file(bundle / "sealed/inside"), "sealed");
+  EXPECT_EQ(fs::status(bundle / "sealed").permissions(), fs::perms(0555));
   for (const auto& entry : fs::recursive_directory_iterator(bundle)) {
     struct stat status {};
     ::lstat(entry.path().c_str(), &status);
