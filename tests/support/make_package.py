@@ -28,15 +28,15 @@ def main():
     out = io.BytesIO()
     with tarfile.open(fileobj=out, mode="w:gz", format=tarfile.GNU_FORMAT,
                       encoding="utf-8", errors="surrogateescape") as archive:
-        for spec in entries:
-            info = tarfile.TarInfo(spec["name"])
-            info.type = KINDS[spec.get("type", "file")]
-            info.mode = spec.get("mode", 0o755 if info.type == tarfile.DIRTYPE else 0o644)
-            info.linkname = spec.get("target", "")
+        for described in entries:
+            info = tarfile.TarInfo(described["name"])
+            info.type = KINDS[described.get("type", "file")]
+            info.mode = described.get("mode", 0o755 if info.type == tarfile.DIRTYPE else 0o644)
+            info.linkname = described.get("target", "")
             content = None
             if info.type == tarfile.REGTYPE:
-                data = spec.get("data")
-                content = data.encode() if data is not None else b"x" * spec.get("size", 0)
+                data = described.get("data")
+                content = data.encode() if data is not None else b"x" * described.get("size", 0)
                 info.size = len(content)
             archive.addfile(info, io.BytesIO(content) if content is not None else None)
     sys.stdout.buffer.write(out.getvalue())
