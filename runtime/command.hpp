@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "runtime/call_context.hpp"
 #include "runtime/error.hpp"
@@ -19,9 +20,15 @@ namespace velumetra::runtime {
 enum class CommandThread { ui, queue };
 
 struct Command {
+  using Handler = std::function<Result<Json>(const Json& args, CallContext& call)>;
+
+  Command() = default;
+  Command(std::string name_, CommandThread thread_, Handler run_, std::string queue_ = {})
+      : name(std::move(name_)), thread(thread_), run(std::move(run_)), queue(std::move(queue_)) {}
+
   std::string name;
   CommandThread thread = CommandThread::queue;
-  std::function<Result<Json>(const Json& args, CallContext& call)> run;
+  Handler run;
   // The queue's name; empty means the command's group, the part of its name
   // before the first '.', so each service gets one queue of its own.
   std::string queue;
