@@ -21,11 +21,24 @@ struct Identity {
   std::string authors;
 };
 
+// The self-update service's settings: where releases are announced and the
+// key their signatures must verify with (the Base64 text of a public-key file).
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;
+  std::string public_key;
+};
+
+// Settings of the services, handed to each when it is registered.
+struct ServiceSettings {
+  UpdaterSettings updater;
+};
+
 struct AppContext {
   Identity identity;
   std::vector<WindowDefinition> windows;
   EmbeddedPageFiles page_files;
   std::optional<RgbaImage> default_window_icon;
+  ServiceSettings services;
 };
 
 }  // namespace velumetra::runtime

@@ -1,21 +1,15 @@
 // The shell's application: built from the generated context, owns the run loop
 // and the registries (windows by label, tray icons, services, listeners).
+// The platform's half sits behind Application::Impl.
 #pragma once
-
-#include <webkit2/webkit2.h>
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/app_context.hpp"
-#include "runtime/command.hpp"
-#include "runtime/command_channel.hpp"
 #include "runtime/event_bus.hpp"
-#include "runtime/gobject_ptr.hpp"
-#include "runtime/page_files.hpp"
 #include "runtime/permission_grant.hpp"
 #include "runtime/service.hpp"
 #include "runtime/tray/tray_icon.hpp"
@@ -34,8 +28,9 @@ class Builder {
   Builder& setup(SetupHook hook);
   Builder& on_window_event(WindowEventHook hook);
 
-  // Runs until an exit is requested; answers the exit status. Fails when the
-  // display cannot be opened, a window cannot be created or the setup hook fails.
+  // Runs until an exit is requested; answers the exit status. Fails when a
+  // service refuses its configuration, the display cannot be opened, a window
+  // cannot be created or the setup hook fails.
   Result<int> run(AppContext context, PermissionGrant grant);
 
  private:
@@ -43,6 +38,10 @@ class Builder {
   SetupHook setup_;
   WindowEventHook window_event_;
 };
+
+// Each service gets its configuration, in order; the first refusal ends it.
+Result<void> configure_services(const std::vector<std::unique_ptr<Service>>& services,
+                                const AppContext& context);
 
 class Application {
  public:
@@ -52,7 +51,7 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  const AppContext& context() const { return context_; }
+  const AppContext& context() const;
   // Looked up by label each time: a handler holds no window of its own.
   Window* window(std::string_view label);
   // Keeps a tray icon alive for the life of the process.
@@ -61,32 +60,14 @@ class Application {
   void exit(int status);
 
   // Internal to the shell layer.
-  Result<void> create_windows();
-  int run_loop();
+  EventBus& events();
   void emit(const std::vector<Delivery>& deliveries);
-  EventBus& events() { return events_; }
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
 
  private:
-  void register_builtin_commands();
-  void on_window_event(Window& window, WindowEvent& event);
-  void install_signal_handlers();
-  std::vector<std::string_view> collect_page_scripts() const;
-
-  AppContext context_;
-  PermissionGrant grant_;
-  std::vector<std::unique_ptr<Service>> services_;
-  WindowEventHook window_event_;
-  CommandRegistry commands_;
-  EventBus events_;
-  std::string bridge_token_;
-  PageFileTable page_files_;
-  GObjectPtr<WebKitWebContext> web_context_;
-  std::unique_ptr<CommandChannel> channel_;
-  std::vector<std::unique_ptr<Window>> windows_;
-  std::vector<std::unique_ptr<TrayIcon>> trays_;
-  GMainLoop* loop_ = nullptr;
-  int exit_status_ = 0;
-  std::vector<guint> signal_sources_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace velumetra::runtime

@@ -1,6 +1,7 @@
-// The shell's own command groups: events and application information.
+// The shell's own command groups: events, application information, resources.
 #pragma once
 
+#include "runtime/app_context.hpp"
 #include "runtime/command.hpp"
 
 namespace velumetra::runtime {
@@ -8,6 +9,7 @@ namespace velumetra::runtime {
 class Application;
 
 void register_event_commands(CommandRegistry& registry, Application& app);
-void register_app_info_commands(CommandRegistry& registry, const Application& app);
+void register_app_info_commands(CommandRegistry& registry, const Identity& identity);
+void register_resource_commands(CommandRegistry& registry);
 
 }  // namespace velumetra::runtime

@@ -3,31 +3,39 @@
 
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "runtime/call_context.hpp"
 #include "runtime/error.hpp"
+#include "runtime/json.hpp"
 
 namespace velumetra::runtime {
 
-using Json = nlohmann::json;
-
-// Who is calling: the label of the window whose page made the call.
-struct CallContext {
-  std::string window_label;
-};
-
-// Where a handler runs. Services do blocking work and run on the worker pool so
-// the UI thread never waits on the file system or the network; handlers that
-// touch windows or web views run on the UI thread.
-enum class CommandThread { ui, worker };
+// Where a command runs. Commands that touch windows, web views or the event
+// registry run on the UI thread. Everything else runs on a serial queue: the
+// calls of one queue run one at a time, in the order the pages made them, so a
+// quick on-then-off can never end as on; different queues run side by side.
+enum class CommandThread { ui, queue };
 
 struct Command {
+  using Handler = std::function<Result<Json>(const Json& args, CallContext& call)>;
+
+  Command() = default;
+  Command(std::string name_, CommandThread thread_, Handler run_, std::string queue_ = {})
+      : name(std::move(name_)), thread(thread_), run(std::move(run_)), queue(std::move(queue_)) {}
+
   std::string name;
-  CommandThread thread = CommandThread::worker;
-  std::function<Result<Json>(const Json& args, const CallContext& caller)> run;
+  CommandThread thread = CommandThread::queue;
+  Handler run;
+  // The queue's name; empty means the command's group, the part of its name
+  // before the first '.', so each service gets one queue of its own.
+  std::string queue;
 };
+
+// The queue a command's calls go to (meaningful for CommandThread::queue).
+std::string queue_of(const Command& command);
 
 class CommandRegistry {
  public:

@@ -41,6 +41,7 @@ class GErrorOut {
     if (raw_) g_error_free(raw_);
   }
   explicit operator bool() const { return raw_ != nullptr; }
+  const GError* get() const { return raw_; }
   const char* message() const { return raw_ ? raw_->message : ""; }
 
  private:

@@ -1,10 +1,8 @@
-// A top-level window of the shell, created from its definition, holding one web view.
+// A top-level window of the shell, created from its definition, holding one
+// web view. What the application's own code may do with it; the platform's
+// window class lives behind it.
 #pragma once
 
-#include <gtk/gtk.h>
-
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,8 +11,6 @@
 #include "runtime/window_definition.hpp"
 
 namespace velumetra::runtime {
-
-class WebView;
 
 enum class WindowEventKind { close_requested, focused, unfocused, destroyed };
 
@@ -31,60 +27,24 @@ struct Monitor {
   int scale_factor = 1;
 };
 
+// All calls on the UI thread.
 class Window {
  public:
-  using EventSink = std::function<void(Window&, WindowEvent&)>;
+  virtual ~Window() = default;
 
-  Window(const WindowDefinition& definition, std::unique_ptr<WebView> webview, EventSink sink);
-  ~Window();
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
+  virtual const std::string& label() const = 0;
+  virtual void set_icon(const RgbaImage& icon) = 0;
 
-  const std::string& label() const { return label_; }
-  WebView& webview() { return *webview_; }
-  GtkWindow* widget() const { return window_; }
-  bool alive() const { return !destroyed_; }
-  void set_icon(const RgbaImage& icon);
-
-  Result<void> move(Point physical);
-  Result<void> resize(Size physical);
-  Result<void> set_ignore_cursor_events(bool ignore);
-  Result<void> set_always_on_top(bool on_top);
-  Result<void> show();
-  Result<void> hide();
-  Result<bool> is_visible() const;
-  Result<void> unminimize();
-  Result<void> set_focus();
-  Result<std::optional<Monitor>> primary_monitor() const;
-
- private:
-  void apply_definition(const WindowDefinition& definition);
-  void make_transparent();
-  void connect_signals();
-  void apply_input_passthrough();
-  int scale_factor() const;
-
-  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
-  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
-  static void on_realize(GtkWidget* widget, gpointer self);
-  static void on_destroy(GtkWidget*, gpointer self);
-  void dispatch(WindowEventKind kind);
-
-  std::string label_;
-  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
-  std::unique_ptr<WebView> webview_;
-  EventSink sink_;
-  static constexpr int kResizeRetries = 5;
-  GdkWMFunction functions_ = GDK_FUNC_ALL;
-  std::optional<Size> pending_size_;
-  int resize_retries_ = 0;
-  bool ignore_cursor_events_ = false;
-  bool iconified_ = false;
-  bool destroyed_ = false;
+  virtual Result<void> move(Point physical) = 0;
+  virtual Result<void> resize(Size physical) = 0;
+  virtual Result<void> set_ignore_cursor_events(bool ignore) = 0;
+  virtual Result<void> set_always_on_top(bool on_top) = 0;
+  virtual Result<void> show() = 0;
+  virtual Result<void> hide() = 0;
+  virtual Result<bool> is_visible() const = 0;
+  virtual Result<void> unminimize() = 0;
+  virtual Result<void> set_focus() = 0;
+  virtual Result<std::optional<Monitor>> primary_monitor() const = 0;
 };
 
 }  // namespace velumetra::runtime

@@ -56,18 +56,12 @@ runtime::AppContext context_on_own_thread() {
   return std::move(job.result->value());
 }
 
-std::unique_ptr<runtime::Service> launch_at_login_service() {
-  auto service = services::LaunchAtLoginService::create("Velumetra");
-  if (!service) fatal("Failed to setup app: " + service.error().message);
-  return std::move(service.value());
-}
-
 }  // namespace
 
 void run() {
   runtime::Builder builder;
   builder.service(std::make_unique<services::LinkOpeningService>())
-      .service(launch_at_login_service())
+      .service(std::make_unique<services::LaunchAtLoginService>())
       .setup(setup_hook)
       .on_window_event(window_event_hook);
   auto context = context_on_own_thread();

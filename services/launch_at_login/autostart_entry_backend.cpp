@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "services/launch_at_login/file_system.hpp"
-#include "services/launch_at_login/user_folders.hpp"
+#include "services/common/file_system.hpp"
+#include "services/common/user_folders.hpp"
 
 namespace velumetra::services {
 

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "services/launch_at_login/file_system.hpp"
+#include "services/common/file_system.hpp"
+#include "services/common/running_executable.hpp"
 #include "services/launch_at_login/platform_backend.hpp"
-#include "services/launch_at_login/running_executable.hpp"
 
 namespace velumetra::services {
 
@@ -21,12 +21,12 @@ runtime::Result<runtime::Json> null_or_error(const runtime::Result<void>& outcom
 
 }  // namespace
 
-runtime::Result<std::unique_ptr<LaunchAtLoginService>> LaunchAtLoginService::create(
-    std::string entry_name) {
+runtime::Result<void> LaunchAtLoginService::configure(const runtime::ServiceConfig& config) {
   auto program = running_executable();
   if (!program) return program.error();
-  return std::make_unique<LaunchAtLoginService>(make_platform_backend(std::move(entry_name)),
-                                                std::move(program.value()));
+  backend_ = make_platform_backend(config.identity.product_name);
+  program_ = std::move(program.value());
+  return runtime::success();
 }
 
 LaunchAtLoginService::LaunchAtLoginService(std::unique_ptr<LaunchAtLoginBackend> backend,
@@ -37,14 +37,13 @@ void LaunchAtLoginService::register_commands(runtime::CommandRegistry& registry)
   using runtime::CallContext;
   using runtime::Json;
   // Called from the page's settings; none of them takes arguments.
-  registry.add({"launch_at_login.is_enabled", runtime::CommandThread::worker,
-                [this](const Json&, const CallContext&) -> runtime::Result<Json> {
-                  return Json(is_enabled());
-                }});
-  registry.add({"launch_at_login.enable", runtime::CommandThread::worker,
-                [this](const Json&, const CallContext&) { return null_or_error(enable()); }});
-  registry.add({"launch_at_login.disable", runtime::CommandThread::worker,
-                [this](const Json&, const CallContext&) { return null_or_error(disable()); }});
+  registry.add(
+      {"launch_at_login.is_enabled", runtime::CommandThread::queue,
+       [this](const Json&, CallContext&) -> runtime::Result<Json> { return Json(is_enabled()); }});
+  registry.add({"launch_at_login.enable", runtime::CommandThread::queue,
+                [this](const Json&, CallContext&) { return null_or_error(enable()); }});
+  registry.add({"launch_at_login.disable", runtime::CommandThread::queue,
+                [this](const Json&, CallContext&) { return null_or_error(disable()); }});
 }
 
 bool LaunchAtLoginService::is_enabled() const {
@@ -63,7 +62,7 @@ runtime::Result<void> LaunchAtLoginService::enable() const {
   if (auto folder = backend_->make_entry_folder(entry.value().parent_path()); !folder) {
     return folder;
   }
-  return write_text_file(entry.value(), backend_->entry_text(program_));
+  return write_file_atomically(entry.value(), backend_->entry_text(program_));
 }
 
 runtime::Result<void> LaunchAtLoginService::disable() const {

@@ -16,15 +16,18 @@ namespace velumetra::services {
 
 class LaunchAtLoginService : public runtime::Service {
  public:
-  // The service for the running program with this platform's entry. Fails when
-  // the program's own path cannot be found, which must stop the start-up.
-  static runtime::Result<std::unique_ptr<LaunchAtLoginService>> create(std::string entry_name);
-
-  // `program` is written into the entry as it is; `create` passes it canonical.
+  // Ready once configure() has run.
+  LaunchAtLoginService() = default;
+  // Ready at once; `program` is written into the entry as it is.
   LaunchAtLoginService(std::unique_ptr<LaunchAtLoginBackend> backend,
                        std::filesystem::path program);
 
+  // This platform's entry, named after the product, for the running program
+  // (canonical). Refuses when the program's own path cannot be found, which
+  // must stop the start-up.
+  runtime::Result<void> configure(const runtime::ServiceConfig& config) override;
   // The commands keep a pointer to this service: it must outlive the registry.
+  // They share one queue, so a quick on-then-off ends as off.
   void register_commands(runtime::CommandRegistry& registry) override;
 
   // Whether an entry exists; any failure to look counts as no.

@@ -11,7 +11,7 @@ std::string_view link_click_rule_script();
 namespace velumetra::services {
 namespace {
 
-runtime::Result<runtime::Json> open_url(const runtime::Json& args, const runtime::CallContext&) {
+runtime::Result<runtime::Json> open_url(const runtime::Json& args, runtime::CallContext&) {
   auto url = runtime::argument<std::string>(args, "url");
   if (!url) return url.error();
   // The grant has already limited the address to the allowed schemes.
@@ -25,7 +25,7 @@ runtime::Result<runtime::Json> open_url(const runtime::Json& args, const runtime
 }  // namespace
 
 void LinkOpeningService::register_commands(runtime::CommandRegistry& registry) {
-  registry.add({"opener.open_url", runtime::CommandThread::worker, open_url});
+  registry.add({"opener.open_url", runtime::CommandThread::queue, open_url});
 }
 
 std::vector<std::string_view> LinkOpeningService::page_scripts() const {

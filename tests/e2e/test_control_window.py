@@ -135,3 +135,31 @@ def test_launch_at_login_switch_follows_and_changes_the_entry(desktop):
         wait_until(lambda: switch_state(session) == "true", 10, what="the switch to show the entry")
         session.in_page("main", "document.getElementById('autostart').click()")
         wait_until(lambda: not entry.exists(), 5, what="the entry to be removed")
+
+
+# Clicks the switch `clicks` times in one go, then asks the service once more:
+# that last question is answered only after every toggle before it has run.
+QUICK_TOGGLES = """
+const [clicks, done] = arguments;
+const shell = window.__VELUMETRA__;
+const switchButton = document.getElementById('autostart');
+shell.invoke('launch_at_login.is_enabled').then(async () => {
+  for (let i = 0; i < clicks; i += 1) switchButton.click();
+  const enabled = await shell.invoke('launch_at_login.is_enabled');
+  done({ shown: switchButton.getAttribute('aria-checked'), enabled });
+}, (error) => done({ error: String(error.message) }));
+"""
+
+
+def test_quick_toggles_of_launch_at_login_end_with_the_entry_as_the_switch_shows(desktop):
+    entry = Path(desktop.env["XDG_CONFIG_HOME"]) / "autostart" / "Velumetra.desktop"
+    entry.unlink(missing_ok=True)
+    with desktop.driven_app() as session:
+        session.switch_to("main")
+        # on/off/on/off, then odd runs that end on, then back off, many times over.
+        for round_number, clicks in enumerate([4, 3, 5, 4, 2, 1, 1] * 6):
+            outcome = session.execute_async(QUICK_TOGGLES, clicks)
+            assert "error" not in outcome, outcome
+            shown_on = outcome["shown"] == "true"
+            assert entry.exists() == shown_on, (round_number, clicks, outcome)
+            assert outcome["enabled"] == shown_on, (round_number, clicks, outcome)

@@ -270,6 +270,23 @@ TEST_P(EntrySemantics, MissingProgramFailsWithItsPathAndWritesNothing) {
   EXPECT_FALSE(fs::exists(home_ / GetParam().first_created_folder));
 }
 
+TEST_P(EntrySemantics, EnableReplacesTheEntryWholeAndNeverWritesThroughALink) {
+  auto program = make_program("bin");
+  auto service = service_for(program);
+  fs::create_directories(entry().parent_path());
+  // A link to a device that refuses writes: written through, it would fail or
+  // leave the old entry half replaced; the new entry must take its place instead.
+  fs::create_symlink("/dev/full", entry());
+
+  auto enabled = service.enable();
+
+  ASSERT_TRUE(enabled) << enabled.error().message;
+  EXPECT_FALSE(fs::is_symlink(entry()));
+  EXPECT_EQ(read_file(entry()), GetParam().make_backend()->entry_text(program));
+  // Nothing is left beside the entry from writing it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(entry().parent_path()), {}), 1);
+}
+
 struct FileSystemFailure {
   const char* name;
   std::function<void(const fs::path& entry)> arrange;
@@ -281,12 +298,6 @@ TEST_P(EntrySemantics, FileSystemFailuresAnswerWithTheSystemsText) {
   const FileSystemFailure failures[] = {
       {"entry is a folder with content",
        [](const fs::path& entry) { fs::create_directories(entry / "inside"); }, EISDIR, ENOTEMPTY},
-      {"entry leads to a full device",
-       [](const fs::path& entry) {
-         fs::create_directories(entry.parent_path());
-         fs::create_symlink("/dev/full", entry);
-       },
-       ENOSPC, 0},
       {"entry folder is a file",
        [](const fs::path& entry) {
          fs::create_directories(entry.parent_path().parent_path());
@@ -323,8 +334,12 @@ TEST_P(EntrySemantics, CommandsAnswerThePageWithJsonOrTheErrorText) {
   auto call = [&](const char* name) {
     const runtime::Command* command = registry.find(name);
     EXPECT_NE(command, nullptr) << name;
-    EXPECT_EQ(command->thread, runtime::CommandThread::worker) << name;
-    return command->run(runtime::Json::object(), runtime::CallContext{"main"});
+    // One queue for the three, so a quick on-then-off keeps its order.
+    EXPECT_EQ(command->thread, runtime::CommandThread::queue) << name;
+    EXPECT_EQ(runtime::queue_of(*command), "launch_at_login") << name;
+    std::stop_source never;
+    runtime::CallContext context("main", 1, never.get_token(), nullptr);
+    return command->run(runtime::Json::object(), context);
   };
 
   EXPECT_EQ(call("launch_at_login.is_enabled").value(), runtime::Json(false));
@@ -514,7 +529,8 @@ TEST_F(LaunchAgentTest, WithoutHomeTheAccountDatabaseGivesTheFolder) {
 // The program and arguments a session would start for the entry, read the way
 // GLib reads desktop entries: key-file unescaping, then '%%' to '%' (no other
 // field code may appear), then the Exec quoting undone.
-std::optional<std::vector<std::string>> command_of_autostart_entry(const fs::path& file) {
+std::optional<std::vector<std::string>> command_of_autostart_entry(
+    const fs::path& file, const std::string& expected_name = "Velumetra") {
   std::unique_ptr<GKeyFile, KeyFileRelease> entry(g_key_file_new());
   GError* raw_error = nullptr;
   if (!g_key_file_load_from_file(entry.get(), file.c_str(), G_KEY_FILE_NONE, &raw_error)) {
@@ -530,7 +546,7 @@ std::optional<std::vector<std::string>> command_of_autostart_entry(const fs::pat
   std::unique_ptr<gchar, GFreeRelease> exec(
       g_key_file_get_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
   EXPECT_STREQ(type.get(), "Application");
-  EXPECT_STREQ(name.get(), "Velumetra");
+  EXPECT_STREQ(name.get(), expected_name.c_str());
   if (!exec) return std::nullopt;
 
   std::string expanded;
@@ -669,13 +685,18 @@ TEST_F(AutostartEntryTest, GoesToTheConfigurationFolderTheDesktopReads) {
 }
 
 #if !defined(__APPLE__)
-TEST_F(AutostartEntryTest, TheServiceForThisProgramNamesItsResolvedExecutable) {
-  auto created = LaunchAtLoginService::create("Velumetra");
-  ASSERT_TRUE(created) << created.error().message;
+TEST_F(AutostartEntryTest, TheConfiguredServiceNamesItsEntryAfterTheProductAndThisProgram) {
+  LaunchAtLoginService service;
+  runtime::Identity identity;
+  identity.product_name = "Velumetra Nightly";
+  const runtime::ServiceSettings settings;
+  auto configured = service.configure({identity, settings});
+  ASSERT_TRUE(configured) << configured.error().message;
 
-  ASSERT_TRUE(created.value()->enable());
+  ASSERT_TRUE(service.enable());
 
-  EXPECT_EQ(command_of_autostart_entry(home_ / ".config/autostart/Velumetra.desktop"),
+  EXPECT_EQ(command_of_autostart_entry(home_ / ".config/autostart/Velumetra Nightly.desktop",
+                                       "Velumetra Nightly"),
             std::vector<std::string>{fs::canonical("/proc/self/exe").string()});
 }
 #endif

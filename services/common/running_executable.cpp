@@ -1,4 +1,4 @@
-#include "services/launch_at_login/running_executable.hpp"
+#include "services/common/running_executable.hpp"
 
 #include <system_error>
 

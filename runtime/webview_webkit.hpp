@@ -1,5 +1,5 @@
-// The web view of a window: loads our pages, carries the bridge into them and
-// hands their command calls to the command channel.
+// The WebKit form of a window's web view: loads our pages, carries the bridge
+// into them and hands their command calls to the call engine.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/command.hpp"
+#include "runtime/call_engine.hpp"
 #include "runtime/gobject_ptr.hpp"
+#include "runtime/json.hpp"
 
 namespace velumetra::runtime {
 
@@ -20,6 +21,7 @@ inline constexpr std::string_view kPageScheme = "velumetra";
 inline constexpr std::string_view kPageOrigin = "velumetra://app";
 
 struct WebViewOptions {
+  ViewId id = 0;
   std::string window_label;
   bool transparent = false;
   bool zoom_shortcuts = false;
@@ -30,7 +32,9 @@ struct WebViewOptions {
 
 class WebView {
  public:
-  using MessageSink = std::function<void(WebView&, JSCValue*, WebKitScriptMessageReply*)>;
+  // A call as the page posted it; the reply answers the page's promise.
+  using MessageSink =
+      std::function<void(WebView&, std::string_view message, std::unique_ptr<CallReply> reply)>;
   using NavigationSink = std::function<void(WebView&)>;
 
   WebView(WebKitWebContext* context, const WebViewOptions& options, MessageSink on_message,
@@ -42,6 +46,7 @@ class WebView {
   GtkWidget* widget() const { return GTK_WIDGET(view_); }
   WebKitWebView* view() const { return view_; }
   const std::string& window_label() const { return label_; }
+  ViewId id() const { return id_; }
 
   void load_page(std::string_view page_path);
   std::string uri() const;
@@ -58,6 +63,7 @@ class WebView {
                                    WebKitPolicyDecisionType type, gpointer self);
   void install_scripts(const WebViewOptions& options);
 
+  ViewId id_;
   std::string label_;
   GObjectPtr<WebKitUserContentManager> content_;
   WebKitWebView* view_ = nullptr;  // owned by its window

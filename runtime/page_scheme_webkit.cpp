@@ -1,9 +1,9 @@
-#include "runtime/page_scheme.hpp"
+#include "runtime/page_scheme_webkit.hpp"
 
 #include <string>
 
 #include "runtime/gobject_ptr.hpp"
-#include "runtime/webview.hpp"
+#include "runtime/webview_webkit.hpp"
 
 namespace velumetra::runtime {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/launch_at_login/user_folders.hpp"
+#include "services/common/user_folders.hpp"
 
 #include <pwd.h>
 #include <unistd.h>

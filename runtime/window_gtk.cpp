@@ -1,13 +1,14 @@
-#include "runtime/window.hpp"
+#include "runtime/window_gtk.hpp"
 
 #include <algorithm>
 
-#include "runtime/webview.hpp"
+#include "runtime/webview_webkit.hpp"
 #include "runtime/x11_compat.hpp"
 
 namespace velumetra::runtime {
 
-Window::Window(const WindowDefinition& definition, std::unique_ptr<WebView> webview, EventSink sink)
+WindowGtk::WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebView> webview,
+                     EventSink sink)
     : label_(definition.label), webview_(std::move(webview)), sink_(std::move(sink)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
@@ -16,13 +17,13 @@ Window::Window(const WindowDefinition& definition, std::unique_ptr<WebView> webv
   connect_signals();
 }
 
-Window::~Window() {
+WindowGtk::~WindowGtk() {
   g_signal_handlers_disconnect_by_data(window_, this);
   if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(window_);
 }
 
-void Window::apply_definition(const WindowDefinition& definition) {
+void WindowGtk::apply_definition(const WindowDefinition& definition) {
   gtk_window_set_title(window_, definition.title.c_str());
   gtk_window_set_role(window_, definition.label.c_str());
   // Non-resizable GTK windows size to their content's request, so the page area
@@ -51,11 +52,12 @@ void Window::apply_definition(const WindowDefinition& definition) {
   if (definition.closable) functions_ = static_cast<GdkWMFunction>(functions_ | GDK_FUNC_CLOSE);
 }
 
-void Window::on_realize(GtkWidget* widget, gpointer self) {
-  gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<Window*>(self)->functions_);
+void WindowGtk::on_realize(GtkWidget* widget, gpointer self) {
+  gdk_window_set_functions(gtk_widget_get_window(widget),
+                           static_cast<WindowGtk*>(self)->functions_);
 }
 
-void Window::make_transparent() {
+void WindowGtk::make_transparent() {
   auto* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
   if (auto* visual = gdk_screen_get_rgba_visual(screen)) {
     gtk_widget_set_visual(GTK_WIDGET(window_), visual);
@@ -63,7 +65,7 @@ void Window::make_transparent() {
   gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
 }
 
-void Window::connect_signals() {
+void WindowGtk::connect_signals() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
@@ -74,38 +76,38 @@ void Window::connect_signals() {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
 
-void Window::dispatch(WindowEventKind kind) {
+void WindowGtk::dispatch(WindowEventKind kind) {
   WindowEvent event{kind};
   sink_(*this, event);
 }
 
-gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<Window*>(self);
+gboolean WindowGtk::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<WindowGtk*>(self);
   WindowEvent event{WindowEventKind::close_requested};
   window->sink_(*window, event);
   return event.close_prevented ? TRUE : FALSE;
 }
 
-gboolean Window::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-  static_cast<Window*>(self)->iconified_ =
+gboolean WindowGtk::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  static_cast<WindowGtk*>(self)->iconified_ =
       (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   return FALSE;
 }
 
-gboolean Window::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<Window*>(self)->dispatch(WindowEventKind::focused);
+gboolean WindowGtk::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WindowGtk*>(self)->dispatch(WindowEventKind::focused);
   return FALSE;
 }
 
-gboolean Window::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<Window*>(self)->dispatch(WindowEventKind::unfocused);
+gboolean WindowGtk::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WindowGtk*>(self)->dispatch(WindowEventKind::unfocused);
   return FALSE;
 }
 
 // A window manager may apply a resize of a fixed-size window against the size
 // limits it had before, and keep the old size: ask again until the size holds.
-gboolean Window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
-  auto* window = static_cast<Window*>(self);
+gboolean WindowGtk::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto* window = static_cast<WindowGtk*>(self);
   if (!window->pending_size_) return FALSE;
   const auto wanted = *window->pending_size_;
   if (event->width == wanted.width && event->height == wanted.height) {
@@ -116,19 +118,19 @@ gboolean Window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer sel
   return FALSE;
 }
 
-gboolean Window::on_map(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<Window*>(self);
+gboolean WindowGtk::on_map(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<WindowGtk*>(self);
   if (window->ignore_cursor_events_) window->apply_input_passthrough();
   return FALSE;
 }
 
-void Window::on_destroy(GtkWidget*, gpointer self) {
-  auto* window = static_cast<Window*>(self);
+void WindowGtk::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<WindowGtk*>(self);
   window->destroyed_ = true;
   window->dispatch(WindowEventKind::destroyed);
 }
 
-void Window::set_icon(const RgbaImage& icon) {
+void WindowGtk::set_icon(const RgbaImage& icon) {
   auto* bytes = g_bytes_new_static(icon.pixels.data(), icon.pixels.size());
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
                                                 icon.height, icon.width * 4);
@@ -137,18 +139,18 @@ void Window::set_icon(const RgbaImage& icon) {
   g_object_unref(pixbuf);
 }
 
-int Window::scale_factor() const {
+int WindowGtk::scale_factor() const {
   return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
 }
 
-Result<void> Window::move(Point physical) {
+Result<void> WindowGtk::move(Point physical) {
   if (destroyed_) return fail("the window is gone");
   const int scale = scale_factor();
   gtk_window_move(window_, physical.x / scale, physical.y / scale);
   return success();
 }
 
-Result<void> Window::resize(Size physical) {
+Result<void> WindowGtk::resize(Size physical) {
   if (destroyed_) return fail("the window is gone");
   if (physical.width <= 0 || physical.height <= 0) return fail("a window size must be positive");
   const int scale = scale_factor();
@@ -162,7 +164,7 @@ Result<void> Window::resize(Size physical) {
   return success();
 }
 
-Result<void> Window::set_ignore_cursor_events(bool ignore) {
+Result<void> WindowGtk::set_ignore_cursor_events(bool ignore) {
   if (destroyed_) return fail("the window is gone");
   ignore_cursor_events_ = ignore;
   if (ignore) {
@@ -173,7 +175,7 @@ Result<void> Window::set_ignore_cursor_events(bool ignore) {
   return success();
 }
 
-void Window::apply_input_passthrough() {
+void WindowGtk::apply_input_passthrough() {
   auto* empty = cairo_region_create();
   gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), empty);
   cairo_region_destroy(empty);
@@ -182,44 +184,44 @@ void Window::apply_input_passthrough() {
   }
 }
 
-Result<void> Window::set_always_on_top(bool on_top) {
+Result<void> WindowGtk::set_always_on_top(bool on_top) {
   if (destroyed_) return fail("the window is gone");
   gtk_window_set_keep_above(window_, on_top);
   return success();
 }
 
-Result<void> Window::show() {
+Result<void> WindowGtk::show() {
   if (destroyed_) return fail("the window is gone");
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
   return success();
 }
 
-Result<void> Window::hide() {
+Result<void> WindowGtk::hide() {
   if (destroyed_) return fail("the window is gone");
   gtk_widget_hide(GTK_WIDGET(window_));
   return success();
 }
 
-Result<bool> Window::is_visible() const {
+Result<bool> WindowGtk::is_visible() const {
   if (destroyed_) return fail("the window is gone");
   return gtk_widget_get_visible(GTK_WIDGET(window_)) && !iconified_;
 }
 
-Result<void> Window::unminimize() {
+Result<void> WindowGtk::unminimize() {
   if (destroyed_) return fail("the window is gone");
   gtk_window_deiconify(window_);
   return success();
 }
 
-Result<void> Window::set_focus() {
+Result<void> WindowGtk::set_focus() {
   if (destroyed_) return fail("the window is gone");
   if (!gtk_widget_get_visible(GTK_WIDGET(window_)) || iconified_) return success();
   gtk_window_present_with_time(window_, current_user_time(GTK_WIDGET(window_)));
   return success();
 }
 
-Result<std::optional<Monitor>> Window::primary_monitor() const {
+Result<std::optional<Monitor>> WindowGtk::primary_monitor() const {
   auto* display = gtk_widget_get_display(GTK_WIDGET(window_));
   if (!display) return fail("no display");
   auto* monitor = gdk_display_get_primary_monitor(display);

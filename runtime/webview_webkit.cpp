@@ -1,4 +1,4 @@
-#include "runtime/webview.hpp"
+#include "runtime/webview_webkit.hpp"
 
 #include "runtime/bridge_script.hpp"
 
@@ -31,11 +31,36 @@ void add_script(WebKitUserContentManager* content, std::string_view source) {
   webkit_user_script_unref(script);
 }
 
+// Answers the page's promise: the value as JSON text, or the error's message.
+class WebKitCallReply final : public CallReply {
+ public:
+  WebKitCallReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
+  ~WebKitCallReply() override { webkit_script_message_reply_unref(reply_); }
+  WebKitCallReply(const WebKitCallReply&) = delete;
+  WebKitCallReply& operator=(const WebKitCallReply&) = delete;
+
+  void answer(const Result<Json>& result) override {
+    if (!result) {
+      webkit_script_message_reply_return_error_message(reply_, result.error().message.c_str());
+      return;
+    }
+    const auto text = result.value().dump();
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply_, value.get());
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
+};
+
 }  // namespace
 
 WebView::WebView(WebKitWebContext* context, const WebViewOptions& options, MessageSink on_message,
                  NavigationSink on_new_document)
-    : label_(options.window_label),
+    : id_(options.id),
+      label_(options.window_label),
       content_(webkit_user_content_manager_new()),
       on_message_(std::move(on_message)),
       on_new_document_(std::move(on_new_document)) {
@@ -74,7 +99,13 @@ void WebView::install_scripts(const WebViewOptions& options) {
 gboolean WebView::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self) {
   auto* webview = static_cast<WebView*>(self);
-  webview->on_message_(*webview, value, reply);
+  auto answer = std::make_unique<WebKitCallReply>(reply, jsc_value_get_context(value));
+  if (!jsc_value_is_string(value)) {
+    answer->answer(fail("a call must be sent as JSON text"));
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  webview->on_message_(*webview, text.get(), std::move(answer));
   return TRUE;  // every call gets an answer, possibly later
 }
 

@@ -1,4 +1,4 @@
-// The few file-system steps of the service, with failures described in the
+// File-system steps the services share, with failures described in the
 // operating system's own words: those words are what the page receives.
 #pragma once
 
@@ -23,8 +23,12 @@ runtime::Result<void> make_folder(const std::filesystem::path& folder, mode_t mo
 // Creates `folder` and its missing parents, each with `mode` reduced by the umask.
 runtime::Result<void> make_folder_with_parents(const std::filesystem::path& folder, mode_t mode);
 
-// Creates or truncates `path` (mode 0666 reduced by the umask) and writes `text`.
-runtime::Result<void> write_text_file(const std::filesystem::path& path, std::string_view text);
+// Replaces whatever is at `path` with a file holding `text`, created with
+// `mode` reduced by the umask. Written beside it and renamed into place, so an
+// interrupted write leaves the old file or the new one, never half of one; a
+// symbolic link at `path` is replaced, not written through.
+runtime::Result<void> write_file_atomically(const std::filesystem::path& path,
+                                            std::string_view text, mode_t mode = 0666);
 
 // Removes whatever is at `path` (an empty folder too); nothing there is not a
 // failure.
