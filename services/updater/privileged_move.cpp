@@ -7,6 +7,11 @@
 #include <vector>
 
 namespace velumetra::services::updater {
+
+std::string default_authorisation_program() {
+  return VELUMETRA_AUTHORISATION_PROGRAM;
+}
+
 namespace {
 
 // Run by root with the two paths as $1 and $2; nothing from the paths ever

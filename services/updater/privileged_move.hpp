@@ -15,9 +15,11 @@ namespace velumetra::services::updater {
 // Runs `work` on the user-interface thread and returns once it has run there.
 using UiThreadRunner = std::function<void(const std::function<void()>& work)>;
 
+// The authorisation program this build was configured with (tests build with a stand-in).
+std::string default_authorisation_program();
+
 struct PrivilegedMoveSettings {
-  // The authorisation program (a build setting; tests build with a stand-in).
-  std::string authorisation_program = VELUMETRA_AUTHORISATION_PROGRAM;
+  std::string authorisation_program = default_authorisation_program();
   // Starting the prompt goes through here; when empty it starts on the caller's thread.
   UiThreadRunner run_on_ui_thread;
 };
