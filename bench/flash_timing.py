@@ -2,8 +2,8 @@
 """Do 12 ms flashes reach the screen, and for how many frames? Measured on the screen itself.
 
 Runs the real program (release build by default) under the end-to-end harness's private desktop
-(Xvfb, window manager, compositor), with the screen probe (bench/screen_probe) sampling the flash
-cells of the X screen at about 1 kHz. In one run, on one display, in alternating rounds:
+(Xvfb, window manager, compositor), with the screen probe (bench/screen_probe) sampling the one
+enabled flash cell of the X screen at about 1 kHz. In one run, on one display, in alternating rounds:
 
   frame-counted hide   the shipped engine: flashing switched on from the control window, 12 ms
                        flashes 0.15 to 0.25 s apart; its time counts from the first frame drawn
@@ -32,15 +32,17 @@ from screen_probe import (FLASH_STARTS, RECORD_FLASH_STARTS, ScreenProbe, flash_
 
 ROOT = Path(__file__).resolve().parents[1]
 ROUND = 50
+# One cell and one watched rectangle: the probe then asks the X server for one small image a
+# millisecond, which leaves it the time to serve the compositor.
+CELL = 0
 SHIPPED = "frame-counted hide (shipped engine)"
 START_COUNTED = "start-counted hide (earlier rule)"
 TIMER = "12 ms timer hide (peer)"
 
-# The two comparison rules, run on the overlay's own element and text, at the outer cells.
+# The two comparison rules, run on the overlay's own element, text and cell.
 INJECTED = """
 const [count, rule, done] = arguments;
 const flash = document.getElementById('flash');
-const cells = [[20, 32], [80, 32], [20, 68], [80, 68]];
 const duration = 12;
 function hideByStartCountedRule() {
   const start = performance.now();
@@ -52,9 +54,6 @@ function hideByStartCountedRule() {
 }
 let left = count;
 function once() {
-  const [x, y] = cells[Math.floor(Math.random() * cells.length)];
-  flash.style.left = `${x}vw`;
-  flash.style.top = `${y}vh`;
   flash.style.opacity = '1';
   if (rule === 'start-counted') hideByStartCountedRule();
   else setTimeout(() => { flash.style.opacity = '0'; }, duration);
@@ -71,6 +70,14 @@ const [id, value] = arguments;
 const field = document.getElementById(id);
 field.value = value;
 field.dispatchEvent(new Event('input', { bubbles: true }));""", element_id, value)
+
+
+def only_cell(driven, cell):
+    driven.in_page("main", """
+for (const box of document.querySelectorAll('#pos-grid input[data-pos]')) {
+  box.checked = Number(box.dataset.pos) === arguments[0];
+  box.dispatchEvent(new Event('change', { bubbles: true }));
+}""", cell)
 
 
 def starts_so_far(driven):
@@ -142,10 +149,13 @@ def main():
         desktop.wait_control_window_painted()
         for field, value in (("duration", "12"), ("min-interval", "0.15"), ("max-interval", "0.25")):
             set_control(driven, field, value)
+        only_cell(driven, CELL)
         frame_ms = frame_interval(driven)
         driven.in_page("overlay", RECORD_FLASH_STARTS)
         driven.request("POST", f"/session/{driven.session}/timeouts", {"script": 120_000})
-        with ScreenProbe(desktop, flash_regions(), binary=probe_binary) as probe:
+        with ScreenProbe(desktop, flash_regions([CELL]), binary=probe_binary) as probe:
+            # The comparison rules flash where the engine last did.
+            starts[SHIPPED] += run_shipped(driven, 1)
             left = options.flashes
             while left > 0:
                 count = min(ROUND, left)

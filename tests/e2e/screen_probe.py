@@ -104,7 +104,8 @@ class ScreenProbe:
                                        f"{''.join(self._errors)}")
                 left = deadline - time.monotonic()
                 if left <= 0:
-                    raise TimeoutError(f"timed out waiting for {what}")
+                    raise TimeoutError(f"timed out waiting for {what} (the probe has watched until "
+                                       f"{self.sampled_to}, {len(self.shown)} runs, {len(self.gaps)} gaps)")
                 self._changed.wait(min(left, 0.5))
 
     def watch_until(self, t: float, timeout=15.0):
