@@ -101,29 +101,29 @@ def run_injected(driven, rule, count):
 
 
 def summarise(name, flashes, frame_ms):
+    # Judged: the probe was looking while the flash was due. Timed: it was also looking
+    # while the flash was on screen, so its time there is known to a sample or two.
     judged = [f for f in flashes if f.shown or f.blind_ms < frame_ms / 2]
     reached = [f for f in judged if f.shown]
-    frames = Counter(f.frames(frame_ms) for f in judged)
-    one = frames[1]
+    timed = [f for f in judged if not f.shown or f.run_blind_ms < frame_ms / 4]
+    frames = Counter(f.frames(frame_ms) for f in timed)
     longest = max((f.shown["ms"] for f in reached), default=0.0)
     row = {
         "name": name,
-        "flashes": len(flashes),
-        "judged": len(judged),
         "reached": len(reached) / len(judged) if judged else 0.0,
-        "one_frame": one / len(judged) if judged else 0.0,
+        "one_frame": frames[1] / len(timed) if timed else 0.0,
         "over_two": sum(v for k, v in frames.items() if k > 2),
-        "longest_ms": longest,
-        "longest_frames": max(frames) if frames else 0,
+        "all_one": frames[1] == sum(v for k, v in frames.items() if k > 0),
         "mean_ms": statistics.mean(f.shown["ms"] for f in reached) if reached else 0.0,
-        "extra_runs": sum(f.extra for f in flashes),
     }
-    print(f"{name}: {len(flashes)} flashes, {len(judged)} judged (probe looking)")
-    print(f"  reached the screen: {100 * row['reached']:.1f} %   exactly one frame: "
-          f"{100 * row['one_frame']:.1f} %   more than two frames: {row['over_two']}")
-    print("  frames on screen: " + ", ".join(f"{k}: {v}" for k, v in sorted(frames.items())))
+    print(f"{name}: {len(flashes)} flashes, {len(judged)} judged (probe looking while due), "
+          f"{len(timed)} timed (and while on screen)")
+    print(f"  reached the screen: {100 * row['reached']:.1f} % of judged   exactly one frame: "
+          f"{100 * row['one_frame']:.1f} % of timed   more than two frames: {row['over_two']}")
+    print("  frames on screen (timed): " + ", ".join(f"{k}: {v}" for k, v in sorted(frames.items())))
     print(f"  time on screen ms: mean {row['mean_ms']:.1f}, longest {longest:.1f} "
-          f"({row['longest_frames']} frames); further runs seen: {row['extra_runs']}")
+          f"({max((f.frames(frame_ms) for f in reached), default=0)} frames); "
+          f"further runs seen: {sum(f.extra for f in flashes)}")
     return row
 
 
@@ -178,7 +178,7 @@ def main():
     print(f"ratios, shipped over timer peer:   reached {ratio(shipped['reached'], peer['reached'])}, "
           f"exactly one frame {ratio(shipped['one_frame'], peer['one_frame'])}, "
           f"mean time on screen {ratio(shipped['mean_ms'], peer['mean_ms'])}")
-    met = shipped["reached"] >= 0.99 and shipped["one_frame"] >= shipped["reached"] and shipped["over_two"] == 0
+    met = shipped["reached"] >= 0.99 and shipped["all_one"] and shipped["over_two"] == 0
     print("target (>= 99 % on screen, each exactly one frame, none over two): " + ("met" if met else "MISSED"))
     return 0 if met else 1
 

@@ -140,6 +140,7 @@ class Flash:
     shown: dict | None          # the probe's run for it, if it reached the screen
     extra: int                  # further runs before the next flash
     blind_ms: float             # the longest time the probe was not looking while it was due
+    run_blind_ms: float         # the longest time it was not looking while it was on screen
 
     def frames(self, frame_ms: float) -> int:
         return 0 if self.shown is None else max(1, round(self.shown["ms"] / frame_ms))
@@ -154,8 +155,9 @@ def match_flashes(starts, probe: ScreenProbe, settle_ms=150.0, skew_ms=5.0) -> l
     for index, start in enumerate(starts):
         end = starts[index + 1] - skew_ms if index + 1 < len(starts) else float("inf")
         runs = [run for run in probe.shown if start - skew_ms <= run["from"] < end]
+        run_blind = probe.blind_during(runs[0]["from"] - 2, runs[0]["to"]) if runs else 0.0
         flashes.append(Flash(start, runs[0] if runs else None, max(0, len(runs) - 1),
-                             probe.blind_during(start, start + settle_ms)))
+                             probe.blind_during(start, start + settle_ms), run_blind))
     return flashes
 
 
