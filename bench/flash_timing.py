@@ -72,6 +72,25 @@ field.value = value;
 field.dispatchEvent(new Event('input', { bubbles: true }));""", element_id, value)
 
 
+# Keeps every frame timestamp the overlay page's frame callbacks see (it asks for no frame).
+RECORD_FRAME_TIMES = """
+window.__frameTimes = [];
+const request = window.requestAnimationFrame.bind(window);
+window.requestAnimationFrame = (callback) => request((t) => {
+  if (window.__frameTimes.at(-1) !== t) window.__frameTimes.push(t);
+  callback(t);
+});
+"""
+
+
+def frame_interval_under_load(driven):
+    """The median interval between frames that follow each other while flashes ran: on a busy
+    machine frames come late, and one late frame on screen is still one frame."""
+    times = driven.in_page("overlay", "return window.__frameTimes")
+    steps = sorted(b - a for a, b in zip(times, times[1:]) if b - a < 100)
+    return steps[len(steps) // 2] if steps else None
+
+
 def only_cell(driven, cell):
     driven.in_page("main", """
 for (const box of document.querySelectorAll('#pos-grid input[data-pos]')) {
@@ -152,6 +171,7 @@ def main():
         only_cell(driven, CELL)
         frame_ms = frame_interval(driven)
         driven.in_page("overlay", RECORD_FLASH_STARTS)
+        driven.in_page("overlay", RECORD_FRAME_TIMES)
         driven.request("POST", f"/session/{driven.session}/timeouts", {"script": 120_000})
         with ScreenProbe(desktop, flash_regions([CELL]), binary=probe_binary) as probe:
             # The comparison rules flash where the engine last did.
@@ -165,13 +185,16 @@ def main():
                 left -= count
             probe.watch_until(max(max(s) for s in starts.values()) + 300)
         summary = probe.summary
+        loaded_frame_ms = frame_interval_under_load(driven) or frame_ms
 
-    print(f"frame interval {frame_ms:.2f} ms; probe: {summary['samples']} samples at "
+    print(f"frame interval {frame_ms:.2f} ms idle, {loaded_frame_ms:.2f} ms while flashing (frames are "
+          f"counted in the latter); probe: {summary['samples']} samples at "
           f"{summary['rate_hz']:.0f} Hz, {summary['gaps']} gaps over 8 ms, longest "
           f"{summary['longest_gap_ms']:.1f} ms")
     every = sorted(t for s in starts.values() for t in s)
     matched = dict(zip(every, match_flashes(every, probe)))
-    rows = {name: summarise(name, [matched[t] for t in times], frame_ms) for name, times in starts.items()}
+    rows = {name: summarise(name, [matched[t] for t in times], loaded_frame_ms)
+            for name, times in starts.items()}
     shipped, earlier, peer = rows[SHIPPED], rows[START_COUNTED], rows[TIMER]
     print(f"ratios, shipped over earlier rule: reached {ratio(shipped['reached'], earlier['reached'])}, "
           f"exactly one frame {ratio(shipped['one_frame'], earlier['one_frame'])}")
