@@ -122,7 +122,7 @@ def run_injected(driven, rule, count):
 def summarise(name, flashes, frame_ms):
     # Judged: the probe was looking while the flash was due. Timed: it was also looking
     # while the flash was on screen, so its time there is known to a sample or two.
-    judged = [f for f in flashes if f.shown or f.blind_ms < frame_ms / 2]
+    judged = [f for f in flashes if f.shown or f.blind_ms < frame_ms]
     reached = [f for f in judged if f.shown]
     timed = [f for f in judged if not f.shown or f.run_blind_ms < frame_ms / 4]
     frames = Counter(f.frames(frame_ms) for f in timed)

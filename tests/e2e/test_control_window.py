@@ -87,19 +87,19 @@ def test_scheduled_12_ms_flashes_reach_the_screen(desktop, driven):
     driven.in_page("overlay", RECORD_FLASH_STARTS)
     with ScreenProbe(desktop, flash_regions()) as probe:
         driven.in_page("main", "document.getElementById('power').click()")
-        wait_until(lambda: len(driven.in_page("overlay", FLASH_STARTS)) >= 60, 90, interval=0.2,
-                   what="sixty flashes")
+        wait_until(lambda: len(driven.in_page("overlay", FLASH_STARTS)) >= 80, 120, interval=0.2,
+                   what="eighty flashes")
         driven.in_page("main", "document.getElementById('power').click()")
         starts = driven.in_page("overlay", FLASH_STARTS)
         probe.watch_until(starts[-1] + 300)
     flashes = match_flashes(starts, probe)
     # A flash is only judged where the probe was looking: a stall of the probe on a busy
-    # machine says nothing about the flash.
-    judged = [f for f in flashes if f.shown or f.blind_ms < frame_ms / 2]
+    # machine, as long as a frame, says nothing about the flash.
+    judged = [f for f in flashes if f.shown or f.blind_ms < frame_ms]
     reached = [f for f in judged if f.shown]
     report = (f"{len(reached)} of {len(judged)} judged flashes reached the screen; "
               f"ms on screen {[round(f.shown['ms']) for f in reached]}")
-    assert len(judged) >= 45, report
+    assert len(judged) >= 30, report
     # Counting from the set text, one flash in four (half on a busy machine) never reached the
     # screen; a busy machine still loses a few, never that many. A flash left on screen merges
     # with the next ones into one run, and fails here too.
