@@ -7,6 +7,7 @@
 #include "runtime/automation.hpp"
 #include "runtime/bridge_script.hpp"
 #include "runtime/builtin_commands.hpp"
+#include "runtime/desktop_identity.hpp"
 #include "runtime/page_scheme.hpp"
 #include "runtime/webview.hpp"
 
@@ -52,6 +53,7 @@ Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail("cannot open the display: is DISPLAY set to a running X server?");
   }
+  announce_desktop_identity(context.identity);
   Application app(std::move(context), std::move(grant), std::move(services_),
                   std::move(window_event_));
   if (auto created = app.create_windows(); !created) {

@@ -14,6 +14,8 @@ packages=(
   python3-gi gir1.2-glib-2.0 python3-pytest python3-pil xdotool wmctrl x11-utils imagemagick
   # page tests
   chromium
+  # desktop entry, AppStream and Debian package: build, validate, install into a throw-away root
+  desktop-file-utils appstream dpkg-dev file fakeroot lintian
 )
 
 missing=()
