@@ -11,13 +11,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGE_CONTACT "${VELUMETRA_AUTHOR} <velumetra@quarnsby.com>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${VELUMETRA_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "flash your own affirmations on screen for a few milliseconds")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Velumetra shows a control window, in French, where you write short positive\n"
   "sentences, and a transparent, click-through layer over the screen on which\n"
   "one of them is flashed for a few milliseconds at a random moment and place.\n"
-  "A tray icon shows or hides the control window; the program can start at\n"
+  "A tray icon shows or hides the control window, and the program can start at\n"
   "login.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -50,3 +50,6 @@ add_custom_target(velumetra_documents ALL DEPENDS ${VELUMETRA_MANUAL} ${VELUMETR
 install(FILES ${VELUMETRA_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${VELUMETRA_PACKAGING_DIR}/copyright ${VELUMETRA_CHANGELOG}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Read by lintian only; each override says why it stands.
+install(FILES ${VELUMETRA_PACKAGING_DIR}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velumetra)

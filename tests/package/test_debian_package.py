@@ -32,6 +32,7 @@ INSTALLED_FILES = {
     "usr/share/man/man1/velumetra.1.gz",
     "usr/share/doc/velumetra/copyright",
     "usr/share/doc/velumetra/changelog.gz",
+    "usr/share/lintian/overrides/velumetra",
 }
 
 
@@ -83,8 +84,9 @@ def test_control_fields(package):
 
 
 def test_lintian_has_nothing_to_say(package):
-    result = subprocess.run(["lintian", "--no-tag-display-limit", str(package)], capture_output=True,
-                            text=True, timeout=600)
+    # Informational tags too: the hardening ones are among them.
+    result = subprocess.run(["lintian", "--tag-display-limit", "0", "--display-info", str(package)],
+                            capture_output=True, text=True, timeout=600)
     print(result.stdout + result.stderr)
     assert result.returncode == 0 and result.stdout.strip() == "", result.stdout + result.stderr
 
