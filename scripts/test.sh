@@ -9,10 +9,10 @@ scripts/setup.sh
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 # Only the programs: they hold every line that ships.
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELUMETRA_WERROR=ON "${launcher[@]}" >/dev/null
-cmake --build build/release -j"$(nproc)" --target velumetra velumetra_broken_context velumetra_documents
+cmake -S . -B build/release-test -DCMAKE_BUILD_TYPE=Release -DVELUMETRA_WERROR=ON -DVELUMETRA_TESTS=ON "${launcher[@]}" >/dev/null
+cmake --build build/release-test -j"$(nproc)" --target velumetra velumetra_broken_context velumetra_documents
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELUMETRA_SANITIZE=ON -DVELUMETRA_WERROR=ON \
-  -DVELUMETRA_RELEASE_BUILD_DIR="$PWD/build/release" >/dev/null
+  -DVELUMETRA_RELEASE_BUILD_DIR="$PWD/build/release-test" >/dev/null
 cmake --build build/test -j"$(nproc)"
 cd build/test
 ctest --output-on-failure -j"$(nproc)" "$@"
