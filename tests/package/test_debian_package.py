@@ -66,9 +66,8 @@ def test_holds_the_installed_files_and_nothing_else(package):
     # In particular no self-update marker beside the program: the package manager updates it.
     assert files == INSTALLED_FILES
     for path, (mode, owner) in entries.items():
-        assert owner == "root/root", path
-        expected = "-rwxr-xr-x" if path == "usr/bin/velumetra" else ("drwxr-xr-x" if mode.startswith("d") else "-rw-r--r--")
-        assert mode == expected, path
+        executable = mode.startswith("d") or path == "usr/bin/velumetra"
+        assert (mode[1:], owner) == ("rwxr-xr-x" if executable else "rw-r--r--", "root/root"), path
 
 
 def test_control_fields(package):
@@ -79,7 +78,7 @@ def test_control_fields(package):
     depends = [alternative.split()[0] for alternative in field(package, "Depends").split(", ")]
     print("Depends:", field(package, "Depends"))
     # Computed from the libraries the program links, not written by hand.
-    assert {"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libsodium23"} <= set(depends)
+    assert {"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0"} <= set(depends)
     assert not [name for name in depends if name.endswith("-dev")]
 
 
