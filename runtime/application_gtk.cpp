@@ -14,6 +14,7 @@
 #include "runtime/bridge_script.hpp"
 #include "runtime/builtin_commands.hpp"
 #include "runtime/call_engine.hpp"
+#include "runtime/desktop_identity.hpp"
 #include "runtime/gobject_ptr.hpp"
 #include "runtime/page_files.hpp"
 #include "runtime/page_scheme_webkit.hpp"
@@ -257,6 +258,7 @@ Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail("cannot open the display: is DISPLAY set to a running X server?");
   }
+  announce_desktop_identity(context.identity);
   Application app(std::move(context), std::move(grant), std::move(services_),
                   std::move(window_event_));
   if (auto created = app.impl().create_windows(); !created) {

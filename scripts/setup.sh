@@ -16,6 +16,8 @@ packages=(
   minisign
   # page tests
   chromium
+  # desktop entry, AppStream and Debian package: build, validate, install into a throw-away root
+  desktop-file-utils appstream dpkg-dev file fakeroot lintian
 )
 
 missing=()
