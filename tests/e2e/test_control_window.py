@@ -1,4 +1,4 @@
-"""The two pages inside the real program: test flashes seen on screen, the power
+"""The two pages inside the real program: flashes seen on screen, the power
 switch clicked through the overlay, the list kept across restarts, and the
 launch-at-login switch reflecting and changing the autostart entry."""
 
@@ -7,14 +7,9 @@ from pathlib import Path
 
 import pytest
 
-from harness import SCREEN, Desktop, wait_until
-
-# Cell centres of the overlay's six-cell grid, in screen pixels.
-CELLS = [(int(SCREEN[0] * x), int(SCREEN[1] * y)) for y in (0.32, 0.68) for x in (0.2, 0.5, 0.8)]
-
-
-# The outer columns of the grid lie beside the centred control window, over the bare desktop.
-OUTER_CELLS = (0, 2, 3, 5)
+from harness import Desktop, wait_until
+from screen_probe import (CELLS, FLASH_STARTS, OUTER_CELLS, RECORD_FLASH_STARTS, ScreenProbe,
+                          flash_regions, frame_interval, match_flashes)
 
 
 def flash_pixels(shot, baseline, half_height=16, half_width=100):
@@ -69,16 +64,46 @@ def driven(desktop):
 
 
 def test_tester_shows_a_flash_that_is_gone_after(desktop, driven):
-    baseline = desktop.screenshot()
-    driven.in_page("main", "document.getElementById('test-now').click()")
-    # Without a GPU the first text the overlay draws can take a moment to reach the screen.
-    wait_until(lambda: flash_pixels(desktop.screenshot(), baseline) > 100, 5, interval=0.02,
-               what="a flash after Tester")
-    # A 550 ms test flash: gone soon after it appeared, and for good.
-    wait_until(lambda: flash_pixels(desktop.screenshot(), baseline) == 0, 1.5, interval=0.02,
-               what="the test flash to end")
-    for _ in range(5):
-        assert flash_pixels(desktop.screenshot(), baseline) == 0
+    with ScreenProbe(desktop, flash_regions()) as probe:
+        driven.in_page("main", "document.getElementById('test-now').click()")
+        # Without a GPU the first text the overlay draws can take a moment to reach the screen.
+        probe.wait_for(lambda p: p.shown, timeout=10, what="a test flash on screen and gone again")
+        flash = probe.shown[0]
+        # Then watch a second more: it must not come back, and the probe must have been looking.
+        probe.watch_until(flash["to"] + 1000)
+    assert probe.shown == [flash], "one flash, and nothing after it"
+    assert not probe.summary["showing_at_end"]
+    # Stalls of the probe on a busy machine are allowed, none long enough to hide a test flash.
+    assert probe.blind_during(flash["from"], flash["to"] + 1000) < 250, probe.gaps
+    # A 550 ms flash (the page tests pin its frames); on a busy machine its first frame can
+    # reach the screen late, so only its end is held to a bound here.
+    assert flash["ms"] < 1000, flash
+
+
+def test_scheduled_12_ms_flashes_reach_the_screen(desktop, driven):
+    frame_ms = frame_interval(driven)
+    for field, value in (("duration", "12"), ("min-interval", "0.15"), ("max-interval", "0.25")):
+        set_control(driven, field, value)
+    driven.in_page("overlay", RECORD_FLASH_STARTS)
+    with ScreenProbe(desktop, flash_regions()) as probe:
+        driven.in_page("main", "document.getElementById('power').click()")
+        wait_until(lambda: len(driven.in_page("overlay", FLASH_STARTS)) >= 80, 120, interval=0.2,
+                   what="eighty flashes")
+        driven.in_page("main", "document.getElementById('power').click()")
+        starts = driven.in_page("overlay", FLASH_STARTS)
+        probe.watch_until(starts[-1] + 300)
+    flashes = match_flashes(starts, probe)
+    # A flash is only judged where the probe was looking: a stall of the probe on a busy
+    # machine, as long as a frame, says nothing about the flash.
+    judged = [f for f in flashes if f.shown or f.blind_ms < frame_ms]
+    reached = [f for f in judged if f.shown]
+    report = (f"{len(reached)} of {len(judged)} judged flashes reached the screen; "
+              f"ms on screen {[round(f.shown['ms']) for f in reached]}")
+    assert len(judged) >= 30, report
+    # Counting from the set text, one flash in four (half on a busy machine) never reached the
+    # screen; a busy machine still loses a few, never that many. A flash left on screen merges
+    # with the next ones into one run, and fails here too.
+    assert len(reached) >= 0.85 * len(judged), report
 
 
 def test_power_switch_clicked_through_the_overlay_starts_flashing(desktop, driven):

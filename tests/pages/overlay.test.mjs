@@ -1,7 +1,8 @@
 // The overlay page (flash engine) in Chromium, driven by window events as the
 // control window sends them. Page time is a paused clock that moves only when
-// a test says so (frames every 16 ms), and Math.random hands out scripted
-// values, so every flash is asserted at its exact time, text and cell.
+// a test says so, display frames come from a scripted frame clock on that
+// time, and Math.random hands out scripted values, so every flash is asserted
+// at its exact time, text, cell and the frames that draw it.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness } from './support/harness.mjs';
@@ -52,10 +53,54 @@ async function newSession() {
   return entry;
 }
 
-/** Opens the overlay page on a paused clock and records its flash element. */
+const sixtyHertz = 1000 / 60;
+
+/**
+ * Runs in the page in place of its frame clock: frames fall on the beat
+ * phase + k × interval of page time, only while a callback is waiting (as a
+ * display that has nothing to update draws nothing new), and each callback
+ * gets its frame's exact beat time. After a frame's callbacks, what the flash
+ * element shows is what that frame draws; the log keeps it.
+ */
+function installFrameClock({ interval, phase }) {
+  const waiting = [];
+  const frames = [];
+  let lastBeat = -1;
+  let frameDue = false;
+  const beatTime = (beat) => phase + beat * interval;
+
+  function drawFrame(beat) {
+    frameDue = false;
+    lastBeat = beat;
+    const callbacks = waiting.splice(0);
+    for (const callback of callbacks) callback(beatTime(beat));
+    const flash = document.getElementById('flash');
+    const shown = getComputedStyle(flash).opacity === '1';
+    frames.push({ t: beatTime(beat), text: shown ? flash.textContent : null });
+  }
+
+  window.requestAnimationFrame = (callback) => {
+    waiting.push(callback);
+    if (!frameDue) {
+      frameDue = true;
+      const now = performance.now();
+      const beat = Math.max(lastBeat + 1, Math.floor((now - phase) / interval) + 1);
+      setTimeout(() => drawFrame(beat), beatTime(beat) - now);
+    }
+    return waiting.length;
+  };
+  window.__frameClock = { frames: () => frames, waiting: () => waiting.length };
+}
+
+/**
+ * Opens the overlay page on a paused clock and a scripted 60 Hz frame clock,
+ * and records its flash element.
+ */
 async function openOverlay() {
   const entry = await newSession();
   const { session } = entry;
+  // Off the whole millisecond, so no frame falls at the very time of a timer.
+  await session.context.addInitScript(installFrameClock, { interval: sixtyHertz, phase: 0.25 });
   const overlay = await session.openPage('overlay');
   entry.overlay = overlay;
   await overlay.waitForListeners(...events);
@@ -66,8 +111,23 @@ async function openOverlay() {
     send: (event, payload = {}) => session.emitTo('overlay', event, payload),
     run: (ms) => session.clock.runFor(ms),
     shows: () => flashLog(overlay, '1'),
-    hides: async () => (await flashLog(overlay, '0')).map((entry) => entry.t),
+    frames: () => overlay.page.evaluate(() => window.__frameClock.frames()),
+    waitingFrameCallbacks: () => overlay.page.evaluate(() => window.__frameClock.waiting()),
   };
+}
+
+/** Each unbroken run of frames that draw the flash: its text, first frame time and length. */
+function onScreen(frames) {
+  const runs = [];
+  let previous = null;
+  for (const frame of frames) {
+    if (frame.text !== null) {
+      if (previous === null || previous.text === null) runs.push({ text: frame.text, from: frame.t, frames: 0 });
+      runs.at(-1).frames += 1;
+    }
+    previous = frame;
+  }
+  return runs;
 }
 
 /** The recorded moments the flash element was left at the given opacity. */
@@ -401,12 +461,11 @@ describe('schedule', () => {
     });
   }
 
-  test('with the initial record: its texts, cells 0, 2, 3 and 5, pauses within [8, 12) s, 12 ms flashes', async () => {
+  test('with the initial record: its texts, cells 0, 2, 3 and 5, pauses within [8, 12) s, one frame each', async () => {
     const o = await openOverlay();
     await o.send('vel-start');
     await o.run(20 * 60_000);
     const shows = await o.shows();
-    const hides = await o.hides();
     assert.ok(shows.length >= 100, `${shows.length} flashes in 20 minutes`);
     const allowed = new Set([0, 2, 3, 5].map((cell) => cellPoints[cell].join(' ')));
     const used = new Set();
@@ -415,11 +474,16 @@ describe('schedule', () => {
       assert.ok(show.t - previous >= 8000 && show.t - previous < 12_000, `pause ${show.t - previous}`);
       assert.ok(initialTexts.includes(show.text), show.text);
       assert.ok(allowed.has(`${show.left} ${show.top}`), `${show.left} ${show.top}`);
-      const hide = hides.find((t) => t > show.t);
-      assert.ok(hide - show.t >= 12 && hide - show.t < 28, `shown for ${hide - show.t} ms`);
       used.add(`${show.text} ${show.left} ${show.top}`);
     });
     assert.ok(used.size > 10, 'texts and cells vary');
+    const frames = await o.frames();
+    assert.deepEqual(
+      onScreen(frames).map((run) => [run.text, run.frames]),
+      shows.map((show) => [show.text, 1]),
+    );
+    // One frame draws each flash and the next hides it: between flashes no frame runs.
+    assert.equal(frames.length, 2 * shows.length);
   });
 });
 
@@ -430,7 +494,7 @@ describe('vel-flash-now', () => {
     await o.send('vel-flash-now');
     await o.run(120_000);
     assert.deepEqual(await o.shows(), [{ t: 0, text: initialTexts[1], left: '20vw', top: '32vh' }]);
-    assert.deepEqual(await o.hides(), [560]);
+    assert.deepEqual(onScreen(await o.frames()), [{ text: initialTexts[1], from: 0.25, frames: 33 }]);
     assert.equal((await o.overlay.randomDraws()).length, 2, 'no pause was drawn');
   });
 
@@ -451,23 +515,19 @@ describe('vel-flash-now', () => {
 });
 
 describe('display time', () => {
-  // Frames come every 16 ms of page time; a flash ends at the first frame at
-  // least its duration past its start.
-  for (const { name, config = {}, lateConfig, flashNowAt, showAt, hideAt } of [
-    { name: 'scheduled, 12 ms by default', showAt: 8000, hideAt: 8016 },
-    { name: 'scheduled, 40 ms: two frames too early, the third hides', config: { durationMs: 40 }, showAt: 8000, hideAt: 8048 },
-    {
-      name: 'scheduled off the frame beat: a frame 11 ms in does not end a 12 ms flash',
-      config: { minInterval: 8.005, maxInterval: 8.005 },
-      showAt: 8005,
-      hideAt: 8032,
-    },
-    { name: 'scheduled in test mode: 550 ms', config: { testMode: true }, showAt: 8000, hideAt: 8560 },
-    { name: 'test mode switched on after the start still counts', lateConfig: { testMode: true }, showAt: 8000, hideAt: 8560 },
-    { name: 'zero duration: the first frame', config: { durationMs: 0 }, showAt: 8000, hideAt: 8016 },
-    { name: 'negative duration: the first frame', config: { durationMs: -5 }, showAt: 8000, hideAt: 8016 },
-    { name: 'flash-now outside test mode: 550 ms', config: { durationMs: 12 }, flashNowAt: 5, showAt: 5, hideAt: 560 },
-    { name: 'flash-now ignores a long duration', config: { durationMs: 5000 }, flashNowAt: 100, showAt: 100, hideAt: 656 },
+  // Frames at 60 Hz. A flash counts its time from the first frame that draws
+  // it and is hidden at the first frame at least its duration after that one.
+  for (const { name, config = {}, lateConfig, flashNowAt, frames } of [
+    { name: 'scheduled, 12 ms by default: one frame', frames: 1 },
+    { name: 'scheduled, 16 ms, under a frame interval: one frame', config: { durationMs: 16 }, frames: 1 },
+    { name: 'scheduled, 17 ms, just over a frame interval: two frames', config: { durationMs: 17 }, frames: 2 },
+    { name: 'scheduled, 40 ms: three frames', config: { durationMs: 40 }, frames: 3 },
+    { name: 'scheduled in test mode: 550 ms, 33 frames', config: { testMode: true }, frames: 33 },
+    { name: 'test mode switched on after the start still counts', lateConfig: { testMode: true }, frames: 33 },
+    { name: 'zero duration: one frame', config: { durationMs: 0 }, frames: 1 },
+    { name: 'negative duration: one frame', config: { durationMs: -5 }, frames: 1 },
+    { name: 'flash-now outside test mode: 550 ms', config: { durationMs: 12 }, flashNowAt: 5, frames: 33 },
+    { name: 'flash-now ignores a long duration', config: { durationMs: 5000 }, flashNowAt: 100, frames: 33 },
   ]) {
     test(name, async () => {
       const o = await openOverlay();
@@ -476,19 +536,40 @@ describe('display time', () => {
       if (flashNowAt === undefined) {
         await o.send('vel-start');
         if (lateConfig) await o.send('vel-config', lateConfig);
+        await o.run(8000);
       } else {
         await o.run(flashNowAt);
         await o.send('vel-flash-now');
       }
-      await o.run(hideAt - 1 - (flashNowAt ?? 0));
-      const shows = await o.shows();
-      assert.equal(shows.length, 1);
-      near(shows[0].t, showAt, 'shown at');
-      assert.deepEqual(await o.hides(), [], 'still visible one millisecond before');
-      await o.run(1);
-      assert.deepEqual(await o.hides(), [hideAt]);
+      const shown = (await o.shows())[0].t;
+      await o.run(1000);
+      const drawn = await o.frames();
+      assert.deepEqual(onScreen(drawn), [{ text: initialTexts[0], from: drawn[0].t, frames }]);
+      assert.ok(drawn[0].t > shown && drawn[0].t - shown <= sixtyHertz, 'drawn from the next frame');
+      assert.equal(drawn.length, frames + 1, 'no frame after the one that hides it');
+      assert.equal(await o.waitingFrameCallbacks(), 0);
     });
   }
+
+  test('a 12 ms flash is drawn in exactly one frame wherever its timer falls within the frame', async () => {
+    const o = await openOverlay();
+    await o.send('vel-config', { minInterval: 1, maxInterval: 1, messages: ['Ici'] });
+    // Pauses of 1001.5 ms: a second is 60 frames, so each flash falls 1.5 ms
+    // later in its frame than the one before, twelve of them across a whole frame.
+    await o.overlay.queueRandom(...Array.from({ length: 12 }, () => [0.015, 0, 0]).flat());
+    await o.send('vel-start');
+    await o.run(12 * 1001.5 + 500);
+    await o.send('vel-stop');
+    const shows = (await o.shows()).slice(0, 12);
+    const phases = shows.map((show) => show.t % sixtyHertz);
+    assert.ok(Math.max(...phases) - Math.min(...phases) > sixtyHertz - 2, `phases ${phases}`);
+    const runs = onScreen(await o.frames()).slice(0, 12);
+    assert.deepEqual(
+      runs.map((run) => run.frames),
+      shows.map(() => 1),
+    );
+    runs.forEach((run, index) => assert.ok(run.from > shows[index].t && run.from - shows[index].t <= sixtyHertz));
+  });
 
   test('a scheduled flash during a test flash replaces it, and its own check ends both', async () => {
     const o = await openOverlay();
@@ -503,10 +584,16 @@ describe('display time', () => {
       { t: 7900, text: 'Premier', left: '20vw', top: '32vh' },
       { t: 8000, text: 'Second', left: '80vw', top: '68vh' },
     ]);
-    assert.equal((await o.hides())[0], 8016);
+    const drawn = (await o.frames()).map((frame) => frame.text);
+    // Six frames of the test flash before 8 s, one of the scheduled flash; the
+    // test flash's own check then runs on, over an empty screen, to its end.
+    assert.deepEqual(drawn.slice(0, 8), [...Array(6).fill('Premier'), 'Second', null]);
+    assert.ok(drawn.slice(8).every((text) => text === null));
+    assert.equal(drawn.length, 34, 'frames end with the test flash\'s 33 frames');
+    assert.equal(await o.waitingFrameCallbacks(), 0);
   });
 
-  test('a test flash starting within 12 ms of a scheduled flash is cut short by it', async () => {
+  test('a test flash starting within a frame of a scheduled flash is ended by it', async () => {
     const o = await openOverlay();
     await o.send('vel-config', { messages: ['Premier', 'Second'], positions: [true, false, false, false, false, true] });
     await o.overlay.queueRandom(0, 0, 0, 0.5, 0.99, 0.99);
@@ -518,7 +605,9 @@ describe('display time', () => {
       { t: 8000, text: 'Premier', left: '20vw', top: '32vh' },
       { t: 8005, text: 'Second', left: '80vw', top: '68vh' },
     ]);
-    assert.equal((await o.hides())[0], 8016);
+    const drawn = (await o.frames()).map((frame) => frame.text);
+    assert.deepEqual(drawn.slice(0, 2), ['Premier', null]);
+    assert.ok(drawn.slice(2).every((text) => text === null));
   });
 });
 

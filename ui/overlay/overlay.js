@@ -27,6 +27,11 @@ const initialSettings = Object.freeze({
 // A test flash must be long enough for the user to read it.
 const testFlashMs = 550;
 
+// Frame timestamps carry rounding error far below a microsecond; a duration
+// that is a whole number of frames (550 ms at 60 Hz) must not gain a frame
+// from it.
+const frameTimeSlackMs = 0.001;
+
 // Bounds too close together (or crossed) still give a short spread, so two
 // flashes never fall on a fixed beat.
 const minimumSpreadSeconds = 0.1;
@@ -101,18 +106,21 @@ function createFlashEngine(element) {
 
     const duration = testFlag ? testFlashMs : settings.durationMs;
     element.style.opacity = '1';
-    const start = performance.now();
-    // Measured in display frames, so the hide lands before the first frame
-    // that is due, never a timer tick late. Each flash keeps its own check:
-    // a later flash does not extend an earlier one.
-    const hideWhenDue = (frameTime) => {
-      if (frameTime - start >= duration) {
-        element.style.opacity = '0';
-      } else {
-        requestAnimationFrame(hideWhenDue);
-      }
-    };
-    requestAnimationFrame(hideWhenDue);
+    // The display time counts from the first frame that draws the text, not
+    // from the moment it was set: a frame that begins late would otherwise
+    // hide a short flash before anything reached the screen. A flash no longer
+    // than a frame is therefore drawn in exactly one. Each flash keeps its own
+    // check, so a later flash does not extend an earlier one.
+    requestAnimationFrame((firstDrawn) => {
+      const hideWhenDue = (frameTime) => {
+        if (frameTime - firstDrawn + frameTimeSlackMs >= duration) {
+          element.style.opacity = '0';
+        } else {
+          requestAnimationFrame(hideWhenDue);
+        }
+      };
+      requestAnimationFrame(hideWhenDue);
+    });
   }
 
   return { mergeSettings, startFlashing, stopFlashing, flashOnce };

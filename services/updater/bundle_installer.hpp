@@ -1,0 +1,33 @@
+// Installs a verified update package in place of the installed bundle, for the
+// next launch. The bundle path holds either the whole previous bundle or the
+// whole new one at every moment, and a failure leaves the previous one as it was.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "runtime/error.hpp"
+#include "runtime/semantic_version.hpp"
+#include "services/updater/minisign.hpp"
+#include "services/updater/package_unpacker.hpp"
+#include "services/updater/privileged_move.hpp"
+
+namespace velumetra::services::updater {
+
+struct InstallRequest {
+  std::filesystem::path bundle;  // the installed bundle folder, absolute
+  std::string app_id;            // the id the new bundle's marker must name
+  std::string program_name;      // the executable file the new bundle must hold
+  // The version the manifest announced; the new bundle's marker must record
+  // exactly this one, since the manifest itself is not signed.
+  runtime::SemanticVersion announced_version;
+  // True when a version is newer than the running one, in the check's order.
+  std::function<bool(const runtime::SemanticVersion&)> newer_than_running;
+  UnpackLimits limits;
+  PrivilegedMoveSettings privileged;
+};
+
+runtime::Result<void> install_bundle(const VerifiedPackage& package, const InstallRequest& request);
+
+}  // namespace velumetra::services::updater
