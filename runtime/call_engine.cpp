@@ -211,8 +211,10 @@ void CallEngine::handle(const CallOrigin& origin, std::string_view message,
 bool CallEngine::shutdown(std::chrono::milliseconds grace) {
   auto& state = *state_;
   state.shut_down = true;
-  state.quitting.request_stop();
+  // Queues first: a call that ends because it was cancelled must not let the
+  // next one in its queue start.
   for (auto& [name, queue] : state.queues) queue->stop();
+  state.quitting.request_stop();
   const auto deadline = std::chrono::steady_clock::now() + grace;
   bool all_ended = true;
   for (auto& [name, queue] : state.queues) {

@@ -5,7 +5,9 @@ import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { copyFile } from 'node:fs/promises';
 import { startHarness } from './support/harness.mjs';
 
 // Each fixture page listens to "ping" and keeps what it received.
@@ -17,6 +19,15 @@ const fixturePage = `<!doctype html><meta charset="utf-8"><title>fixture</title>
   window.listenerId = bridge.invoke('event.listen', { event: 'ping', callback });
 </script>`;
 
+// A page that uses the pages' own module for channels.
+const channelPage = `<!doctype html><meta charset="utf-8"><title>channel</title>
+<script type="module">
+  import { Channel, invoke } from '/assets/event.js';
+  window.Channel = Channel;
+  window.invoke = invoke;
+</script>`;
+const sharedModule = resolve(dirname(fileURLToPath(import.meta.url)), '../../ui/shared/event.js');
+
 let folder;
 let harness;
 
@@ -27,6 +38,8 @@ before(async () => {
   await writeFile(join(folder, 'overlay.html'), fixturePage);
   await writeFile(join(folder, 'assets', 'page.js'), 'export {};');
   await writeFile(join(folder, 'assets', 'face.woff2'), 'w');
+  await writeFile(join(folder, 'channel.html'), channelPage);
+  await copyFile(sharedModule, join(folder, 'assets', 'event.js'));
   harness = await startHarness({ pagesDir: folder });
 });
 
@@ -146,6 +159,33 @@ describe('commands', () => {
         { label: 'main', command: 'event.emit_to', args: { event: 'ping', payload: 1 } },
       ],
     );
+    await session.close();
+  });
+});
+
+describe('channels', () => {
+  test('a channel travels in the arguments as its id and hands messages over in their order', async () => {
+    const session = await harness.newSession();
+    const main = await session.openPage('main', { path: '/channel.html' });
+    session.answer('svc.progress', () => 'done');
+    await main.page.waitForFunction(() => window.Channel);
+    const outcome = await main.page.evaluate(async () => {
+      const got = [];
+      const channel = new window.Channel((message) => got.push(message));
+      const answer = await window.invoke('svc.progress', { onEvent: channel });
+      // Deliveries as the native side sends them, the second overtaking the first.
+      const send = (index, message) =>
+        window.__VELUMETRA__.deliver(JSON.stringify({ callback: channel.id, data: { index, message } }));
+      send(1, 'b');
+      const beforeFirst = got.slice();
+      send(0, 'a');
+      send(2, 'c');
+      return { answer, id: channel.id, beforeFirst, got };
+    });
+    assert.equal(outcome.answer, 'done');
+    assert.deepEqual(session.callsOf('svc.progress')[0].args, { onEvent: { __channel: outcome.id } });
+    assert.deepEqual(outcome.beforeFirst, [], 'a message waits for the one before it');
+    assert.deepEqual(outcome.got, ['a', 'b', 'c']);
     await session.close();
   });
 });

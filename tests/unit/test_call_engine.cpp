@@ -108,6 +108,27 @@ class LoggedReply : public CallReply {
   int call_;
 };
 
+// Set once by a command's thread; the test waits for it without pumping.
+class Flag {
+ public:
+  void set() {
+    {
+      std::lock_guard lock(mutex_);
+      set_ = true;
+    }
+    changed_.notify_all();
+  }
+  bool wait() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kPatience, [&] { return set_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_ = false;
+};
+
 class CallEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -490,12 +511,13 @@ TEST_F(CallEngineTest, WorkHandedToTheUiThreadRunsThereAndItsResultComesBack) {
 // --- quitting -----------------------------------------------------------------------
 
 TEST_F(CallEngineTest, QuitCancelsARunningCallWithinASecondAndNoQueuedCallStarts) {
-  std::atomic<bool> started{false};
+  Flag started;
+  Flag install_waits;
   std::atomic<int> queued_ran{0};
   // A download that has stalled: it only ends when cancelled.
   add("updater.download", CommandThread::queue,
       [&](const Json&, CallContext& context) -> Result<Json> {
-        started = true;
+        started.set();
         std::mutex mutex;
         std::condition_variable_any never;
         std::unique_lock lock(mutex);
@@ -511,6 +533,7 @@ TEST_F(CallEngineTest, QuitCancelsARunningCallWithinASecondAndNoQueuedCallStarts
   std::atomic<bool> ui_work_ran{false};
   add("admin.install", CommandThread::queue,
       [&](const Json&, CallContext& context) -> Result<Json> {
+        install_waits.set();
         auto done = context.on_ui_thread([&] { ui_work_ran = true; });
         if (!done) return done.error();
         return Json();
@@ -518,8 +541,10 @@ TEST_F(CallEngineTest, QuitCancelsARunningCallWithinASecondAndNoQueuedCallStarts
   const int running = call("updater.download");
   const int queued = call("updater.check");
   const int waiting_ui = call("admin.install");
-  ASSERT_TRUE(ui_.pump_until([&] { return started.load(); }));
-  // The UI thread is busy quitting, so the install's UI work never gets a turn.
+  // Not pumped meanwhile: the UI thread is busy quitting, so the install's UI
+  // work never gets a turn.
+  ASSERT_TRUE(started.wait());
+  ASSERT_TRUE(install_waits.wait());
 
   const auto before = std::chrono::steady_clock::now();
   const bool all_ended = engine().shutdown(1000ms);

@@ -1,5 +1,6 @@
-// Page-test harness: the built pages in Chromium, with a stand-in for the
-// native side of the shell.
+// Page-test harness: the built pages in Chromium with the shell's real bridge,
+// a stand-in for WebKit's script message handler, and the native side of the
+// calls played here (event routing, scripted service answers).
 //
 //   import { startHarness } from './support/harness.mjs';
 //
@@ -66,7 +67,8 @@
 //
 // `seq` numbers are one counter per session across calls, deliveries, console lines and errors,
 // so a test can tell what came first.
-import { existsSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
+import { existsSync, readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -79,6 +81,14 @@ const hostBinding = '__velumetraHost';
 const pagePaths = { main: '/index.html', overlay: '/overlay.html' };
 const fixedEpoch = Date.UTC(2024, 0, 1);
 const waitLimitMs = 5000;
+
+// The bridge as the shell injects it: its one function expression called with
+// this run's token as a JSON string.
+const bridgeToken = randomBytes(16).toString('hex');
+const bridgeScript = (() => {
+  const source = readFileSync(resolve(repositoryRoot, 'runtime/bridge/bridge.js'), 'utf8').replace(/[\s;]+$/, '');
+  return `(${source})(${JSON.stringify(bridgeToken)});`;
+})();
 
 const chromiumArguments = [
   '--no-sandbox',
@@ -114,8 +124,11 @@ class PageWindow {
     const run = this.#deliveries.then(() =>
       this.page
         .evaluate(
-          ([message, document]) =>
-            window.__velumetraTest?.documentId === document && window.__VELUMETRA__.deliver(message),
+          ([message, document]) => {
+            if (window.__velumetraTest?.documentId !== document) return false;
+            window.__VELUMETRA__.deliver(message);
+            return true;
+          },
           [messageJson, documentId],
         )
         .catch(() => false),
@@ -216,6 +229,7 @@ class Session {
       this.#invoke(window, documentId, requestJson),
     );
     await page.addInitScript(installPageStandIn, { seed, hostBinding });
+    await page.addInitScript({ content: bridgeScript });
     this.windows.push(window);
     await page.goto(this.#origin + path);
     return window;
@@ -285,13 +299,16 @@ class Session {
       window.documentId = documentId;
       this.events.forgetOldDocuments(window);
     }
-    const { command, args } = JSON.parse(requestJson);
+    const { token, command, args } = JSON.parse(requestJson);
+    if (token !== bridgeToken) {
+      return JSON.stringify({ error: "calls are only accepted from the application's own pages" });
+    }
     const call = { seq: this.#next(), label: window.label, command, args };
     this.calls.push(call);
     this.#changed();
     try {
       call.value = (await this.#answerFor(window, command, args)) ?? null;
-      return JSON.stringify({ value: call.value });
+      return JSON.stringify({ text: JSON.stringify(call.value) });
     } catch (error) {
       call.error = errorText(error);
       return JSON.stringify({ error: call.error });

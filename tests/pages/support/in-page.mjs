@@ -2,64 +2,31 @@
 // This function is serialised into the page: it may use nothing from this
 // module's scope.
 //
-// - `window.__VELUMETRA__`: the same bridge the native shell injects. Each call
-//   goes to the Node side as JSON text through the `hostBinding` function and
-//   comes back as JSON text; the stand-in never evaluates what it receives.
+// - `window.webkit.messageHandlers.velumetra`: the one thing Chromium lacks,
+//   the script message handler the shell's bridge posts its calls to. Like
+//   WebKit's, `postMessage(text)` resolves with the answer's JSON text or
+//   rejects with the error's message; the text goes to the Node side through
+//   the `hostBinding` function. The shell's real bridge is installed after
+//   this, so the envelope, errors and deliveries under test are its own.
 // - `Math.random`: a seeded generator, with a queue of scripted values that
 //   are handed out first, and a log of every value drawn.
 // - `window.__velumetraTest`: test-only helpers (random control, element
 //   recorders) that the harness reaches through `page.evaluate`.
 export function installPageStandIn({ seed, hostBinding }) {
-  if (window.__VELUMETRA__) return;
+  if (window.__velumetraTest) return;
 
   const documentId = Array.from(crypto.getRandomValues(new Uint32Array(2))).join('-');
-  const callbacks = new Map();
-  let nextCallback = 1;
-
-  function rethrowLater(error) {
-    // Reported as an uncaught page error, as a failing handler is in the shell.
-    queueMicrotask(() => {
-      throw error;
-    });
-  }
-
-  const bridge = {
-    invoke(command, args) {
-      const host = window[hostBinding];
-      let request;
-      try {
-        request = JSON.stringify({ command, args });
-      } catch (error) {
-        return Promise.reject(error);
-      }
-      return host(documentId, request).then((answerJson) => {
+  const handler = {
+    postMessage(message) {
+      return window[hostBinding](documentId, String(message)).then((answerJson) => {
         const answer = JSON.parse(answerJson);
-        if (Object.hasOwn(answer, 'error')) throw new Error(answer.error);
-        return answer.value;
+        if (Object.hasOwn(answer, 'error')) throw answer.error;
+        return answer.text;
       });
     },
-    callback(fn) {
-      const id = nextCallback++;
-      callbacks.set(id, fn);
-      return id;
-    },
-    uncallback(id) {
-      callbacks.delete(id);
-    },
-    deliver(messageJson) {
-      const message = JSON.parse(messageJson);
-      const fn = callbacks.get(message.callback);
-      if (!fn) return false;
-      try {
-        const result = fn(message.data);
-        if (result && typeof result.then === 'function') result.then(undefined, rethrowLater);
-      } catch (error) {
-        rethrowLater(error);
-      }
-      return true;
-    },
   };
-  Object.defineProperty(window, '__VELUMETRA__', { value: Object.freeze(bridge) });
+  const messageHandlers = Object.freeze({ velumetra: Object.freeze(handler) });
+  Object.defineProperty(window, 'webkit', { value: Object.freeze({ messageHandlers }) });
 
   // mulberry32: small, fast, good enough to spread test draws.
   let state = seed >>> 0;
