@@ -30,7 +30,8 @@ class Builder {
 
   // Runs until an exit is requested; answers the exit status. Fails when a
   // service refuses its configuration, the display cannot be opened, a window
-  // cannot be created or the setup hook fails.
+  // cannot be created or the setup hook fails; the error's message is then the
+  // whole line for standard error.
   Result<int> run(AppContext context, PermissionGrant grant);
 
  private:

@@ -18,6 +18,7 @@
 #include "runtime/page_files.hpp"
 #include "runtime/page_scheme_webkit.hpp"
 #include "runtime/ui_thread_glib.hpp"
+#include "runtime/x11_compat.hpp"
 #include "runtime/webview_webkit.hpp"
 #include "runtime/window_gtk.hpp"
 
@@ -252,10 +253,11 @@ void Application::emit(const std::vector<Delivery>& deliveries) {
 
 Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   if (auto configured = configure_services(services_, context); !configured) {
-    return configured.error();
+    return fail("error while running the application: " + configured.error().message);
   }
+  use_x11_backend();
   if (!gtk_init_check(nullptr, nullptr)) {
-    return fail("cannot open the display: is DISPLAY set to a running X server?");
+    return fail("error while running the application: " + no_x11_display_message());
   }
   Application app(std::move(context), std::move(grant), std::move(services_),
                   std::move(window_event_));
