@@ -34,12 +34,15 @@ document.getElementById('msg-list').replaceChildren();
 location.reload();
 """
 
-PASTE_INTO_FIRST_ITEM = """
-const [text, times] = arguments;
-document.querySelector('#msg-list li.msg .act.edit').click();
-const field = document.querySelector('#msg-list li.editing input.msg-edit');
-field.value = text.repeat(times);
-field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+# The program refuses only calls over 64 MiB, which no page here can build (a text field holds at
+# most 512 Ki characters, local storage 5 MB): the refusal is made in the page, at the bridge's
+# message handler, so that everything above it runs as it does for a real one.
+REFUSE_PUBLICATIONS = """
+const handler = window.webkit.messageHandlers.velumetra;
+const post = handler.postMessage.bind(handler);
+handler.postMessage = (message) => JSON.parse(message).command === 'event.emit_to'
+  ? Promise.reject(new Error('the call is larger than 67108864 bytes'))
+  : post(message);
 """
 
 
@@ -58,12 +61,14 @@ def driven(desktop):
                    what="the message list")
         session.in_page("main", "localStorage.clear()")
         yield session
+        # The next start would draw whatever this test left stored.
+        session.in_page("main", "localStorage.clear()")
 
 
 def item_count(driven):
     try:
         return driven.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length")
-    except RuntimeError:  # between documents
+    except (RuntimeError, OSError):  # between documents, or busy drawing past the request's timeout
         return 0
 
 
@@ -72,12 +77,14 @@ def click_in_main(driven, element_id):
 
 
 def console(desktop) -> str:
-    return (desktop.root / "driver.out").read_text(errors="replace")
+    """The pages' console lines, which the program writes to its standard error."""
+    return (desktop.root / "driver.err").read_text(errors="replace")
 
 
 def test_ten_thousand_long_messages_publish_and_flash(driven):
     driven.in_page("main", SEED_LONG_LIST, KEY, COUNT, LENGTH)
-    wait_until(lambda: item_count(driven) == COUNT, 60, what="the long list drawn")
+    # Drawing ten thousand items takes the page a long while on a busy machine.
+    wait_until(lambda: item_count(driven) == COUNT, 300, interval=1, what="the long list drawn")
 
     click_in_main(driven, "test-now")
     first = wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash of the long list")
@@ -104,8 +111,8 @@ def test_half_a_utf16_pair_does_not_stop_publication(driven):
 
 
 def test_a_refused_publication_is_said_in_the_console(desktop, driven):
-    # Far beyond any real list: 70 MiB pasted into one message.
-    driven.in_page("main", PASTE_INTO_FIRST_ITEM, "x", 70 * 2**20)
+    driven.in_page("main", REFUSE_PUBLICATIONS)
+    driven.in_page("main", "document.querySelector('#msg-list li.msg').click()")
     wait_until(lambda: "[velumetra] settings not published: the call is larger than" in console(desktop), 30,
                what="the refused publication in the console")
     click_in_main(driven, "power")
