@@ -32,17 +32,14 @@ def window(desktop, name):
     return found[0]
 
 
-def active_window(desktop):
-    out = desktop.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"])
-    _, _, value = out.partition("#")
-    value = value.strip().split(",")[0].strip()
-    return int(value, 16) if value else 0
+def focused_window(desktop):
+    """The window holding the X input focus (the window manager's active-window hint can lag)."""
+    return int(desktop.run(["xdotool", "getwindowfocus"]).strip())
 
 
 def test_after_start_up_the_control_window_has_the_focus(desktop, driven):
     control, overlay = window(desktop, "Velumetra"), window(desktop, "overlay")
-    wait_until(lambda: active_window(desktop) == control, 10, what="the control window to be active")
-    assert active_window(desktop) != overlay
+    wait_until(lambda: focused_window(desktop) == control, 10, what="the control window to have the focus")
     hints = desktop.run(["xprop", "-id", str(overlay), "WM_HINTS"])
     assert "accepts input or input focus: False" in hints, hints
 
@@ -51,8 +48,8 @@ def test_hiding_the_control_window_gives_the_overlay_no_focus(desktop, driven):
     control, overlay = window(desktop, "Velumetra"), window(desktop, "overlay")
     desktop.run(["wmctrl", "-i", "-c", hex(control)])
     wait_until(lambda: control not in desktop.find_windows("^Velumetra$"), 20, what="the control window hidden")
-    wait_until(lambda: active_window(desktop) != control, 10, what="the focus to leave the hidden window")
-    assert active_window(desktop) != overlay
+    wait_until(lambda: focused_window(desktop) != control, 10, what="the focus to leave the hidden window")
+    assert focused_window(desktop) != overlay
 
 
 def test_a_window_manager_close_leaves_the_overlay_flashing(desktop, driven):
