@@ -59,6 +59,9 @@ class Application {
   void keep_tray(std::unique_ptr<TrayIcon> tray);
   // Ends the run loop; run() then answers `status`.
   void exit(int status);
+  // The last event of `group` addressed to the window is given again to its page when the
+  // page is replaced (a crash of its process, a reload), once the new page listens to it.
+  void retain_events(std::string_view window_label, std::vector<std::string> group);
 
   // Internal to the shell layer.
   EventBus& events();

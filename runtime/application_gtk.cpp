@@ -18,9 +18,9 @@
 #include "runtime/page_files.hpp"
 #include "runtime/page_scheme_webkit.hpp"
 #include "runtime/ui_thread_glib.hpp"
-#include "runtime/x11_compat.hpp"
 #include "runtime/webview_webkit.hpp"
 #include "runtime/window_gtk.hpp"
+#include "runtime/x11_compat.hpp"
 
 namespace velumetra::runtime {
 namespace {
@@ -235,6 +235,10 @@ void Application::keep_tray(std::unique_ptr<TrayIcon> tray) {
 
 void Application::exit(int status) {
   impl_->exit(status);
+}
+
+void Application::retain_events(std::string_view window_label, std::vector<std::string> group) {
+  events().retain(window_label, std::move(group));
 }
 
 EventBus& Application::events() {

@@ -105,7 +105,7 @@ def test_a_killed_overlay_process_comes_back_flashing(desktop, driven):
     flashed = wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="flashing after the crash")
     assert flashed in driven.in_page("main", ACTIVE_TEXTS)
     assert driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "true"
-    assert "page process of the overlay window ended" in (desktop.root / "driver.err").read_text(errors="replace")
+    assert "overlay window: its page process crashed" in (desktop.root / "driver.err").read_text(errors="replace")
     driven.in_page("main", "document.getElementById('power').click()")
 
 
@@ -118,4 +118,4 @@ def test_a_killed_control_page_process_comes_back_with_its_list(desktop, driven)
     driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
     driven.in_page("main", "document.getElementById('test-now').click()")
     wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash from the reloaded page")
-    assert "page process of the main window ended" in (desktop.root / "driver.err").read_text(errors="replace")
+    assert "main window: its page process crashed" in (desktop.root / "driver.err").read_text(errors="replace")
