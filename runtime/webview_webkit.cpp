@@ -50,7 +50,7 @@ void decide_blank_by_frames(GObject* view, GAsyncResult* result, gpointer data) 
   GError* error = nullptr;
   GObjectPtr<JSCValue> count(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-  if (error) g_error_free(error);
+  GErrorPtr failure(error);  // an unanswered count refuses, like a count of none
   if (count && jsc_value_is_number(count.get()) && jsc_value_to_int32(count.get()) > 0) {
     webkit_policy_decision_use(decision.get());
   } else {
