@@ -69,18 +69,21 @@ def page_ready(driven, label):
 
 
 def kill_page_process_of(driven, label):
-    """Kills web processes one at a time until the one behind `label` is found; answers its pid."""
+    """Kills page processes one at a time until the one behind `label` is found; answers the
+    process that replaced it once the window's page is back."""
+    other = "overlay" if label == "main" else "main"
     for pid in web_processes(driven):
+        before = set(web_processes(driven))
         for each in ("main", "overlay"):
             driven.in_page(each, "window.__beforeCrash = true")
         os.kill(pid, signal.SIGKILL)
         wait_until(lambda: not marked(driven, "main") or not marked(driven, "overlay"), 20,
                    what="a page to lose its process")
-        if not marked(driven, label):
-            return pid
-        # Another window's process: let it come back before trying the next one.
-        other = "overlay" if label == "main" else "main"
-        wait_until(lambda: page_ready(driven, other), 30, what=f"the {other} page back")
+        hit = not marked(driven, label)
+        for each in (label, other):
+            wait_until(lambda: page_ready(driven, each) or marked(driven, each), 30, what=f"the {each} page back")
+        if hit:
+            return (set(web_processes(driven)) - before).pop()
     raise AssertionError(f"no page process found for {label}")
 
 
@@ -91,14 +94,28 @@ field.value = arguments[1];
 field.dispatchEvent(new Event('input', { bubbles: true }));""", field, value)
 
 
+def test_a_killed_control_page_process_comes_back_with_its_list(desktop, driven):
+    texts = driven.in_page("main", TEXTS)
+    kill_page_process_of(driven, "main")
+    assert wait_until(lambda: driven.in_page("main", TEXTS), 20, what="the list drawn") == texts
+    # Usable: a test flash goes through it to the overlay.
+    driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
+    driven.in_page("main", "document.getElementById('test-now').click()")
+    wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash from the reloaded page")
+    assert "main window: its page process crashed" in (desktop.root / "driver.err").read_text(errors="replace")
+
+
 def test_a_killed_overlay_process_comes_back_flashing(desktop, driven):
+    # Found by killing it once (and checked to come back); the second kill is the one watched.
+    overlay_process = kill_page_process_of(driven, "overlay")
     driven.in_page("main", "document.getElementById('test-mode').click()")
     set_field(driven, "min-interval", "0.6")
     set_field(driven, "max-interval", "0.7")
     driven.in_page("main", "document.getElementById('power').click()")
     wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="flashing before the crash")
 
-    kill_page_process_of(driven, "overlay")
+    driven.in_page("overlay", "window.__beforeCrash = true")
+    os.kill(overlay_process, signal.SIGKILL)
     wait_until(lambda: page_ready(driven, "overlay"), 30, what="the overlay page back")
     # A fresh page flashes only if it got the last settings (a short test-mode rhythm, the
     # control page's texts) and the start order again.
@@ -107,15 +124,3 @@ def test_a_killed_overlay_process_comes_back_flashing(desktop, driven):
     assert driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "true"
     assert "overlay window: its page process crashed" in (desktop.root / "driver.err").read_text(errors="replace")
     driven.in_page("main", "document.getElementById('power').click()")
-
-
-def test_a_killed_control_page_process_comes_back_with_its_list(desktop, driven):
-    texts = driven.in_page("main", TEXTS)
-    kill_page_process_of(driven, "main")
-    wait_until(lambda: page_ready(driven, "main"), 30, what="the control page back")
-    assert wait_until(lambda: driven.in_page("main", TEXTS), 20, what="the list drawn") == texts
-    # Usable: a test flash goes through it to the overlay.
-    driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
-    driven.in_page("main", "document.getElementById('test-now').click()")
-    wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash from the reloaded page")
-    assert "main window: its page process crashed" in (desktop.root / "driver.err").read_text(errors="replace")
