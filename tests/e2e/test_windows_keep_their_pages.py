@@ -9,12 +9,21 @@ from harness import Desktop, wait_until
 OWN_PAGE = {"main": "velumetra://app/index.html", "overlay": "velumetra://app/overlay.html"}
 
 # Asks for the navigation, then makes a call through the native side, which sees it after the
-# navigation's policy decision: a page still answering then was not navigated away.
+# navigation's policy decision.
 NAVIGATE_THEN_ASK = """
 const [address, done] = arguments;
 window.__stillHere = true;
 location.href = address;
-window.__VELUMETRA__.invoke('app.name').then(() => done([location.href, window.__stillHere === true]));
+window.__VELUMETRA__.invoke('app.name').then(() => done(true));
+"""
+
+# Asked afterwards, in calls of their own: a navigation let through has replaced the document by
+# then (a page without the bridge fails this script).
+STILL_HERE = """
+const done = arguments[0];
+window.__VELUMETRA__.invoke('app.name')
+  .then(() => window.__VELUMETRA__.invoke('app.name'))
+  .then(() => done([location.href, window.__stillHere === true]));
 """
 
 # A frame showing one of our pages, then sent to about:blank.
@@ -56,7 +65,8 @@ def driven():
 ])
 def test_page_script_cannot_take_a_window_to_another_page(driven, label, address):
     driven.switch_to(label)
-    assert driven.execute_async(NAVIGATE_THEN_ASK, address) == [OWN_PAGE[label], True]
+    assert driven.execute_async(NAVIGATE_THEN_ASK, address)
+    assert driven.execute_async(STILL_HERE) == [OWN_PAGE[label], True]
 
 
 @pytest.mark.parametrize("label", OWN_PAGE)
