@@ -40,6 +40,8 @@ def web_processes(pid):
 def test_each_killed_page_process_is_replaced_and_said(desktop):
     app = desktop.start_app()
     try:
+        # Pages first: a process killed before its page has loaded is not the case here.
+        desktop.wait_control_window_painted()
         first = wait_until(lambda: (found := web_processes(app.pid)) and len(found) >= 2 and found, 30,
                            what="both page processes")
         for pid in first:
