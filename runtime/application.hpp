@@ -30,7 +30,8 @@ class Builder {
 
   // Runs until an exit is requested; answers the exit status. Fails when a
   // service refuses its configuration, the display cannot be opened, a window
-  // cannot be created or the setup hook fails.
+  // cannot be created or the setup hook fails; the error's message is then the
+  // whole line for standard error.
   Result<int> run(AppContext context, PermissionGrant grant);
 
  private:
@@ -58,6 +59,9 @@ class Application {
   void keep_tray(std::unique_ptr<TrayIcon> tray);
   // Ends the run loop; run() then answers `status`.
   void exit(int status);
+  // The last event of `group` addressed to the window is given again to its page when the
+  // page is replaced (a crash of its process, a reload), once the new page listens to it.
+  void retain_events(std::string_view window_label, std::vector<std::string> group);
 
   // Internal to the shell layer.
   EventBus& events();

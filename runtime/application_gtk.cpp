@@ -21,6 +21,7 @@
 #include "runtime/ui_thread_glib.hpp"
 #include "runtime/webview_webkit.hpp"
 #include "runtime/window_gtk.hpp"
+#include "runtime/x11_compat.hpp"
 
 namespace velumetra::runtime {
 namespace {
@@ -237,6 +238,10 @@ void Application::exit(int status) {
   impl_->exit(status);
 }
 
+void Application::retain_events(std::string_view window_label, std::vector<std::string> group) {
+  events().retain(window_label, std::move(group));
+}
+
 EventBus& Application::events() {
   return impl_->events;
 }
@@ -253,10 +258,11 @@ void Application::emit(const std::vector<Delivery>& deliveries) {
 
 Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   if (auto configured = configure_services(services_, context); !configured) {
-    return configured.error();
+    return fail("error while running the application: " + configured.error().message);
   }
+  use_x11_backend();
   if (!gtk_init_check(nullptr, nullptr)) {
-    return fail("cannot open the display: is DISPLAY set to a running X server?");
+    return fail("error while running the application: " + no_x11_display_message());
   }
   announce_desktop_identity(context.identity);
   Application app(std::move(context), std::move(grant), std::move(services_),

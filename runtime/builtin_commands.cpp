@@ -29,8 +29,10 @@ void register_event_commands(CommandRegistry& registry, Application& app) {
                   if (!name) return name.error();
                   auto callback = argument<std::uint32_t>(args, "callback");
                   if (!callback) return callback.error();
-                  return Json(
-                      app.events().listen(caller.window_label(), name.value(), callback.value()));
+                  const auto id =
+                      app.events().listen(caller.window_label(), name.value(), callback.value());
+                  app.emit(app.events().take_replay(caller.window_label(), name.value()));
+                  return Json(id);
                 }});
   registry.add({"event.unlisten", CommandThread::ui,
                 [&app](const Json& args, CallContext& caller) -> Result<Json> {

@@ -44,8 +44,13 @@ Result<CommandCall> parse_command_call(std::string_view message, std::string_vie
   if (!nesting_within(message, kMaxCallNesting)) {
     return fail("the call nests deeper than " + std::to_string(kMaxCallNesting) + " levels");
   }
-  const auto parsed = Json::parse(message, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return fail("the call is not a JSON object");
+  Json parsed;
+  try {
+    parsed = Json::parse(message);
+  } catch (const Json::parse_error& error) {
+    return fail(std::string("the call is not valid JSON: ") + error.what());
+  }
+  if (!parsed.is_object()) return fail("the call is not a JSON object");
   const auto given = parsed.find("token");
   if (given == parsed.end() || !given->is_string() ||
       !same_token(given->get_ref<const std::string&>(), token)) {

@@ -8,7 +8,10 @@
 
 namespace velumetra::runtime {
 
-inline constexpr std::size_t kMaxCallBytes = 1024 * 1024;
+// Not a limit on what the user may write (a list of ten thousand long messages
+// is a few MiB): it only stops a runaway page from making this process parse and
+// copy hundreds of MiB, since every call is read whole into memory.
+inline constexpr std::size_t kMaxCallBytes = 64 * 1024 * 1024;
 inline constexpr int kMaxCallNesting = 64;
 
 struct CommandCall {

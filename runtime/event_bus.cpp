@@ -21,15 +21,47 @@ bool EventBus::unlisten(std::string_view window_label, std::string_view event, s
 void EventBus::forget_window(std::string_view window_label) {
   std::erase_if(listeners_,
                 [&](const Listener& listener) { return listener.window_label == window_label; });
+  for (auto& retained : retained_) {
+    if (retained.window_label == window_label) retained.awaited = retained.last.has_value();
+  }
 }
 
-std::vector<Delivery> EventBus::emit(std::string_view event, const Json& payload) const {
+std::vector<Delivery> EventBus::emit(std::string_view event, const Json& payload) {
+  remember(nullptr, event, payload);
   return route(event, payload, nullptr);
 }
 
 std::vector<Delivery> EventBus::emit_to(std::string_view target_label, std::string_view event,
-                                        const Json& payload) const {
+                                        const Json& payload) {
+  remember(&target_label, event, payload);
   return route(event, payload, &target_label);
+}
+
+void EventBus::retain(std::string_view window_label, std::vector<std::string> group) {
+  retained_.push_back({std::string(window_label), std::move(group), std::nullopt, false});
+}
+
+void EventBus::remember(const std::string_view* target_label, std::string_view event,
+                        const Json& payload) {
+  for (auto& retained : retained_) {
+    if (target_label && retained.window_label != *target_label) continue;
+    if (std::find(retained.group.begin(), retained.group.end(), event) == retained.group.end()) {
+      continue;
+    }
+    retained.last.emplace(std::string(event), payload);
+  }
+}
+
+std::vector<Delivery> EventBus::take_replay(std::string_view window_label, std::string_view event) {
+  std::vector<Delivery> deliveries;
+  for (auto& retained : retained_) {
+    if (!retained.awaited || retained.window_label != window_label) continue;
+    if (retained.last->first != event) continue;
+    retained.awaited = false;
+    auto routed = route(event, retained.last->second, &window_label);
+    deliveries.insert(deliveries.end(), routed.begin(), routed.end());
+  }
+  return deliveries;
 }
 
 std::vector<Delivery> EventBus::route(std::string_view event, const Json& payload,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +24,28 @@ class EventBus {
   std::uint32_t listen(std::string_view window_label, std::string_view event,
                        std::uint32_t callback);
   bool unlisten(std::string_view window_label, std::string_view event, std::uint32_t id);
-  // A page that navigates away takes its listeners with it.
+  // A page that navigates away, reloads or crashes takes its listeners with it.
   void forget_window(std::string_view window_label);
 
-  std::vector<Delivery> emit(std::string_view event, const Json& payload) const;
+  std::vector<Delivery> emit(std::string_view event, const Json& payload);
   std::vector<Delivery> emit_to(std::string_view target_label, std::string_view event,
-                                const Json& payload) const;
+                                const Json& payload);
+
+  // What a window's page holds only in memory and must get again when the page is replaced
+  // (a crash, a reload): the last event of `group` addressed to the window is kept, and
+  // handed to the new page once it listens to that event (take_replay).
+  void retain(std::string_view window_label, std::vector<std::string> group);
+  std::vector<Delivery> take_replay(std::string_view window_label, std::string_view event);
 
  private:
+  struct Retained {
+    std::string window_label;
+    std::vector<std::string> group;
+    std::optional<std::pair<std::string, Json>> last;  // event name and payload
+    bool awaited = false;                              // the window's new page has not had it
+  };
+  void remember(const std::string_view* target_label, std::string_view event, const Json& payload);
+
   struct Listener {
     std::uint32_t id;
     std::string window_label;
@@ -41,6 +56,7 @@ class EventBus {
                               const std::string_view* target_label) const;
 
   std::vector<Listener> listeners_;
+  std::vector<Retained> retained_;
   std::uint32_t next_id_ = 1;
 };
 

@@ -1,6 +1,10 @@
 #include "runtime/webview_webkit.hpp"
 
+#include <chrono>
+#include <cstdio>
+
 #include "runtime/bridge_script.hpp"
+#include "runtime/page_navigation.hpp"
 
 namespace velumetra::runtime {
 namespace {
@@ -29,6 +33,40 @@ void add_script(WebKitUserContentManager* content, std::string_view source) {
                                         kOwnPagePatterns, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+}
+
+// A page that crashes more often than this is left dead rather than reloaded for ever.
+constexpr int kRestarts = 3;
+constexpr auto kRestartSpell = std::chrono::minutes(1);
+
+// Frames live in the document; a document without any cannot be asking for one.
+constexpr const char* kCountFrames =
+    "document.querySelectorAll('iframe, frame, object, embed').length";
+// A world of its own, so that page script cannot change what the count reads.
+constexpr const char* kInspectionWorld = "velumetra-inspection";
+
+void decide_blank_by_frames(GObject* view, GAsyncResult* result, gpointer data) {
+  GObjectPtr<WebKitPolicyDecision> decision(WEBKIT_POLICY_DECISION(data));
+  GError* error = nullptr;
+  GObjectPtr<JSCValue> count(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  GErrorPtr failure(error);  // an unanswered count refuses, like a count of none
+  if (count && jsc_value_is_number(count.get()) && jsc_value_to_int32(count.get()) > 0) {
+    webkit_policy_decision_use(decision.get());
+  } else {
+    webkit_policy_decision_ignore(decision.get());
+  }
+}
+
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "used too much memory";
+    default:
+      return "was ended";
+  }
 }
 
 // Answers the page's promise: the value as JSON text, or the error's message.
@@ -63,7 +101,8 @@ WebView::WebView(WebKitWebContext* context, const WebViewOptions& options, Messa
       label_(options.window_label),
       content_(webkit_user_content_manager_new()),
       on_message_(std::move(on_message)),
-      on_new_document_(std::move(on_new_document)) {
+      on_new_document_(std::move(on_new_document)),
+      restarts_(kRestarts, kRestartSpell) {
   install_scripts(options);
   GObjectPtr<WebKitSettings> settings(settings_for(options));
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -77,6 +116,7 @@ WebView::WebView(WebKitWebContext* context, const WebViewOptions& options, Messa
   }
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 }
 
 WebView::~WebView() {
@@ -113,25 +153,86 @@ void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer se
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* webview = static_cast<WebView*>(self);
   webview->on_new_document_(*webview);
+  // A navigation the policy could not see in time (about:blank in the window itself when the
+  // page holds frames) has replaced the page: bring it back.
+  const auto current = webview->uri();
+  if (!is_own_page(webview->own_page_, current)) {
+    (void)webview->restore_page("it left its page for " + current);
+  }
 }
 
 gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                                   WebKitPolicyDecisionType type, gpointer self) {
+  auto* webview = static_cast<WebView*>(self);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return webview->decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return webview->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    default:
+      return FALSE;
+  }
+}
+
+// The window keeps its own page so that nothing the page holds is lost and the overlay never
+// shows the control page: a dropped file, a stray link or page script cannot replace it.
+// WebKit does not say whether a navigation is for a frame, so our other pages are stopped at
+// their response (which does say so), and about:blank, which has no response, by the frames
+// the document holds.
+bool WebView::decide_navigation(WebKitNavigationPolicyDecision* decision) {
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  // The window only ever shows our own pages: a file dropped on it or a stray link must
-  // not replace the page and lose its state. Links meant to leave go through the opener.
-  if (uri.starts_with(std::string(kPageOrigin) + "/") || uri == "about:blank") return FALSE;
-  webkit_policy_decision_ignore(decision);
+  switch (judge_navigation(own_page_, uri)) {
+    case NavigationRule::allow:
+    case NavigationRule::allow_in_frame_only:
+      return FALSE;
+    case NavigationRule::blank_in_frame_only:
+      webkit_web_view_evaluate_javascript(view_, kCountFrames, -1, kInspectionWorld, nullptr,
+                                          nullptr, decide_blank_by_frames, g_object_ref(decision));
+      return TRUE;
+    case NavigationRule::refuse:
+      break;
+  }
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   return TRUE;
+}
+
+bool WebView::decide_response(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+  const std::string uri =
+      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  if (is_own_page(own_page_, uri)) return FALSE;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return TRUE;
+}
+
+void WebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self) {
+  auto* webview = static_cast<WebView*>(self);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  (void)webview->restore_page(std::string("its page process ") + termination_text(reason));
+}
+
+bool WebView::restore_page(const std::string& why) {
+  if (own_page_.empty()) return false;
+  if (!restarts_.take(RestartBudget::Clock::now())) {
+    std::fprintf(stderr,
+                 "[velumetra] %s window: %s; its page was loaded again too often and is left "
+                 "as it is\n",
+                 label_.c_str(), why.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "[velumetra] %s window: %s; loading its page again\n", label_.c_str(),
+               why.c_str());
+  webkit_web_view_load_uri(view_, own_page_.c_str());
+  return true;
 }
 
 void WebView::load_page(std::string_view page_path) {
   std::string uri(kPageOrigin);
   if (!page_path.starts_with('/')) uri += '/';
   uri += page_path;
+  own_page_ = uri;
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/call_engine.hpp"
 #include "runtime/gobject_ptr.hpp"
 #include "runtime/json.hpp"
+#include "runtime/restart_budget.hpp"
 
 namespace velumetra::runtime {
 
@@ -61,6 +62,12 @@ class WebView {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
+  bool decide_navigation(WebKitNavigationPolicyDecision* decision);
+  bool decide_response(WebKitResponsePolicyDecision* decision);
+  // Loads the window's own page again after it was lost; false once the budget is spent.
+  bool restore_page(const std::string& why);
   void install_scripts(const WebViewOptions& options);
 
   ViewId id_;
@@ -70,6 +77,8 @@ class WebView {
   MessageSink on_message_;
   NavigationSink on_new_document_;
   gulong message_handler_ = 0;
+  std::string own_page_;  // the one address the window shows; empty before the first load
+  RestartBudget restarts_;
 };
 
 // The name of the script message handler the bridge posts to.

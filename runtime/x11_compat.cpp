@@ -6,6 +6,26 @@
 
 namespace velumetra::runtime {
 
+void use_x11_backend() {
+  gdk_set_allowed_backends("x11");
+}
+
+std::string no_x11_display_message() {
+  const char* display = g_getenv("DISPLAY");
+  const bool wayland = g_getenv("WAYLAND_DISPLAY") != nullptr;
+  std::string message = "cannot open an X11 display: ";
+  if (display == nullptr || *display == '\0') {
+    message += wayland ? "this Wayland session offers no XWayland (DISPLAY is not set)"
+                       : "DISPLAY is not set";
+  } else {
+    message += std::string("DISPLAY is \"") + display + "\" but no X server answers there";
+  }
+  message +=
+      ". Velumetra needs X11 or XWayland: its overlay cannot stay above other windows or let "
+      "clicks through on a native Wayland window.";
+  return message;
+}
+
 void clear_frame_input_shape(GdkWindow* window) {
   if (!GDK_IS_X11_WINDOW(window)) return;
   auto* display = GDK_WINDOW_XDISPLAY(window);

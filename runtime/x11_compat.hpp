@@ -3,7 +3,18 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 namespace velumetra::runtime {
+
+// The overlay relies on keep-above, placement and input shapes, which native
+// Wayland surfaces ignore, so GTK is held to X11 (XWayland inside a Wayland
+// session). Call before GTK opens its display. Remove once the overlay has a
+// native Wayland form (a layer-shell surface).
+void use_x11_backend();
+
+// Why no X11 display could be opened, worded for the user on standard error.
+std::string no_x11_display_message();
 
 // Some window managers (openbox among them) frame even an undecorated window and
 // do not copy the client's input shape to the frame, so the frame swallows the

@@ -32,6 +32,9 @@ runtime::WindowDefinition overlay_window() {
   window.inner_size = {1440, 900};
   window.resizable = false;
   window.focus_on_create = false;
+  // Never the focus: the keys the user meant for the control window (Alt+F4 above all)
+  // must not reach the surface that flashes.
+  window.focusable = false;
   window.decorated = false;
   window.transparent = true;
   window.shadow = false;

@@ -66,7 +66,7 @@ void run() {
       .on_window_event(window_event_hook);
   auto context = context_on_own_thread();
   auto status = builder.run(std::move(context), permission_grant());
-  if (!status) fatal("error while running the application: " + status.error().message);
+  if (!status) fatal(status.error().message);
   std::exit(status.value());
 }
 

@@ -5,10 +5,14 @@
 namespace velumetra::shell {
 
 void window_event_hook(runtime::Window& window, runtime::WindowEvent& event) {
-  if (window.label() != kMainLabel) return;
   if (event.kind != runtime::WindowEventKind::close_requested) return;
-  event.prevent_close();
-  (void)window.hide();
+  if (window.label() == kMainLabel) {
+    event.prevent_close();
+    (void)window.hide();
+  } else if (window.label() == kOverlayLabel) {
+    // Closing the overlay would end the flashing while the power switch still shows it on.
+    event.prevent_close();
+  }
 }
 
 }  // namespace velumetra::shell

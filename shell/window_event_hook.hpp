@@ -4,7 +4,8 @@
 
 namespace velumetra::shell {
 
-// Closing the control window only hides it; everything else is left alone.
+// Closing the control window only hides it; the overlay refuses to close; every other
+// event is left alone.
 void window_event_hook(runtime::Window& window, runtime::WindowEvent& event);
 
 }  // namespace velumetra::shell

@@ -99,7 +99,7 @@ def test_refused_calls_get_an_error_and_run_nothing(driven, command, args, error
 
 
 @pytest.mark.parametrize("message, error", [
-    ("not json at all", "not a JSON object"),
+    ("not json at all", "not valid JSON"),
     ('{"token":"forged","command":"app.name"}', "own pages"),
     ('{"command":"app.name"}', "own pages"),
     (42, "JSON text"),
@@ -111,7 +111,13 @@ def test_malformed_or_forged_messages_are_refused(driven, message, error):
 
 
 def test_oversized_payloads_are_refused_and_the_program_goes_on(driven):
-    answer = call(driven, "main", "event.emit", {"event": "big", "payload": "x" * (2 * 1024 * 1024)})
+    driven.switch_to("main")
+    # Made in the page: 70 MiB would be slow to send through WebDriver.
+    answer = driven.execute_async("""
+const done = arguments[0];
+window.__VELUMETRA__.invoke('event.emit', { event: 'big', payload: 'x'.repeat(70 * 2 ** 20) }).then(
+  (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error.message) }));
+""")
     assert answer["ok"] is False and "larger than" in answer["error"]
     assert call(driven, "main", "app.name")["ok"]
 

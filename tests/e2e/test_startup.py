@@ -115,3 +115,14 @@ def test_says_clearly_when_there_is_no_display():
                             text=True, timeout=30)
     assert result.returncode != 0
     assert "display" in result.stderr
+
+
+def test_a_failed_setup_ends_start_up_with_its_own_line(desktop):
+    # Without a session bus the tray cannot be built, which fails the setup hook.
+    app = desktop.start_app(extra_env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/velumetra-bus"},
+                            wait=False)
+    assert app.wait_exit(30) != 0
+    fatal = [line for line in app.stderr().splitlines() if "setup" in line]
+    assert len(fatal) == 1 and fatal[0].startswith("Failed to setup app: the tray icon needs a session bus"), \
+        app.stderr()
+    assert STARTED_LINE not in app.stdout()

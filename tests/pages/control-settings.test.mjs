@@ -18,20 +18,22 @@ async function quiet(control) {
 }
 
 describe('number fields', () => {
-  // [what, field, keys typed into the emptied field, record field, value after each key]
+  // [what, field, keys typed into the emptied field, record field, value after each accepted key,
+  // text the field then shows]. A key that would leave no number is refused and sends nothing.
   const typing = [
-    ['digits one by one', 'min-interval', '120', 'minInterval', [1, 12, 120]],
-    ['a fraction', 'max-interval', '2.5', 'maxInterval', [2, 2, 2.5]],
-    ['a size above the maximum', 'font-size', '500', 'fontSize', [5, 50, 500]],
-    ['a duration below the minimum', 'duration', '3', 'durationMs', [3]],
-    ['text that is no number', 'font-size', '4e', 'fontSize', [4, 0]],
+    ['digits one by one', 'min-interval', '120', 'minInterval', [1, 12, 120], '120'],
+    ['a fraction', 'max-interval', '2.5', 'maxInterval', [2, 2, 2.5], '2.5'],
+    ['a decimal comma', 'min-interval', '0,5', 'minInterval', [0, 0, 0.5], '0,5'],
+    ['a size above the maximum', 'font-size', '500', 'fontSize', [5, 50, 500], '500'],
+    ['a duration below the minimum', 'duration', '3', 'durationMs', [3], '3'],
+    ['text that is no number', 'font-size', '4e,5x', 'fontSize', [4, 4, 4.5], '4,5'],
   ];
-  for (const [what, field, keys, recordField, values] of typing) {
-    test(`${what} in ${field}: one record per keystroke, as typed, the emptied field as 0`, async () => {
+  for (const [what, field, keys, recordField, values, shown] of typing) {
+    test(`${what} in ${field}: one record per accepted key, as shown, the emptied field as 0`, async () => {
       const control = await openSettings();
       await control.page.fill(`#${field}`, '');
       await control.page.keyboard.type(keys);
-      await control.waitForConfigs(1 + 1 + keys.length);
+      await control.waitForConfigs(1 + 1 + values.length);
       await quiet(control);
       const records = control.configs().slice(1);
       assert.deepEqual(
@@ -39,6 +41,7 @@ describe('number fields', () => {
         [0, ...values],
       );
       assert.deepEqual(records.at(-1), { ...INITIAL_RECORD, [recordField]: values.at(-1) });
+      assert.equal(await control.page.inputValue(`#${field}`), shown);
     });
   }
 

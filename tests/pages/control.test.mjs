@@ -95,6 +95,7 @@ describe('storage', () => {
     assert.deepEqual(control.lastConfig().messages, [...DEFAULT_ACTIVE_TEXTS, DEFAULT_TEXTS[5]]);
   });
 
+  // Nothing readable in it: the defaults, and the stored value is left alone until a change.
   const unusable = [
     ['text that is not JSON (a truncated array)', '[{"id":"a","text":"Bonjour","active":true}'],
     ['an object', '{"id":"a","text":"Bonjour","active":true}'],
@@ -102,11 +103,7 @@ describe('storage', () => {
     ['null', 'null'],
     ['a JSON string', '"Bonjour"'],
     ['an array holding null', '[null]'],
-    ['an entry without `active`', '[{"id":"a","text":"Bonjour"}]'],
-    ['an entry without `id`', '[{"text":"Bonjour","active":true}]'],
     ['an entry whose text is a number', '[{"id":"a","text":7,"active":true}]'],
-    ['an entry whose flag is a string', '[{"id":"a","text":"Bonjour","active":"true"}]'],
-    ['one good entry beside a bad one', '[{"id":"a","text":"Bonjour","active":true},{"id":"b"}]'],
     ['the empty string', ''],
   ];
   for (const [what, stored] of unusable) {
@@ -120,14 +117,56 @@ describe('storage', () => {
     });
   }
 
-  test('a bad stored value is replaced by the first change', async () => {
-    const control = await pages.open({ stored: '{"not":"a list"}' });
+  // Partly readable: every entry with a text is kept; a flag that is not true counts as off.
+  const salvaged = [
+    ['an entry without `active`', '[{"id":"a","text":"Bonjour"}]', [['Bonjour', false]]],
+    ['an entry without `id`', '[{"text":"Bonjour","active":true}]', [['Bonjour', true]]],
+    ['an entry whose flag is a string', '[{"id":"a","text":"Bonjour","active":"true"}]', [['Bonjour', false]]],
+    [
+      'one good entry beside a bad one',
+      '[{"id":"a","text":"Bonjour","active":true},{"id":"b"}]',
+      [['Bonjour', true]],
+    ],
+    [
+      'two entries with one id',
+      '[{"id":"a","text":"Un","active":true},{"id":"a","text":"Deux","active":false}]',
+      [
+        ['Un', true],
+        ['Deux', false],
+      ],
+    ],
+  ];
+  for (const [what, stored, pairs] of salvaged) {
+    test(`${what}: the readable entries, with distinct ids; the stored value is left alone`, async () => {
+      const control = await pages.open({ stored });
+      assert.deepEqual(await control.items(), pairs);
+      assert.equal(new Set(await control.ids()).size, pairs.length);
+      await control.waitForConfigs(1);
+      assert.deepEqual(
+        control.lastConfig().messages,
+        pairs.filter(([, active]) => active).map(([text]) => text),
+      );
+      assert.equal(await control.stored(), stored);
+      assert.ok(control.main.console.some((line) => line.text.includes('not fully readable')));
+    });
+  }
+
+  test('the first change copies a damaged stored value aside before replacing it', async () => {
+    const stored = '{"not":"a list"}';
+    const control = await pages.open({ stored });
     await control.item(DEFAULT_TEXTS[0]).click();
     const entries = await control.storedEntries();
     assert.deepEqual(
       entries.map(({ text, active }) => [text, active]),
       DEFAULT_PAIRS.map(([text, active], index) => [text, index === 0 ? false : active]),
     );
+    assert.equal(await control.page.evaluate(() => localStorage.getItem('velumetra.messages.v1.unreadable')), stored);
+  });
+
+  test('a stored list read in full gets no copy', async () => {
+    const control = await pages.open({ stored: storedList([['Bonjour', true]]) });
+    await control.item('Bonjour').click();
+    assert.deepEqual(await control.page.evaluate(() => Object.keys(localStorage)), [STORAGE_KEY]);
   });
 
   test('an empty stored list stays empty: no defaults come back, no message is published', async () => {

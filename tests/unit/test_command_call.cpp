@@ -39,7 +39,9 @@ TEST(CommandCall, RefusesMalformedCalls) {
   };
   const std::string token = std::string(R"("token":")") + kToken + "\"";
   const Case cases[] = {
-      {"not json", "not a JSON object"},
+      {"not json", "not valid JSON"},
+      // Half of a UTF-16 pair, as a page's JSON.stringify writes it: no JSON reader accepts it.
+      {"{" + token + R"(,"command":"app.name","args":{"t":"\ud800"}})", "surrogate"},
       {"[1,2]", "not a JSON object"},
       {"{\"command\":\"app.name\"}", "own pages"},
       {R"({"token":"wrong","command":"app.name"})", "own pages"},
@@ -56,6 +58,23 @@ TEST(CommandCall, RefusesMalformedCalls) {
     ASSERT_FALSE(call.ok());
     EXPECT_NE(call.error().message.find(c.error_part), std::string::npos) << call.error().message;
   }
+}
+
+TEST(CommandCall, AcceptsTheSettingsOfALongList) {
+  // Ten thousand messages of 300 accented characters, as the control page publishes them.
+  std::string messages;
+  for (int i = 0; i < 10000; ++i) {
+    messages += (i ? ",\"" : "\"");
+    for (int c = 0; c < 300; ++c) messages += "\u00e9";
+    messages += "\"";
+  }
+  const std::string text = std::string(R"({"token":")") + kToken +
+                           R"(","command":"event.emit_to","args":{"payload":{"messages":[)" +
+                           messages + "]}}}";
+  ASSERT_GT(text.size(), 4u * 1024 * 1024);
+  const auto call = parse_command_call(text, kToken);
+  ASSERT_TRUE(call.ok()) << call.error().message;
+  EXPECT_EQ(call.value().args["payload"]["messages"].size(), 10000u);
 }
 
 TEST(CommandCall, RefusesOversizedAndDeeplyNestedCalls) {

@@ -77,4 +77,31 @@ TEST(EventNames, AcceptOnlyTheSafeAlphabet) {
   }
 }
 
+TEST(EventBus, AReplacedPageGetsTheLastRetainedEventsOnceItListensAgain) {
+  EventBus bus;
+  bus.retain("overlay", {"vel-config"});
+  bus.retain("overlay", {"vel-start", "vel-stop"});
+  bus.listen("overlay", "vel-config", 1);
+  (void)bus.emit_to("overlay", "vel-config", Json{{"fontSize", 40}});
+  (void)bus.emit_to("overlay", "vel-config", Json{{"fontSize", 50}});
+  (void)bus.emit_to("overlay", "vel-stop", {});
+  (void)bus.emit_to("overlay", "vel-start", {});
+  (void)bus.emit_to("overlay", "vel-flash-now", {});
+  (void)bus.emit_to("main", "vel-config", Json{{"fontSize", 60}});
+  EXPECT_TRUE(bus.take_replay("overlay", "vel-config").empty()) << "the page was not replaced";
+
+  bus.forget_window("overlay");
+  bus.listen("overlay", "vel-stop", 7);
+  EXPECT_TRUE(bus.take_replay("overlay", "vel-stop").empty()) << "the last order was a start";
+  EXPECT_TRUE(bus.take_replay("overlay", "vel-flash-now").empty()) << "not retained";
+  bus.listen("overlay", "vel-config", 5);
+  const auto config = bus.take_replay("overlay", "vel-config");
+  ASSERT_EQ(targets(config), (std::vector<std::pair<std::string, std::uint32_t>>{{"overlay", 5}}));
+  EXPECT_EQ(config[0].data["payload"], (Json{{"fontSize", 50}}));
+  bus.listen("overlay", "vel-start", 6);
+  EXPECT_EQ(targets(bus.take_replay("overlay", "vel-start")).size(), 1u);
+  EXPECT_TRUE(bus.take_replay("overlay", "vel-config").empty()) << "handed over once";
+  EXPECT_TRUE(bus.take_replay("main", "vel-config").empty()) << "main retains nothing";
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // Start-up of the control page.
 import './main.css';
 import { attachConfirmDialog } from './confirm_dialog.js';
-import { loadEntries, saveEntries } from './message_store.js';
+import { openMessageStore } from './message_store.js';
 import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
 import { createPublisher } from './publish.js';
@@ -9,14 +9,14 @@ import { attachSettingsView } from './settings_view.js';
 import { showView } from './views.js';
 
 function startControlPage(doc, storage) {
-  const entries = loadEntries(storage);
+  const { entries, save } = openMessageStore(storage);
   const { publish, publishInBackground } = createPublisher(doc, entries);
 
   // Every change to the list: counters, then storage, then the overlay.
   const runChangeStep = () => {
     refreshCounters(doc, entries);
     try {
-      saveEntries(storage, entries);
+      save();
     } catch (error) {
       console.error('[velumetra] messages not saved:', error);
     }

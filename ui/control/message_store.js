@@ -4,6 +4,8 @@
 // storage is read only once, at load.
 
 export const STORAGE_KEY = 'velumetra.messages.v1';
+// Where a stored list that could not be read in full is copied before it is first replaced.
+export const BACKUP_KEY = 'velumetra.messages.v1.unreadable';
 
 const DEFAULT_MESSAGES = [
   { text: 'Je suis en excellente santé', active: true },
@@ -26,46 +28,106 @@ function defaultEntries() {
   return DEFAULT_MESSAGES.map(({ text, active }) => ({ id: newId(), text, active }));
 }
 
-function isEntry(value) {
+function isObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+// Exactly what a save writes back: nothing in such an entry would be lost by saving it.
+function isExactEntry(value) {
   return (
-    value !== null &&
-    typeof value === 'object' &&
-    !Array.isArray(value) &&
+    isObject(value) &&
+    Object.keys(value).length === 3 &&
     typeof value.id === 'string' &&
     typeof value.text === 'string' &&
     typeof value.active === 'boolean'
   );
 }
 
-// Everything else on the page expects entries of exactly this shape, so a stored value of any
-// other shape is treated like a missing one rather than half-used.
-function parseEntries(stored) {
-  const parsed = JSON.parse(stored);
-  if (!Array.isArray(parsed) || !parsed.every(isEntry)) return null;
-  return parsed;
+// An entry is readable when it has a text: that is what the user wrote. A flag that is not a
+// boolean counts as off (a flash of a text the user may have switched off is worse than a missed
+// one), and a missing or repeated id is replaced, since deleting goes by id.
+function salvageEntries(parsed) {
+  const seenIds = new Set();
+  const entries = [];
+  for (const value of parsed) {
+    if (!isObject(value) || typeof value.text !== 'string') continue;
+    const id = typeof value.id === 'string' && !seenIds.has(value.id) ? value.id : newId();
+    seenIds.add(id);
+    entries.push({ id, text: value.text, active: value.active === true });
+  }
+  return entries;
 }
 
 /**
- * Reads the stored list once. A missing, empty, unreadable or malformed value gives the default
- * list; loading never writes, so a bad value stays stored until the first save replaces it.
+ * What the stored value yields: the entries, and whether every bit of the value was read (when it
+ * was not, saving over it would lose something the user wrote, and `note` says what was kept).
  */
-export function loadEntries(storage) {
+export function readStoredValue(stored) {
+  if (stored === null || stored === '') return { entries: defaultEntries(), complete: true };
+  let parsed;
   try {
-    const stored = storage.getItem(STORAGE_KEY);
-    if (stored !== null && stored !== '') {
-      const entries = parseEntries(stored);
-      if (entries) return entries;
-    }
+    parsed = JSON.parse(stored);
   } catch {
-    // Unreadable storage or text that is not JSON: the defaults serve, silently.
+    return { entries: defaultEntries(), complete: false, note: 'not JSON: the default list is shown' };
   }
-  return defaultEntries();
+  if (!Array.isArray(parsed)) {
+    return { entries: defaultEntries(), complete: false, note: 'not a list: the default list is shown' };
+  }
+  const entries = salvageEntries(parsed);
+  const complete =
+    parsed.every(isExactEntry) && new Set(parsed.map((entry) => entry.id)).size === parsed.length;
+  if (parsed.length > 0 && entries.length === 0) {
+    return { entries: defaultEntries(), complete, note: 'no readable entry: the default list is shown' };
+  }
+  const note = `${entries.length} of ${parsed.length} entries kept`;
+  return { entries, complete, note };
 }
 
-/** Writes the whole list, as compact JSON with the members in a fixed order. */
-export function saveEntries(storage, entries) {
-  const value = JSON.stringify(entries.map(({ id, text, active }) => ({ id, text, active })));
-  storage.setItem(STORAGE_KEY, value);
+function serialise(entries) {
+  return JSON.stringify(entries.map(({ id, text, active }) => ({ id, text, active })));
+}
+
+// A key that holds no copy yet, or already holds this very value; an older copy is never replaced.
+function freeBackupKey(storage, value) {
+  for (let number = 1; ; number += 1) {
+    const key = number === 1 ? BACKUP_KEY : `${BACKUP_KEY}.${number}`;
+    const held = storage.getItem(key);
+    if (held === null || held === value) return key;
+  }
+}
+
+/**
+ * Opens the stored list once. Entries that can be read are kept; a missing or empty value, or one
+ * with nothing readable in it, gives the default list. Opening never writes: when the stored value
+ * could not be read in full, the first save copies it under a backup key before replacing it, and
+ * refuses to replace it when the copy cannot be made.
+ */
+export function openMessageStore(storage, log = console) {
+  let stored = null;
+  try {
+    stored = storage.getItem(STORAGE_KEY);
+  } catch (error) {
+    log.error('[velumetra] stored messages could not be read:', String(error));
+  }
+  const { entries, complete, note } = readStoredValue(stored);
+  let unsavedOriginal = complete ? null : stored;
+  if (!complete) {
+    log.warn(
+      `[velumetra] stored messages not fully readable (${note}); ` +
+        'the stored text is copied under a backup key before it is first replaced',
+    );
+  }
+
+  const save = () => {
+    if (unsavedOriginal !== null) {
+      const key = freeBackupKey(storage, unsavedOriginal);
+      storage.setItem(key, unsavedOriginal);
+      log.warn(`[velumetra] the unreadable stored messages are kept under "${key}"`);
+      unsavedOriginal = null;
+    }
+    storage.setItem(STORAGE_KEY, serialise(entries));
+  };
+  return { entries, save };
 }
 
 /** Removes, in place, every entry holding `id`; the others keep their order. */

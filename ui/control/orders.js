@@ -2,6 +2,7 @@
 // "Tester" (one flash now). Each is preceded by a full publication that it waits for, so the
 // overlay acts on the settings the window showed.
 import { emitTo } from '../shared/event.js';
+import { reason } from './publish.js';
 
 async function sendOrder(publish, orderName) {
   try {
@@ -9,7 +10,7 @@ async function sendOrder(publish, orderName) {
     await emitTo('overlay', orderName(), {});
   } catch (error) {
     // A failed publication stops the order; the switch keeps showing what the user asked for.
-    console.error('[velumetra] order not sent:', error);
+    console.error(`[velumetra] ${orderName()} not sent: ${reason(error)}`);
   }
 }
 

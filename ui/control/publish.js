@@ -1,18 +1,19 @@
 // The Flash settings sent to the overlay: read from the controls and the list at the moment of
 // sending, never kept anywhere else.
 import { emitTo } from '../shared/event.js';
+import { parseDecimal } from './number_field.js';
 
 const FONT_FAMILY = '"Times New Roman", serif';
 
-/** The field's number as typed; an empty or invalid field gives 0. The bounds only limit the arrows. */
-export function readNumber(input) {
-  const value = input.valueAsNumber;
-  return Number.isFinite(value) ? value : 0;
-}
-
-/** The texts the overlay may flash: active entries whose text is not blank, sent untrimmed. */
+/**
+ * The texts the overlay may flash: active entries whose text is not blank, sent untrimmed. Pasted
+ * text can hold half of a UTF-16 pair, which no JSON reader accepts; it goes as U+FFFD so that one
+ * text cannot stop every publication (the stored text is left as it is).
+ */
 export function publishedTexts(entries) {
-  return entries.filter((entry) => entry.active && entry.text.trim() !== '').map((e) => e.text);
+  return entries
+    .filter((entry) => entry.active && entry.text.trim() !== '')
+    .map((entry) => entry.text.toWellFormed());
 }
 
 function positionFlags(doc) {
@@ -23,7 +24,7 @@ function positionFlags(doc) {
 
 /** The whole record, fields in their sending order. */
 export function buildFlashSettings(doc, entries) {
-  const number = (id) => readNumber(doc.getElementById(id));
+  const number = (id) => parseDecimal(doc.getElementById(id).value);
   return {
     messages: publishedTexts(entries),
     minInterval: number('min-interval'),
@@ -38,12 +39,18 @@ export function buildFlashSettings(doc, entries) {
   };
 }
 
+/** An error's message, for a console line. */
+export function reason(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
 /** A publisher bound to the page: each call sends one complete record and settles with its emit. */
 export function createPublisher(doc, entries) {
   const publish = () => emitTo('overlay', 'vel-config', buildFlashSettings(doc, entries));
-  // Most publications are not waited for; their failure still deserves a line in the console.
+  // Most publications are not waited for; their failure still deserves a line in the console,
+  // with the reason as text so that it reads the same in every console.
   const publishInBackground = () => {
-    publish().catch((error) => console.error('[velumetra] settings not published:', error));
+    publish().catch((error) => console.error(`[velumetra] settings not published: ${reason(error)}`));
   };
   return { publish, publishInBackground };
 }

@@ -1,8 +1,10 @@
 // The settings view: its controls are the only copy of the settings, so every change is sent at
 // once and nothing is stored.
 import { invoke } from '../shared/event.js';
+import { attachNumberField } from './number_field.js';
 
-const PUBLISHING_FIELDS = ['min-interval', 'max-interval', 'duration', 'font-size', 'color', 'outline'];
+const NUMBER_FIELDS = ['min-interval', 'max-interval', 'duration', 'font-size'];
+const COLOUR_FIELDS = ['color', 'outline'];
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';
@@ -31,7 +33,8 @@ function attachLaunchAtLogin(switchButton) {
 
 /** Wires the settings controls; `publishInBackground` sends the current settings without waiting. */
 export function attachSettingsView(doc, { publishInBackground, showMessages }) {
-  for (const id of PUBLISHING_FIELDS) {
+  for (const id of NUMBER_FIELDS) attachNumberField(doc.getElementById(id), publishInBackground);
+  for (const id of COLOUR_FIELDS) {
     doc.getElementById(id).addEventListener('input', publishInBackground);
   }
   for (const checkbox of doc.querySelectorAll('#pos-grid input[data-pos]')) {

@@ -1,0 +1,22 @@
+// Where a window's web view may go: its own page, reloads included, and nothing
+// else; frames inside it may also show our other pages and about:blank.
+#pragma once
+
+#include <string_view>
+
+namespace velumetra::runtime {
+
+enum class NavigationRule {
+  allow,                // the window's own page
+  refuse,               // anywhere else
+  allow_in_frame_only,  // another of our pages: a frame may show it, the window may not
+  blank_in_frame_only,  // about:blank: the same, decided before any document changes
+};
+
+// `own_page` and `requested` are absolute addresses; query and fragment are ignored.
+NavigationRule judge_navigation(std::string_view own_page, std::string_view requested);
+
+// True when `uri` is `own_page`, whatever its query or fragment.
+bool is_own_page(std::string_view own_page, std::string_view uri);
+
+}  // namespace velumetra::runtime

@@ -1,0 +1,56 @@
+"""Which display the real program opens inside a Wayland session, and what it
+says when there is no X11 display to open."""
+
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from harness import Desktop, stop_process, wait_until
+
+WAYLAND_SOCKET = "velumetra-wayland-0"
+
+
+@pytest.fixture(scope="module")
+def desktop():
+    with Desktop() as running:
+        yield running
+
+
+@pytest.fixture(scope="module")
+def wayland(desktop):
+    """A real Wayland compositor (headless) on the desktop's runtime folder, beside its X server."""
+    socket = Path(desktop.env["XDG_RUNTIME_DIR"]) / WAYLAND_SOCKET
+    log = desktop.root / "weston.log"
+    process = subprocess.Popen(["weston", "--backend=headless-backend.so", f"--socket={WAYLAND_SOCKET}",
+                                "--idle-time=0", "--no-config"], env=desktop.env,
+                               stdin=subprocess.DEVNULL, stdout=log.open("w"), stderr=subprocess.STDOUT)
+    try:
+        wait_until(lambda: socket.exists() or process.poll() is not None, 20, what="the Wayland socket")
+        if process.poll() is not None:
+            raise RuntimeError(f"weston did not start: {log.read_text(errors='replace')}")
+        yield WAYLAND_SOCKET
+    finally:
+        stop_process(process)
+
+
+def test_opens_its_windows_on_x11_beside_a_wayland_display(desktop, wayland):
+    app = desktop.start_app(extra_env={"WAYLAND_DISPLAY": wayland})
+    try:
+        # On a native Wayland surface keep-above and the input shape would do nothing, so both
+        # windows must be X11 windows (XWayland in a real session).
+        wait_until(lambda: desktop.find_windows("^Velumetra$") and desktop.find_windows("^overlay$"), 20,
+                   what="both windows on the X display")
+    finally:
+        app.stop()
+
+
+def test_without_an_x11_display_it_says_so_and_exits(desktop, wayland):
+    app = desktop.start_app(extra_env={"WAYLAND_DISPLAY": wayland, "DISPLAY": ""}, wait=False)
+    try:
+        status = app.wait_exit(30)
+    finally:
+        app.stop()
+    assert status != 0
+    assert "XWayland" in app.stderr(), app.stderr()
+    assert app.stdout() == ""

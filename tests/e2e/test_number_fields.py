@@ -1,0 +1,70 @@
+"""The settings' number fields in the real program: typed keys, as a French user
+types them, and the record the overlay receives."""
+
+import pytest
+
+from harness import Desktop, wait_until
+
+# Records every vel-config the overlay receives, through the real bridge.
+RECORD_CONFIGS = """
+window.__configs = [];
+const id = window.__VELUMETRA__.callback((record) => window.__configs.push(record.payload));
+return window.__VELUMETRA__.invoke('event.listen', { event: 'vel-config', callback: id });
+"""
+
+EMPTY_FIELD = """
+const field = document.getElementById(arguments[0]);
+field.value = '';
+field.dispatchEvent(new Event('input', { bubbles: true }));
+"""
+
+# (field, keys typed into the emptied field, text it then shows, record member, value published
+# after each key it accepted: a key that would make it no number is refused and publishes nothing)
+TYPED = [
+    ("min-interval", "0,5", "0,5", "minInterval", [0, 0, 0.5]),
+    ("max-interval", "1.25", "1.25", "maxInterval", [1, 1, 1.2, 1.25]),
+    ("duration", "12,5", "12,5", "durationMs", [1, 12, 12, 12.5]),
+    ("font-size", "4e0", "40", "fontSize", [4, 40]),
+]
+
+
+@pytest.fixture(scope="module")
+def driven():
+    with Desktop() as desktop:
+        with desktop.driven_app() as session:
+            wait_until(lambda: session.in_page("overlay", "return document.readyState") == "complete",
+                       what="the overlay page")
+            session.in_page("overlay", RECORD_CONFIGS)
+            session.in_page("main", "document.getElementById('to-settings').click()")
+            yield session
+
+
+def type_keys(driven, field, keys):
+    driven.switch_to("main")
+    found = driven.request("POST", f"/session/{driven.session}/element",
+                           {"using": "css selector", "value": f"#{field}"})
+    element = next(iter(found.values()))
+    driven.request("POST", f"/session/{driven.session}/element/{element}/value", {"text": keys})
+
+
+def published(driven):
+    return driven.in_page("overlay", "return window.__configs")
+
+
+@pytest.mark.parametrize("field, keys, shown, member, values", TYPED, ids=[case[1] for case in TYPED])
+def test_the_number_shown_is_the_number_published(driven, field, keys, shown, member, values):
+    driven.in_page("main", EMPTY_FIELD, field)
+    wait_until(lambda: published(driven) and published(driven)[-1][member] == 0, 5, what="the emptied field")
+    before = len(published(driven))
+    type_keys(driven, field, keys)
+    wait_until(lambda: published(driven)[-1][member] == values[-1], 5,
+               what=f"{member} {values[-1]} published (last: {published(driven)[-1][member]})")
+    assert driven.in_page("main", "return document.getElementById(arguments[0]).value", field) == shown
+    assert [record[member] for record in published(driven)[before:]] == values
+
+
+def test_arrow_keys_step_a_typed_fraction(driven):
+    driven.in_page("main", EMPTY_FIELD, "min-interval")
+    type_keys(driven, "min-interval", "2,5\ue013")  # then ArrowUp
+    wait_until(lambda: published(driven)[-1]["minInterval"] == 3, 5, what="the step up to 3")
+    assert driven.in_page("main", "return document.getElementById('min-interval').value") == "3"

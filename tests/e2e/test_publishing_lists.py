@@ -1,0 +1,120 @@
+"""Lists the real program must publish whatever their size or content: ten
+thousand long messages, a text with half a UTF-16 pair; and a publication the
+program does refuse is said in the page console."""
+
+from pathlib import Path
+
+import pytest
+
+from harness import Desktop, wait_until
+
+KEY = "velumetra.messages.v1"
+COUNT, LENGTH = 10_000, 300
+
+SEED_LONG_LIST = """
+const [key, count, length] = arguments;
+const entries = [];
+for (let i = 0; i < count; i += 1) {
+  const head = `Message ${String(i).padStart(5, '0')} `;
+  entries.push({ id: `id-${i}`, text: head + 'é'.repeat(length - head.length), active: true });
+}
+localStorage.setItem(key, JSON.stringify(entries));
+document.getElementById('msg-list').replaceChildren();
+location.reload();
+"""
+
+FLASHED = "return document.getElementById('flash').textContent"
+
+SEED_ONE_TEXT = """
+const [key, parts] = arguments;
+// Half of a UTF-16 pair cannot travel through WebDriver's JSON: it is made here.
+const text = parts.join(String.fromCharCode(0xd800));
+localStorage.setItem(key, JSON.stringify([{ id: 'a', text, active: true }]));
+document.getElementById('msg-list').replaceChildren();
+location.reload();
+"""
+
+# The program refuses only calls over 64 MiB, which no page here can build (a text field holds at
+# most 512 Ki characters, local storage 5 MB): the refusal is made in the page, at the bridge's
+# message handler, so that everything above it runs as it does for a real one.
+REFUSE_PUBLICATIONS = """
+const handler = window.webkit.messageHandlers.velumetra;
+const post = handler.postMessage.bind(handler);
+handler.postMessage = (message) => JSON.parse(message).command === 'event.emit_to'
+  ? Promise.reject(new Error('the call is larger than 67108864 bytes'))
+  : post(message);
+"""
+
+
+@pytest.fixture(scope="module")
+def desktop():
+    with Desktop() as running:
+        yield running
+
+
+@pytest.fixture
+def driven(desktop):
+    with desktop.driven_app(extra_env={"VELUMETRA_PAGE_CONSOLE": "1"}) as session:
+        wait_until(lambda: session.in_page("overlay", "return document.readyState") == "complete",
+                   what="the overlay page")
+        wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length"),
+                   what="the message list")
+        session.in_page("main", "localStorage.clear()")
+        yield session
+        # The next start would draw whatever this test left stored.
+        session.in_page("main", "localStorage.clear()")
+
+
+def item_count(driven):
+    try:
+        return driven.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length")
+    except (RuntimeError, OSError):  # between documents, or busy drawing past the request's timeout
+        return 0
+
+
+def click_in_main(driven, element_id):
+    driven.in_page("main", "document.getElementById(arguments[0]).click()", element_id)
+
+
+def console(desktop) -> str:
+    """The pages' console lines, which the program writes to its standard error."""
+    return (desktop.root / "driver.err").read_text(errors="replace")
+
+
+def test_ten_thousand_long_messages_publish_and_flash(driven):
+    driven.in_page("main", SEED_LONG_LIST, KEY, COUNT, LENGTH)
+    # Drawing ten thousand items takes the page a long while on a busy machine.
+    wait_until(lambda: item_count(driven) == COUNT, 300, interval=1, what="the long list drawn")
+
+    click_in_main(driven, "test-now")
+    first = wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash of the long list")
+    assert first.startswith("Message ") and len(first) == LENGTH
+
+    click_in_main(driven, "test-mode")
+    for field, value in (("min-interval", "0,6"), ("max-interval", "0,7")):
+        driven.in_page("main", """
+const field = document.getElementById(arguments[0]);
+field.value = arguments[1];
+field.dispatchEvent(new Event('input', { bubbles: true }));""", field, value)
+    click_in_main(driven, "power")
+    # Scheduled flashes follow: another of the ten thousand texts replaces the first.
+    wait_until(lambda: driven.in_page("overlay", FLASHED) not in ("", first), 20,
+               what="a scheduled flash of another text")
+    click_in_main(driven, "power")
+
+
+def test_half_a_utf16_pair_does_not_stop_publication(driven):
+    driven.in_page("main", SEED_ONE_TEXT, KEY, ["Collé ", " ici"])
+    wait_until(lambda: item_count(driven) == 1, 20, what="the one-message list")
+    click_in_main(driven, "test-now")
+    assert wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash") == "Collé \ufffd ici"
+
+
+def test_a_refused_publication_is_said_in_the_console(desktop, driven):
+    driven.in_page("main", REFUSE_PUBLICATIONS)
+    driven.in_page("main", "document.querySelector('#msg-list li.msg').click()")
+    wait_until(lambda: "[velumetra] settings not published: the call is larger than" in console(desktop), 30,
+               what="the refused publication in the console")
+    click_in_main(driven, "power")
+    wait_until(lambda: "[velumetra] vel-start not sent: the call is larger than" in console(desktop), 30,
+               what="the order that could not follow it, in the console")
