@@ -85,7 +85,7 @@ install -m 0644 "$root/icons/32x32.png" "$root/icons/128x128.png" "$root/icons/1
 # 3. The package: the same bytes for the same inputs, owned by no one in particular.
 package="$name-linux-$arch.tar.gz"
 tar --create --directory="$stage" --sort=name --owner=0 --group=0 --numeric-owner \
-  --mtime="@${SOURCE_DATE_EPOCH:-0}" "$name" | gzip -n -9 >"$out/$package"
+  --mtime="@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}" "$name" | gzip -n -9 >"$out/$package"
 
 # 4. The signature. The trusted comment repeats the version, so a package
 # cannot be passed off as another release without the signature breaking.
