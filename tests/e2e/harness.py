@@ -100,8 +100,9 @@ class App:
 class Driven:
     """The program started by WebKitWebDriver, with a W3C WebDriver session on it."""
 
-    def __init__(self, desktop: "Desktop", port: int, driver: subprocess.Popen):
+    def __init__(self, desktop: "Desktop", port: int, driver: subprocess.Popen, binary: str = BINARY):
         self.desktop = desktop
+        self.binary = binary
         self.base = f"http://127.0.0.1:{port}"
         self.driver = driver
         self.session = None
@@ -119,7 +120,7 @@ class Driven:
 
     def start(self):
         capabilities = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": BINARY, "args": []}}}}
+            "webkitgtk:browserOptions": {"binary": self.binary, "args": []}}}}
         wait_until(lambda: self._driver_ready(), 20, what="WebKitWebDriver")
         self.session = self.request("POST", "/session", capabilities)["sessionId"]
         self._find_windows()
@@ -236,7 +237,13 @@ class Desktop:
             # GTK and WebKit keep caches alive until exit; leaks are checked in unit tests.
             "ASAN_OPTIONS": "detect_leaks=0",
             "NO_AT_BRIDGE": "1",
+            # Every start checks for an update: through a proxy that refuses at once, so no
+            # test reaches the publisher. Update tests exempt their loopback server (NO_PROXY).
+            "https_proxy": "http://127.0.0.1:9",
+            "HTTPS_PROXY": "http://127.0.0.1:9",
         })
+        for name in ("no_proxy", "NO_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"):
+            self.env.pop(name, None)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
 
     def _start_bus(self):
@@ -280,13 +287,13 @@ class Desktop:
         return app
 
     @contextlib.contextmanager
-    def driven_app(self, extra_env=None):
+    def driven_app(self, extra_env=None, binary: str = BINARY):
         port = free_port()
         env = dict(self.env, VELUMETRA_AUTOMATION="1", **(extra_env or {}))
         driver = self._spawn(["WebKitWebDriver", f"--port={port}"], env=env,
                              stdout=(self.root / "driver.out").open("w"),
                              stderr=(self.root / "driver.err").open("w"))
-        driven = Driven(self, port, driver)
+        driven = Driven(self, port, driver, binary)
         try:
             yield driven.start()
         finally:

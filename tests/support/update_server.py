@@ -6,8 +6,9 @@ Routes map a path to an answer:
      "/moved":       {"status": 302, "headers": {"Location": "/pkg.tar.gz"}}}
 `chunk` sends the body in pieces of that size, each flushed on its own, with
 no Content-Length unless `headers` gives one (the connection then closes); `hold` keeps the connection
-open without an answer until the server stops; `echo` answers the request's
-path and headers as JSON.
+open without an answer until the server stops; `gate` holds the answer until
+the test opens the gate of that name; `echo` answers the request's path and
+headers as JSON.
 
 From the command line it prints "port N", "silent N" (a plain TCP listener
 that accepts connections and never answers) and, with --stranger-cert and
@@ -44,6 +45,11 @@ class _Handler(BaseHTTPRequestHandler):
         if route.get("hold"):
             server.stopping.wait()
             return
+        if "gate" in route:
+            gate = server.gate(route["gate"])
+            gate.wait()
+            if server.stopping.is_set():
+                return
         body = route.get("body", "")
         if route.get("echo"):
             body = json.dumps({"path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()}})
@@ -78,6 +84,7 @@ class UpdateServer:
         self.routes = dict(routes or {})
         self.requests: list[dict] = []
         self.stopping = threading.Event()
+        self.gates: dict[str, threading.Event] = {}
         self.httpd = ThreadingHTTPServer(("127.0.0.1", port), _Handler)
         self.httpd.daemon_threads = True
         self.httpd.owner = self
@@ -86,6 +93,15 @@ class UpdateServer:
         self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def gate(self, name: str) -> threading.Event:
+        return self.gates.setdefault(name, threading.Event())
+
+    def open_gate(self, name: str):
+        self.gate(name).set()
+
+    def requested(self, path: str) -> bool:
+        return any(request["path"] == path for request in self.requests)
 
     def url(self, path: str) -> str:
         return f"https://127.0.0.1:{self.port}{path}"
@@ -99,6 +115,8 @@ class UpdateServer:
 
     def stop(self):
         self.stopping.set()
+        for gate in list(self.gates.values()):
+            gate.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 
