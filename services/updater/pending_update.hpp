@@ -16,7 +16,9 @@ class PendingUpdate : public runtime::Resource {
  public:
   PendingUpdate(AvailableUpdate update, std::optional<std::filesystem::path> bundle,
                 std::string program_name)
-      : update_(std::move(update)), bundle_(std::move(bundle)), program_name_(std::move(program_name)) {}
+      : update_(std::move(update)),
+        bundle_(std::move(bundle)),
+        program_name_(std::move(program_name)) {}
 
   const AvailableUpdate& update() const { return update_; }
   // None when the running program is not in a bundle it may replace.

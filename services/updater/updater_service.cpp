@@ -16,6 +16,8 @@ using runtime::Json;
 using runtime::Result;
 
 constexpr const char* kNoBundle = "Failed to determine updater package extract path.";
+// One queue for the service: a check and an install never overlap.
+constexpr const char* kQueue = "updater";
 
 Json describe(const AvailableUpdate& update, runtime::ResourceId rid,
               const runtime::SemanticVersion& current) {
@@ -64,21 +66,23 @@ Result<void> UpdaterService::configure(const runtime::ServiceConfig& config) {
 
 void UpdaterService::register_commands(runtime::CommandRegistry& registry) {
   registry.add({"updater.check", runtime::CommandThread::queue,
-                [this](const Json&, CallContext& call) { return check(call); }});
+                [this](const Json&, CallContext& call) { return check(call); }, kQueue});
   registry.add({"updater.download", runtime::CommandThread::queue,
-                [this](const Json& args, CallContext& call) { return download(args, call); }});
+                [this](const Json& args, CallContext& call) { return download(args, call); },
+                kQueue});
   registry.add({"updater.install", runtime::CommandThread::queue,
-                [this](const Json& args, CallContext& call) { return install(args, call); }});
-  registry.add({"updater.download_and_install", runtime::CommandThread::queue,
-                [this](const Json& args, CallContext& call) {
-                  return download_and_install(args, call);
-                }});
+                [this](const Json& args, CallContext& call) { return install(args, call); },
+                kQueue});
+  registry.add(
+      {"updater.download_and_install", runtime::CommandThread::queue,
+       [this](const Json& args, CallContext& call) { return download_and_install(args, call); },
+       kQueue});
 }
 
 Result<Json> UpdaterService::check(CallContext& call) const {
   const CheckRequest request{config_.endpoints, current_version_, target_, {}};
-  auto found =
-      check_for_update(request, fetch_manifest_over_https(http_, [&call] { return call.cancelled(); }));
+  auto found = check_for_update(
+      request, fetch_manifest_over_https(http_, [&call] { return call.cancelled(); }));
   if (!found) return found.error();
   if (!found.value()) return Json(nullptr);
 

@@ -22,12 +22,15 @@ class UpdaterService : public runtime::Service {
 
  private:
   runtime::Result<runtime::Json> check(runtime::CallContext& call) const;
-  runtime::Result<runtime::Json> download(const runtime::Json& args, runtime::CallContext& call) const;
-  runtime::Result<runtime::Json> install(const runtime::Json& args, runtime::CallContext& call) const;
+  runtime::Result<runtime::Json> download(const runtime::Json& args,
+                                          runtime::CallContext& call) const;
+  runtime::Result<runtime::Json> install(const runtime::Json& args,
+                                         runtime::CallContext& call) const;
   runtime::Result<runtime::Json> download_and_install(const runtime::Json& args,
                                                       runtime::CallContext& call) const;
   // Verifies `bytes` and puts their bundle in place of the installed one.
-  runtime::Result<runtime::Json> install_package(const PendingUpdate& update, std::string_view bytes,
+  runtime::Result<runtime::Json> install_package(const PendingUpdate& update,
+                                                 std::string_view bytes,
                                                  runtime::CallContext& call) const;
 
   UpdaterConfig config_;
