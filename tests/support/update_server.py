@@ -8,7 +8,8 @@ Routes map a path to an answer:
 no Content-Length unless `headers` gives one (the connection then closes); `hold` keeps the connection
 open without an answer until the server stops; `gate` holds the answer until
 the test opens the gate of that name; `echo` answers the request's path and
-headers as JSON.
+headers as JSON; `template` writes the server's own https://127.0.0.1:<port>
+in place of "{origin}" in the body.
 
 From the command line it prints "port N", "silent N" (a plain TCP listener
 that accepts connections and never answers) and, with --stranger-cert and
@@ -56,6 +57,8 @@ class _Handler(BaseHTTPRequestHandler):
         elif "body_file" in route:
             body = Path(route["body_file"]).read_bytes()
         if isinstance(body, str):
+            if route.get("template"):
+                body = body.replace("{origin}", f"https://127.0.0.1:{server.port}")
             body = body.encode()
         headers = dict(route.get("headers", {}))
         chunk = route.get("chunk")
