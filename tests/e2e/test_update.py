@@ -4,6 +4,7 @@ keeps flashing meanwhile; a program outside a bundle downloads nothing;
 quitting never waits on the network; an endpoint that is not https stops the
 start."""
 
+import hashlib
 import json
 import os
 import subprocess
@@ -197,3 +198,75 @@ def test_an_endpoint_that_is_not_https_stops_the_start(desktop):
     assert app.wait_exit(30) != 0
     assert "The configured updater endpoint must use a secure protocol like `https`." in app.stderr()
     assert "[velumetra] app started OK" not in app.stdout()
+
+
+# --- a bundle in a folder the user may not write ----------------------------------------
+
+STAND_IN = os.environ.get("VELUMETRA_STAND_IN_PKEXEC", "")
+NOBODY = 65534
+
+
+def tree_digest(folder: Path) -> dict:
+    """Every entry under `folder` with its kind, mode, owner and content (or link target)."""
+    digest = {}
+    for path in sorted(folder.rglob("*")):
+        info = path.lstat()
+        if path.is_symlink():
+            content = os.readlink(path)
+        elif path.is_file():
+            content = hashlib.sha256(path.read_bytes()).hexdigest()
+        else:
+            content = None
+        digest[str(path.relative_to(folder))] = (info.st_mode, info.st_uid, content)
+    return digest
+
+
+def start_as_nobody(desktop, binary: Path, extra_env: dict):
+    """The program as an unprivileged user with a home and session bus of its own."""
+    home = desktop.root / "nobody"
+    for folder in ("", ".config", ".local/share", ".cache", "runtime"):
+        (home / folder).mkdir(parents=True, exist_ok=True)
+    subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", str(home)], check=True)
+    (home / "runtime").chmod(0o700)
+    desktop.root.chmod(0o755)  # so the user can reach its home and output files
+    as_nobody = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--"]
+    env = dict(desktop.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
+               XDG_DATA_HOME=str(home / ".local/share"), XDG_CACHE_HOME=str(home / ".cache"),
+               XDG_RUNTIME_DIR=str(home / "runtime"), **extra_env)
+    bus = desktop._spawn(as_nobody + ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                         env=env, stdout=subprocess.PIPE, text=True)
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    out = home / "app.out"
+    err = home / "app.err"
+    process = desktop._spawn(as_nobody + [str(binary)], env=env, stdout=out.open("w"), stderr=err.open("w"))
+    from harness import App
+    return App(process, out, err)
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run the program as another user")
+@pytest.mark.skipif(os.environ.get("VELUMETRA_AUTHORISATION_PROGRAM") != STAND_IN or not STAND_IN,
+                    reason="the build does not use the stand-in authorisation program")
+@pytest.mark.parametrize("answer", ["allow", "dismiss"])
+def test_a_bundle_the_user_may_not_write_goes_through_the_authorisation_prompt(desktop, releases, answer):
+    parent = desktop.root / "opt"
+    bundle = install_bundle(releases, parent)
+    for folder in [parent, *parent.rglob("*")]:
+        if folder.is_dir():
+            folder.chmod(0o755)  # root's, readable by all, writable by root alone
+    before = tree_digest(bundle)
+    with server(releases):
+        app = start_as_nobody(desktop, bundle / "velumetra",
+                              {**LOOPBACK, "VELUMETRA_STAND_IN_AUTH": answer})
+        try:
+            outcome = INSTALLED if answer == "allow" else SKIPPED
+            wait_until(lambda: outcome in app.stdout(), 120, what=f"the update flow to end ({answer})")
+        finally:
+            app.stop()
+    if answer == "allow":
+        version = subprocess.run([str(bundle / "velumetra"), "--version"], capture_output=True, text=True)
+        assert version.stdout == "Velumetra 1.1.0\n"
+        owners = {path.lstat().st_uid for path in [bundle, *bundle.rglob("*")]}
+        assert owners == {0}, "everything put in place by the privileged step belongs to root"
+    else:
+        assert "Failed to move the new app into place" in app.stdout()
+        assert tree_digest(bundle) == before
