@@ -1,6 +1,6 @@
 #include "services/updater/bundle_location.hpp"
 
-#include "services/launch_at_login/running_executable.hpp"
+#include "services/common/running_executable.hpp"
 #include "services/updater/bundle_marker.hpp"
 
 namespace velumetra::services::updater {
