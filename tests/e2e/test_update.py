@@ -78,8 +78,8 @@ def install_bundle(releases, parent: Path) -> Path:
 
 
 def console(desktop) -> str:
-    """The program's standard output under WebDriver, with the pages' console lines."""
-    path = desktop.root / "driver.out"
+    """The pages' console lines of the program under WebDriver (WebKit writes them to stderr)."""
+    path = desktop.root / "driver.err"
     return path.read_text(errors="replace") if path.exists() else ""
 
 
@@ -259,7 +259,7 @@ def test_a_bundle_the_user_may_not_write_goes_through_the_authorisation_prompt(d
                               {**LOOPBACK, "VELUMETRA_STAND_IN_AUTH": answer})
         try:
             outcome = INSTALLED if answer == "allow" else SKIPPED
-            wait_until(lambda: outcome in app.stdout(), 120, what=f"the update flow to end ({answer})")
+            wait_until(lambda: outcome in app.stderr(), 120, what=f"the update flow to end ({answer})")
         finally:
             app.stop()
     if answer == "allow":
@@ -268,5 +268,5 @@ def test_a_bundle_the_user_may_not_write_goes_through_the_authorisation_prompt(d
         owners = {path.lstat().st_uid for path in [bundle, *bundle.rglob("*")]}
         assert owners == {0}, "everything put in place by the privileged step belongs to root"
     else:
-        assert "Failed to move the new app into place" in app.stdout()
+        assert "Failed to move the new app into place" in app.stderr()
         assert tree_digest(bundle) == before

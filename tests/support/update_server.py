@@ -146,7 +146,11 @@ class SilentListener:
         return self
 
     def __exit__(self, *exc):
+        # Wakes the thread blocked in accept(); a bare close() would leave the port listening.
+        with contextlib.suppress(OSError):
+            self.socket.shutdown(socket.SHUT_RDWR)
         self.socket.close()
+        self.thread.join(5)
         for connection in self.accepted:
             connection.close()
 
