@@ -136,7 +136,7 @@ DOWNLOAD = """
 const done = arguments[arguments.length - 1];
 const shell = window.__VELUMETRA__;
 const events = [];
-const channel = shell.callback((message) => events.push(message));
+const channel = shell.callback((envelope) => events.push(envelope));
 shell.invoke('updater.check', {})
   .then((update) => shell.invoke('updater.download', { rid: update.rid, onEvent: { __channel: channel } })
     .then(() => done({ update, events })))
@@ -159,7 +159,10 @@ def test_download_events_arrive_in_order_and_a_program_outside_a_bundle_installs
     assert result["update"]["currentVersion"] == "1.0.0"
     assert result["update"]["version"] == "1.1.0"
     assert result["update"]["rawJson"] == json.loads((releases / "1.1.0/latest.json").read_text())
-    events = result["events"]
+    # Each delivery carries its position; the page's Channel hands them on in that order.
+    envelopes = sorted(result["events"], key=lambda envelope: envelope["index"])
+    assert [envelope["index"] for envelope in envelopes] == list(range(len(envelopes)))
+    events = [envelope["message"] for envelope in envelopes]
     names = [event["event"] for event in events]
     assert names[0] == "Started" and names[-1] == "Finished", names[:3] + names[-3:]
     assert names.count("Started") == 1 and names.count("Finished") == 1

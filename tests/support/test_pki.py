@@ -46,6 +46,7 @@ def ensure(folder: Path) -> Path:
     folder.parent.mkdir(parents=True, exist_ok=True)
     scratch = Path(tempfile.mkdtemp(prefix=".pki-", dir=folder.parent))
     _make(scratch)
+    scratch.chmod(0o755)  # programs run as another user read the CA from here
     try:
         os.rename(scratch, folder)  # atomic: one racer wins, the others use its set
     except OSError:
