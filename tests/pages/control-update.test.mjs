@@ -64,7 +64,7 @@ describe('update flow', () => {
     ];
     for (const [answers, lines] of cases) {
       const control = await openWith(answers);
-      await control.main.waitForConsole(SKIPPED);
+      await control.main.waitForConsole(/^\[velumetra\] update check skipped:/);
       assert.deepEqual(updateLines(control), lines);
       assert.equal(control.session.callsOf('updater.check').length, 1);
       assert.ok(control.session.callsOf('updater.download_and_install').length <= 1);
