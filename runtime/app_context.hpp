@@ -26,6 +26,9 @@ struct Identity {
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
   std::string public_key;
+  // Test programs only: the CA their loopback server's certificate comes from,
+  // trusted instead of the system's store. Empty in the shipped program.
+  std::string test_ca_file;
 };
 
 // Settings of the services, handed to each when it is registered.

@@ -1,6 +1,8 @@
 #include "runtime/semantic_version.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <tuple>
 
 namespace velumetra::runtime {
 namespace {
@@ -40,7 +42,56 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool n
   return out;
 }
 
+bool is_numeric(const std::string& identifier) {
+  return identifier.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Numeric identifiers may be longer than any integer type: compare them as
+// digit strings without their leading zeros (build metadata may carry some).
+std::strong_ordering compare_numbers(std::string_view a, std::string_view b) {
+  a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+  b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+  if (a.size() != b.size()) return a.size() <=> b.size();
+  return a.compare(b) <=> 0;
+}
+
+std::strong_ordering compare_identifier(const std::string& a, const std::string& b) {
+  const bool a_numeric = is_numeric(a);
+  const bool b_numeric = is_numeric(b);
+  if (a_numeric && b_numeric) {
+    const auto order = compare_numbers(a, b);
+    // "01" and "1" are the same number; keep the order total all the same.
+    return order != 0 ? order : a.compare(b) <=> 0;
+  }
+  if (a_numeric != b_numeric)
+    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  return a.compare(b) <=> 0;
+}
+
+// Identifier by identifier; a list ranks above its own prefix.
+std::strong_ordering compare_identifiers(const std::vector<std::string>& a,
+                                         const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (const auto order = compare_identifier(a[i], b[i]); order != 0) return order;
+  }
+  return a.size() <=> b.size();
+}
+
 }  // namespace
+
+std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion& b) {
+  if (const auto order =
+          std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch);
+      order != 0) {
+    return order;
+  }
+  if (a.pre_release.empty() != b.pre_release.empty()) {
+    return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+  }
+  if (const auto order = compare_identifiers(a.pre_release, b.pre_release); order != 0)
+    return order;
+  return compare_identifiers(a.build, b.build);
+}
 
 Result<SemanticVersion> SemanticVersion::parse(std::string_view text) {
   SemanticVersion version;

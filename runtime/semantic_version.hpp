@@ -1,6 +1,7 @@
 // A semantic version, parsed strictly (major.minor.patch[-pre][+build]).
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,5 +21,15 @@ struct SemanticVersion {
   static Result<SemanticVersion> parse(std::string_view text);
   std::string to_string() const;
 };
+
+// Release order: major, minor and patch numerically, then the pre-release part
+// (a version without one ranks above the same version with one), then the build
+// metadata (a version without it ranks below the same version with it). Unlike
+// plain Semantic Versioning precedence, build metadata counts: a rebuild
+// published as 1.0.0+5 must reach the users of 1.0.0.
+std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion& b);
+inline bool operator==(const SemanticVersion& a, const SemanticVersion& b) {
+  return (a <=> b) == std::strong_ordering::equal;
+}
 
 }  // namespace velumetra::runtime

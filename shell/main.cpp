@@ -1,5 +1,14 @@
+#include <cstdio>
+
+#include "shell/command_line.hpp"
 #include "shell/run.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const auto answer = velumetra::shell::read_command_line(arguments, VELUMETRA_VERSION_TEXT);
+  if (!answer.run_application) {
+    std::fputs(answer.text.c_str(), answer.status == 0 ? stdout : stderr);
+    return answer.status;
+  }
   velumetra::shell::run();
 }

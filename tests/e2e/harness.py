@@ -237,7 +237,13 @@ class Desktop:
             # GTK and WebKit keep caches alive until exit; leaks are checked in unit tests.
             "ASAN_OPTIONS": "detect_leaks=0",
             "NO_AT_BRIDGE": "1",
+            # Every start checks for an update: through a proxy that refuses at once, so no
+            # test reaches the publisher. Update tests exempt their loopback server (NO_PROXY).
+            "https_proxy": "http://127.0.0.1:9",
+            "HTTPS_PROXY": "http://127.0.0.1:9",
         })
+        for name in ("no_proxy", "NO_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"):
+            self.env.pop(name, None)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
 
     def _start_bus(self):

@@ -30,4 +30,35 @@ TEST(SemanticVersion, RefusesWhatIsNotAVersion) {
   }
 }
 
+// Each pair is in strictly rising order; the order must also hold reversed.
+TEST(SemanticVersion, OrdersReleases) {
+  const std::pair<const char*, const char*> rising[] = {
+      {"1.0.0", "1.0.1"},
+      {"1.0.9", "1.1.0"},
+      {"1.9.0", "2.0.0"},
+      {"1.2.3", "1.10.0"},                    // numerically, not as text
+      {"1.0.0-beta", "1.0.0"},                // a pre-release ranks below its release
+      {"1.0.0-alpha", "1.0.0-alpha.1"},       // a longer list ranks above its prefix
+      {"1.0.0-alpha.1", "1.0.0-alpha.beta"},  // numbers below words
+      {"1.0.0-beta.2", "1.0.0-beta.11"},
+      {"1.0.0-rc.1", "1.0.0-rc.1+7"},
+      {"1.0.0-RC", "1.0.0-rc"},  // ASCII order
+      {"1.0.0-1.99999999999999999999", "1.0.0-1.100000000000000000000"},
+      {"1.0.0", "1.0.0+5"},  // build metadata ranks above none
+      {"1.0.0+5", "1.0.0+10"},
+      {"1.0.0+9", "1.0.0+a"},
+      {"1.0.0+build", "1.0.0+build.1"},
+      {"1.0.0+999", "1.0.1-alpha"},  // metadata never outranks a higher patch
+  };
+  for (const auto& [low, high] : rising) {
+    const auto a = SemanticVersion::parse(low).value();
+    const auto b = SemanticVersion::parse(high).value();
+    EXPECT_TRUE(a < b) << low << " < " << high;
+    EXPECT_TRUE(b > a) << high << " > " << low;
+    EXPECT_FALSE(a == b) << low << " == " << high;
+  }
+  EXPECT_TRUE(SemanticVersion::parse("1.0.0-x.7+b.3").value() ==
+              SemanticVersion::parse("1.0.0-x.7+b.3").value());
+}
+
 }  // namespace

@@ -6,6 +6,7 @@ import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
 import { createPublisher } from './publish.js';
 import { attachSettingsView } from './settings_view.js';
+import { runUpdateFlow } from './update_flow.js';
 import { showView } from './views.js';
 
 function startControlPage(doc, storage) {
@@ -33,6 +34,7 @@ function startControlPage(doc, storage) {
   refreshCounters(doc, entries);
   setPower(false);
   publishInBackground();
+  runUpdateFlow(); // runs on by itself: the page is usable meanwhile
   console.log('[velumetra] control ready · backend online');
 }
 

@@ -1,0 +1,42 @@
+#include "shell/command_line.hpp"
+
+namespace velumetra::shell {
+namespace {
+
+constexpr std::string_view kHelp = R"(Velumetra — messages subliminaux
+
+Flashes affirmations that you write, for a few milliseconds, on a transparent
+overlay over the primary screen. It lives in the tray; its control window
+holds the list of affirmations and the settings.
+
+Usage: velumetra [--version | --help]
+
+Environment:
+  DISPLAY                    the X display to use
+  XDG_DATA_HOME              where the list of affirmations is kept
+                             (com.quarnsby.velumetra below it)
+  XDG_CONFIG_HOME            where the launch-at-login entry is written
+                             (autostart/Velumetra.desktop below it)
+  https_proxy, http_proxy,   proxies for the update check and download,
+  no_proxy                   as for other programs
+  VELUMETRA_PAGE_CONSOLE=1   copies the pages' console lines to standard output
+)";
+
+}  // namespace
+
+CommandLineAnswer read_command_line(const std::vector<std::string_view>& arguments,
+                                    std::string_view version) {
+  if (arguments.empty()) return {};
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    return {false, "Velumetra " + std::string(version) + "\n", 0};
+  }
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    return {false, std::string(kHelp), 0};
+  }
+  return {false,
+          "velumetra: unknown option " + std::string(arguments[0]) +
+              "\nUsage: velumetra [--version | --help]\n",
+          2};
+}
+
+}  // namespace velumetra::shell

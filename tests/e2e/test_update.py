@@ -1,0 +1,275 @@
+"""Self-update in the real program: a bundle made by the release tool finds a
+newer release on a loopback HTTPS server, installs it for the next launch and
+keeps flashing meanwhile; a program outside a bundle downloads nothing;
+quitting never waits on the network; an endpoint that is not https stops the
+start."""
+
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import Desktop, wait_until
+from test_control_window import flash_pixels, set_control
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests/support"))
+sys.path.insert(0, str(Path(__file__).parent / "support"))
+import test_pki  # noqa: E402
+from tray_host import TrayHost, click_entry  # noqa: E402
+from update_server import SilentListener, UpdateServer  # noqa: E402
+
+BUILD = Path(os.environ.get("VELUMETRA_BUILD_DIR", ROOT / "build/test"))
+OLD = os.environ.get("VELUMETRA_UPDATE_OLD_BINARY", str(BUILD / "tests/velumetra_update_old"))
+NEW = os.environ.get("VELUMETRA_UPDATE_NEW_BINARY", str(BUILD / "tests/velumetra_update_new"))
+INSECURE = os.environ.get("VELUMETRA_INSECURE_ENDPOINT_BINARY", str(BUILD / "tests/velumetra_insecure_endpoint"))
+TEST_DIR = Path(os.environ.get("VELUMETRA_UPDATE_TEST_DIR", BUILD / "update-test"))
+PORT = int(os.environ.get("VELUMETRA_UPDATE_TEST_PORT", "0"))
+
+PACKAGE = "velumetra-1.1.0-linux-x86_64.tar.gz"
+FOUND = "[velumetra] update 1.0.0 → 1.1.0"
+INSTALLED = "[velumetra] update installed — applies on next launch"
+SKIPPED = "[velumetra] update check skipped:"
+NO_BUNDLE = "Failed to determine updater package extract path."
+# The loopback server is reached directly; everything else meets the harness's refusing proxy.
+LOOPBACK = {"NO_PROXY": "127.0.0.1", "VELUMETRA_PAGE_CONSOLE": "1"}
+
+pytestmark = pytest.mark.skipif(not PORT, reason="run through ctest: the test build names the port")
+
+
+@pytest.fixture(scope="module")
+def releases(tmp_path_factory):
+    """Releases 1.0.0 and 1.1.0 made by the release tool from the test programs."""
+    test_pki.ensure(TEST_DIR / "pki")
+    out = tmp_path_factory.mktemp("releases")
+    for version, binary in (("1.0.0", OLD), ("1.1.0", NEW)):
+        made = subprocess.run(
+            [str(ROOT / "scripts/release.sh"), "--version", version, "--executable", binary,
+             "--secret-key", str(TEST_DIR / "signing.key"), "--base-url", f"https://127.0.0.1:{PORT}/",
+             "--out", str(out / version), "--notes", f"Version {version}"],
+            capture_output=True, text=True, timeout=300)
+        assert made.returncode == 0, made.stderr
+    return out
+
+
+def routes(releases, **package):
+    return {"/latest.json": {"body_file": str(releases / "1.1.0/latest.json")},
+            f"/{PACKAGE}": {"body_file": str(releases / "1.1.0" / PACKAGE), **package}}
+
+
+def server(releases, **package):
+    pki = TEST_DIR / "pki"
+    return UpdateServer(pki / "server.pem", pki / "server.key", routes(releases, **package), port=PORT)
+
+
+def install_bundle(releases, parent: Path) -> Path:
+    """Unpacks release 1.0.0 as a user would: one folder holding the program and its marker."""
+    parent.mkdir(parents=True)
+    subprocess.run(["tar", "-xzf", str(releases / "1.0.0/velumetra-1.0.0-linux-x86_64.tar.gz"),
+                    "-C", str(parent)], check=True)
+    bundle = parent / "Velumetra"
+    (parent / "velumetra-1.0.0").rename(bundle)
+    return bundle
+
+
+def console(desktop) -> str:
+    """The pages' console lines of the program under WebDriver (WebKit writes them to stderr)."""
+    path = desktop.root / "driver.err"
+    return path.read_text(errors="replace") if path.exists() else ""
+
+
+def count_flashes(desktop, baseline, wanted, seconds):
+    seen = 0
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and seen < wanted:
+        if flash_pixels(desktop.screenshot(), baseline) > 100:
+            seen += 1
+            time.sleep(0.6)  # past this test-mode flash, so the next one counts anew
+    return seen
+
+
+@pytest.fixture
+def desktop():
+    with Desktop() as running:
+        yield running
+
+
+def test_a_bundle_installs_the_newer_release_and_keeps_flashing(desktop, releases, tmp_path):
+    bundle = install_bundle(releases, tmp_path / "apps")
+    with server(releases, gate="package") as updates:
+        with desktop.driven_app(extra_env=LOOPBACK, binary=str(bundle / "velumetra")) as driven:
+            wait_until(lambda: FOUND in console(desktop), 60, what="the newer release found")
+            wait_until(lambda: updates.requested(f"/{PACKAGE}"), 30, what="the package asked for")
+
+            # The package is held back: the program is at work on it, and usable meanwhile.
+            wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
+                       what="the overlay page")
+            desktop.wait_control_window_painted()
+            baseline = desktop.screenshot()
+            driven.in_page("main", "document.getElementById('test-mode').click()")
+            set_control(driven, "min-interval", "0.6")
+            set_control(driven, "max-interval", "0.7")
+            driven.in_page("main", "document.getElementById('power').click()")
+            assert count_flashes(desktop, baseline, 2, 15) >= 2, "flashes while the package downloads"
+
+            updates.open_gate("package")
+            wait_until(lambda: INSTALLED in console(desktop), 120, what="the update installed")
+            assert count_flashes(desktop, baseline, 1, 10) >= 1, "flashes after the install"
+            output = console(desktop)
+            assert output.index(FOUND) < output.index(INSTALLED)
+            assert SKIPPED not in output
+
+    # The running program kept its old code; the same path now starts the new one.
+    assert json.loads((bundle / "bundle.json").read_text())["version"] == "1.1.0"
+    version = subprocess.run([str(bundle / "velumetra"), "--version"], capture_output=True, text=True)
+    assert version.stdout == "Velumetra 1.1.0\n"
+    restarted = desktop.start_app(str(bundle / "velumetra"))
+    assert restarted.stop() == 0
+
+
+DOWNLOAD = """
+const done = arguments[arguments.length - 1];
+const shell = window.__VELUMETRA__;
+const events = [];
+const channel = shell.callback((envelope) => events.push(envelope));
+shell.invoke('updater.check', {})
+  .then((update) => shell.invoke('updater.download', { rid: update.rid, onEvent: { __channel: channel } })
+    .then(() => done({ update, events })))
+  .catch((error) => done({ error: String(error.message || error) }));
+"""
+
+
+def test_download_events_arrive_in_order_and_a_program_outside_a_bundle_installs_nothing(desktop, releases):
+    package_size = (releases / "1.1.0" / PACKAGE).stat().st_size
+    with server(releases) as updates:
+        # Run from the build tree: no bundle marker beside it, so nothing may be replaced.
+        with desktop.driven_app(extra_env=LOOPBACK, binary=OLD) as driven:
+            wait_until(lambda: SKIPPED in console(desktop), 60, what="the page's update flow to end")
+            assert NO_BUNDLE in console(desktop)
+            assert not updates.requested(f"/{PACKAGE}"), "nothing is downloaded for a program outside a bundle"
+
+            driven.switch_to("main")
+            result = driven.execute_async(DOWNLOAD)
+    assert "error" not in result, result
+    assert result["update"]["currentVersion"] == "1.0.0"
+    assert result["update"]["version"] == "1.1.0"
+    assert result["update"]["rawJson"] == json.loads((releases / "1.1.0/latest.json").read_text())
+    # Each delivery carries its position; the page's Channel hands them on in that order.
+    envelopes = sorted(result["events"], key=lambda envelope: envelope["index"])
+    assert [envelope["index"] for envelope in envelopes] == list(range(len(envelopes)))
+    events = [envelope["message"] for envelope in envelopes]
+    names = [event["event"] for event in events]
+    assert names[0] == "Started" and names[-1] == "Finished", names[:3] + names[-3:]
+    assert names.count("Started") == 1 and names.count("Finished") == 1
+    assert set(names[1:-1]) == {"Progress"}
+    assert events[0]["data"] == {"contentLength": package_size}
+    assert sum(event["data"]["chunkLength"] for event in events[1:-1]) == package_size
+    assert "data" not in events[-1]
+
+
+def quit_duration(desktop, binary, listening) -> float:
+    """Seconds from « Quitter » to the program's exit, with `listening` as the endpoint."""
+    with TrayHost(desktop.env, desktop.root / "host.jsonl") as host:
+        app = desktop.start_app(binary, extra_env=LOOPBACK)
+        try:
+            wait_until(lambda: host.registrations(), 20, what="the tray item")
+            wait_until(listening, 30, what="the update check to reach the endpoint")
+            started = time.monotonic()
+            click_entry(desktop.env, f"org.kde.StatusNotifierItem-{app.pid}-1", "Quitter")
+            assert app.wait_exit(15) == 0
+            return time.monotonic() - started
+        finally:
+            app.stop()
+
+
+def test_quit_does_not_wait_for_a_server_that_never_answers(desktop, releases):
+    # The peer: the same quit with nothing in flight (the check answered at once).
+    with server(releases) as updates:
+        peer = quit_duration(desktop, OLD, lambda: updates.requested("/latest.json"))
+    with SilentListener(port=PORT) as silent:
+        hanging = quit_duration(desktop, OLD, lambda: silent.accepted)
+    assert hanging < peer + 1.0, f"quit took {hanging:.2f} s with a silent server, {peer:.2f} s without"
+
+
+def test_an_endpoint_that_is_not_https_stops_the_start(desktop):
+    app = desktop.start_app(INSECURE, wait=False)
+    assert app.wait_exit(30) != 0
+    assert "The configured updater endpoint must use a secure protocol like `https`." in app.stderr()
+    assert "[velumetra] app started OK" not in app.stdout()
+
+
+# --- a bundle in a folder the user may not write ----------------------------------------
+
+STAND_IN = os.environ.get("VELUMETRA_STAND_IN_PKEXEC", "")
+NOBODY = 65534
+
+
+def tree_digest(folder: Path) -> dict:
+    """Every entry under `folder` with its kind, mode, owner and content (or link target)."""
+    digest = {}
+    for path in sorted(folder.rglob("*")):
+        info = path.lstat()
+        if path.is_symlink():
+            content = os.readlink(path)
+        elif path.is_file():
+            content = hashlib.sha256(path.read_bytes()).hexdigest()
+        else:
+            content = None
+        digest[str(path.relative_to(folder))] = (info.st_mode, info.st_uid, content)
+    return digest
+
+
+def start_as_nobody(desktop, binary: Path, extra_env: dict):
+    """The program as an unprivileged user with a home and session bus of its own."""
+    home = desktop.root / "nobody"
+    for folder in ("", ".config", ".local/share", ".cache", "runtime"):
+        (home / folder).mkdir(parents=True, exist_ok=True)
+    subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", str(home)], check=True)
+    (home / "runtime").chmod(0o700)
+    desktop.root.chmod(0o755)  # so the user can reach its home and output files
+    as_nobody = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--"]
+    env = dict(desktop.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
+               XDG_DATA_HOME=str(home / ".local/share"), XDG_CACHE_HOME=str(home / ".cache"),
+               XDG_RUNTIME_DIR=str(home / "runtime"), **extra_env)
+    bus = desktop._spawn(as_nobody + ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                         env=env, stdout=subprocess.PIPE, text=True)
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    out = home / "app.out"
+    err = home / "app.err"
+    process = desktop._spawn(as_nobody + [str(binary)], env=env, stdout=out.open("w"), stderr=err.open("w"))
+    from harness import App
+    return App(process, out, err)
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run the program as another user")
+@pytest.mark.skipif(os.environ.get("VELUMETRA_AUTHORISATION_PROGRAM") != STAND_IN or not STAND_IN,
+                    reason="the build does not use the stand-in authorisation program")
+@pytest.mark.parametrize("answer", ["allow", "dismiss"])
+def test_a_bundle_the_user_may_not_write_goes_through_the_authorisation_prompt(desktop, releases, answer):
+    parent = desktop.root / "opt"
+    bundle = install_bundle(releases, parent)
+    for folder in [parent, *parent.rglob("*")]:
+        if folder.is_dir():
+            folder.chmod(0o755)  # root's, readable by all, writable by root alone
+    before = tree_digest(bundle)
+    with server(releases):
+        app = start_as_nobody(desktop, bundle / "velumetra",
+                              {**LOOPBACK, "VELUMETRA_STAND_IN_AUTH": answer})
+        try:
+            outcome = INSTALLED if answer == "allow" else SKIPPED
+            wait_until(lambda: outcome in app.stderr(), 120, what=f"the update flow to end ({answer})")
+        finally:
+            app.stop()
+    if answer == "allow":
+        version = subprocess.run([str(bundle / "velumetra"), "--version"], capture_output=True, text=True)
+        assert version.stdout == "Velumetra 1.1.0\n"
+        owners = {path.lstat().st_uid for path in [bundle, *bundle.rglob("*")]}
+        assert owners == {0}, "everything put in place by the privileged step belongs to root"
+    else:
+        assert "Failed to move the new app into place" in app.stderr()
+        assert tree_digest(bundle) == before

@@ -1,0 +1,17 @@
+// The self-update flow of each start: ask for a newer release and, when there
+// is one, have it installed for the next launch. Nothing is shown to the user;
+// the console says what happened. Nothing is retried.
+import { Channel, invoke } from '../shared/event.js';
+
+export async function runUpdateFlow(log = console) {
+  try {
+    const update = await invoke('updater.check', {});
+    if (update === null) return;
+    log.log(`[velumetra] update ${update.currentVersion} → ${update.version}`);
+    // The download events are received and ignored.
+    await invoke('updater.download_and_install', { rid: update.rid, onEvent: new Channel() });
+    log.log('[velumetra] update installed — applies on next launch');
+  } catch (error) {
+    log.warn('[velumetra] update check skipped:', error instanceof Error ? error.message : String(error));
+  }
+}
