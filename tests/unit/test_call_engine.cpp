@@ -303,7 +303,7 @@ TEST_F(CallEngineTest, ARefusedCallRunsNothingAndGetsOneError) {
   };
   const Case cases[] = {
       {"wrong token", message("svc.run", "guess"), {1, "main", true}, "own pages"},
-      {"not JSON", "svc.run", {1, "main", true}, "not a JSON object"},
+      {"not JSON", "svc.run", {1, "main", true}, "not valid JSON"},
       {"foreign page", message("svc.run"), {1, "main", false}, "own pages"},
       {"other window", message("svc.ui"), {1, "third", true}, "window `third`"},
       {"not granted", message("svc.ungranted"), {1, "main", true}, "is not allowed"},
