@@ -89,7 +89,9 @@ def count_flashes(desktop, baseline, wanted, seconds):
     while time.monotonic() < deadline and seen < wanted:
         if flash_pixels(desktop.screenshot(), baseline) > 100:
             seen += 1
-            time.sleep(0.6)  # past this test-mode flash, so the next one counts anew
+            # The next flash counts only once this one has left the screen.
+            while time.monotonic() < deadline and flash_pixels(desktop.screenshot(), baseline) > 100:
+                pass
     return seen
 
 
