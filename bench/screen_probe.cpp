@@ -249,7 +249,10 @@ int watch(const Options& options) {
   statistics.first = statistics.last = wall_ms();
   emit("ready", {{"t", statistics.first}});
 
-  std::optional<Shown> shown;
+  // A plain value with a flag rather than an optional: GCC's -O2 flow analysis
+  // misreads the optional's payload as uninitialised.
+  Shown shown;
+  bool showing = false;
   timespec next{};
   clock_gettime(CLOCK_MONOTONIC, &next);
   while (!stop_requested) {
@@ -283,17 +286,18 @@ int watch(const Options& options) {
       emit("sampled", {{"t", stamp}});
     }
 
-    if (seen && !shown) {
+    if (seen && !showing) {
       shown = Shown{stamp, seen->pixels, seen->region};
-    } else if (seen && shown) {
-      shown->pixels = std::max(shown->pixels, seen->pixels);
-    } else if (!seen && shown) {
-      emit("shown", {{"from", shown->from},
+      showing = true;
+    } else if (seen && showing) {
+      shown.pixels = std::max(shown.pixels, seen->pixels);
+    } else if (!seen && showing) {
+      emit("shown", {{"from", shown.from},
                      {"to", stamp},
-                     {"ms", stamp - shown->from},
-                     {"pixels", shown->pixels},
-                     {"region", shown->region}});
-      shown.reset();
+                     {"ms", stamp - shown.from},
+                     {"pixels", shown.pixels},
+                     {"region", shown.region}});
+      showing = false;
     }
   }
 
@@ -303,7 +307,7 @@ int watch(const Options& options) {
                    {"rate_hz", seconds > 0 ? static_cast<double>(statistics.samples) / seconds : 0},
                    {"gaps", statistics.gaps},
                    {"longest_gap_ms", statistics.longest_gap_ms},
-                   {"showing_at_end", shown.has_value()}});
+                   {"showing_at_end", showing}});
   return 0;
 }
 
