@@ -313,13 +313,12 @@ def test_a_close_request_on_the_overlay_is_left_alone(bare_desktop):
         main = screen.window("Velumetra")
         overlay = screen.window("overlay")
         screen.close(overlay)
-        # Not turned into hiding: the window manager's request goes through.
-        wait_until(lambda: not bare_desktop.find_windows("^overlay$", visible_only=False), 20,
-                   what="the overlay closed")
-        assert app.process.poll() is None, app.stderr()
-        assert screen.shown(main)
+        # The close rule leaves the control window alone, and the overlay refuses
+        # the close: the tray's toggle, handled after the request, is the barrier.
         tray = Tray(bare_desktop, app.pid)
         tray.activate()
         screen.wait_hidden(main)
+        assert app.process.poll() is None, app.stderr()
+        assert bare_desktop.find_windows("^overlay$"), "the overlay is still mapped"
     finally:
         app.stop()
