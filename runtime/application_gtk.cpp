@@ -138,11 +138,14 @@ std::unique_ptr<WebView> Application::Impl::new_webview(const WindowDefinition& 
                          definition.label,
                          definition.transparent,
                          definition.zoom_shortcuts,
+                         definition.accelerated_compositing,
                          automation_requested(),
                          bridge_token,
                          collect_page_scripts()};
+  // Our pages share one origin and trust each other, so one web process serves every window:
+  // each further process costs its own memory and its own start-up before a first paint.
   auto webview = std::make_unique<WebView>(
-      web_context.get(), options,
+      web_context.get(), first_view(), options,
       [this](WebView& caller, std::string_view message, std::unique_ptr<CallReply> reply) {
         engine->handle({caller.id(), caller.window_label(), caller.shows_own_page()}, message,
                        std::move(reply));

@@ -22,7 +22,10 @@ WebKitSettings* settings_for(const WebViewOptions& options) {
   // Page console lines are useful when debugging or testing, never in normal use.
   webkit_settings_set_enable_write_console_messages_to_stdout(
       settings, g_getenv("VELUMETRA_PAGE_CONSOLE") != nullptr);
-  (void)options;
+  if (!options.accelerated_compositing) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   return settings;
 }
 
@@ -95,7 +98,8 @@ class WebKitCallReply final : public CallReply {
 
 }  // namespace
 
-WebView::WebView(WebKitWebContext* context, const WebViewOptions& options, MessageSink on_message,
+WebView::WebView(WebKitWebContext* context, WebKitWebView* share_process_with,
+                 const WebViewOptions& options, MessageSink on_message,
                  NavigationSink on_new_document)
     : id_(options.id),
       label_(options.window_label),
@@ -105,9 +109,9 @@ WebView::WebView(WebKitWebContext* context, const WebViewOptions& options, Messa
       restarts_(kRestarts, kRestartSpell) {
   install_scripts(options);
   GObjectPtr<WebKitSettings> settings(settings_for(options));
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                       "user-content-manager", content_.get(), "settings",
-                                       settings.get(), "is-controlled-by-automation",
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "related-view",
+                                       share_process_with, "user-content-manager", content_.get(),
+                                       "settings", settings.get(), "is-controlled-by-automation",
                                        options.controlled_by_automation ? TRUE : FALSE, nullptr));
   g_object_ref_sink(view_);
   if (options.transparent) {

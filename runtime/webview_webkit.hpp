@@ -26,6 +26,7 @@ struct WebViewOptions {
   std::string window_label;
   bool transparent = false;
   bool zoom_shortcuts = false;
+  bool accelerated_compositing = true;
   bool controlled_by_automation = false;
   std::string bridge_token;                    // required on every call from the page
   std::vector<std::string_view> page_scripts;  // injected after the bridge
@@ -38,8 +39,9 @@ class WebView {
       std::function<void(WebView&, std::string_view message, std::unique_ptr<CallReply> reply)>;
   using NavigationSink = std::function<void(WebView&)>;
 
-  WebView(WebKitWebContext* context, const WebViewOptions& options, MessageSink on_message,
-          NavigationSink on_new_document);
+  // With share_process_with, the page runs in that view's web process instead of a new one.
+  WebView(WebKitWebContext* context, WebKitWebView* share_process_with,
+          const WebViewOptions& options, MessageSink on_message, NavigationSink on_new_document);
   ~WebView();
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;

@@ -37,6 +37,9 @@ struct WindowDefinition {
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool zoom_shortcuts = false;
+  // Composite the page's layers through GL (a software GL where there is no GPU). Off, the
+  // page is painted in software: less memory and a sooner first paint.
+  bool accelerated_compositing = true;
 };
 
 }  // namespace velumetra::runtime

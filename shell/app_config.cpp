@@ -20,6 +20,9 @@ runtime::WindowDefinition control_window() {
   window.maximisable = false;
   window.focus_on_create = true;
   window.decorated = true;
+  // Painted in software: the page is static between clicks, and without a GL compositor the
+  // shared web process holds no GL context and paints the page first sooner.
+  window.accelerated_compositing = false;
   return window;
 }
 
@@ -40,6 +43,9 @@ runtime::WindowDefinition overlay_window() {
   window.shadow = false;
   window.always_on_top = true;
   window.skip_taskbar = true;
+  // Kept: painted in software, a flash hidden by its opacity stays on the screen, since
+  // nothing repaints the transparent window where the text was.
+  window.accelerated_compositing = true;
   return window;
 }
 
