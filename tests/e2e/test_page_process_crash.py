@@ -1,4 +1,4 @@
-"""A page process of the real program killed while it runs: each window's page
+"""The page process of the real program killed while it runs: each window's page
 is loaded again in a new process, and the crash is said on standard error.
 
 Started without WebDriver, which ends its session when a page process dies; what
@@ -37,16 +37,17 @@ def web_processes(pid):
     return {child for child in descendants(pid) if name(child).startswith("WebKitWebProces")}
 
 
-def test_each_killed_page_process_is_replaced_and_said(desktop):
+def test_killed_page_process_is_replaced_and_said(desktop):
     app = desktop.start_app()
     try:
         # Pages first: a process killed before its page has loaded is not the case here.
         desktop.wait_control_window_painted()
-        first = wait_until(lambda: (found := web_processes(app.pid)) and len(found) >= 2 and found, 30,
-                           what="both page processes")
+        # Both pages share one process: killing it takes both down at once.
+        first = wait_until(lambda: web_processes(app.pid), 30, what="the page process")
+        assert len(first) == 1, f"both pages should share one page process, found {sorted(first)}"
         for pid in first:
             os.kill(pid, signal.SIGKILL)
-        wait_until(lambda: len(web_processes(app.pid) - first) >= 2, 30, what="new page processes")
+        wait_until(lambda: web_processes(app.pid) - first, 30, what="a new page process")
         for label in ("main", "overlay"):
             wait_until(lambda: f"[velumetra] {label} window: its page process crashed; loading its page again"
                        in app.stderr(), 10, what=f"the {label} window's crash on standard error")
