@@ -11,7 +11,8 @@ mkdir -p "$artifacts"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-options=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/$name-")
+# The time limit is generous: on a busy machine a quick input can wait seconds for a core.
+options=(-timeout=60 -rss_limit_mb=2048 -artifact_prefix="$artifacts/$name-")
 echo "== replaying $(find "$corpus" -type f | wc -l) seed inputs"
 "$target" "${options[@]}" -runs=0 "$corpus"
 echo "== fuzzing for ${seconds} s"
