@@ -149,8 +149,12 @@ TEST(CommandArgument, IntegersAreWholeAndInRange) {
     const auto as_int32 = argument<std::int32_t>(args, "n");
     ASSERT_EQ(as_uint32.ok(), c.as_uint32.has_value());
     ASSERT_EQ(as_int32.ok(), c.as_int32.has_value());
-    if (c.as_uint32) EXPECT_EQ(as_uint32.value(), *c.as_uint32);
-    if (c.as_int32) EXPECT_EQ(as_int32.value(), *c.as_int32);
+    if (c.as_uint32) {
+      EXPECT_EQ(as_uint32.value(), *c.as_uint32);
+    }
+    if (c.as_int32) {
+      EXPECT_EQ(as_int32.value(), *c.as_int32);
+    }
     if (!c.as_uint32) {
       EXPECT_EQ(as_uint32.error().message,
                 "argument `n` must be a whole number from 0 to 4294967295");
