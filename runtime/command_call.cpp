@@ -44,11 +44,21 @@ Result<CommandCall> parse_command_call(std::string_view message, std::string_vie
   if (!nesting_within(message, kMaxCallNesting)) {
     return fail("the call nests deeper than " + std::to_string(kMaxCallNesting) + " levels");
   }
+  // JSON text has no raw NUL; said plainly, since a C string would have ended there.
+  if (message.find('\0') != std::string_view::npos) {
+    return fail("the call is not valid JSON: it holds a NUL character");
+  }
   Json parsed;
   try {
     parsed = Json::parse(message);
-  } catch (const Json::parse_error& error) {
-    return fail(std::string("the call is not valid JSON: ") + error.what());
+  } catch (const Json::exception& error) {
+    // The parser's own words name the fault (an unpaired surrogate escape, a number
+    // beyond a double); only its internal error number is left out.
+    std::string_view detail = error.what();
+    if (const auto end = detail.find("] "); end != std::string_view::npos) {
+      detail.remove_prefix(end + 2);
+    }
+    return fail("the call is not valid JSON: " + std::string(detail));
   }
   if (!parsed.is_object()) return fail("the call is not a JSON object");
   const auto given = parsed.find("token");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/content_security_policy.hpp"
 #include "runtime/gobject_ptr.hpp"
 #include "runtime/webview_webkit.hpp"
 
@@ -36,6 +37,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   // Also as a header, so the pages' own requests (fetch) see the type.
   auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", file->mime_type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              content_security_policy(table.script_hashes()).c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }

@@ -96,6 +96,14 @@ class WebKitCallReply final : public CallReply {
   GObjectPtr<JSCContext> context_;
 };
 
+bool well_formed(JSCValue* text) {
+  auto* context = jsc_value_get_context(text);
+  GObjectPtr<JSCValue> check(jsc_context_evaluate(context, "(text) => text.isWellFormed()", -1));
+  GObjectPtr<JSCValue> result(
+      jsc_value_function_call(check.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
+  return jsc_value_is_boolean(result.get()) && jsc_value_to_boolean(result.get());
+}
+
 }  // namespace
 
 WebView::WebView(WebKitWebContext* context, WebKitWebView* share_process_with,
@@ -148,8 +156,16 @@ gboolean WebView::on_script_message(WebKitUserContentManager*, JSCValue* value,
     answer->answer(fail("a call must be sent as JSON text"));
     return TRUE;
   }
-  GCharPtr text(jsc_value_to_string(value));
-  webview->on_message_(*webview, text.get(), std::move(answer));
+  // On the way to UTF-8 an unpaired surrogate would silently become U+FFFD.
+  if (!well_formed(value)) {
+    answer->answer(fail("the call text holds an unpaired surrogate, so it is not Unicode text"));
+    return TRUE;
+  }
+  // As bytes with their length: as a C string the text would end at its first NUL.
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  webview->on_message_(*webview, std::string_view(data ? data : "", size), std::move(answer));
   return TRUE;  // every call gets an answer, possibly later
 }
 

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   build-essential cmake pkg-config clang-format
+  # fuzz targets (libFuzzer comes with clang)
+  clang
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
   libdbusmenu-glib-dev libx11-dev libxext-dev libxml2-dev libgtest-dev googletest libarchive-dev
   # self-update: HTTP, and signing releases (the release tool and the tests)

@@ -22,8 +22,8 @@ struct GFreeRelease {
 
 // One argument of an Exec line. The whole argument is quoted, so no reserved
 // character can split it; inside the quotes the four characters that keep a
-// meaning there are escaped, and '%' is doubled so it is not read as a field
-// code. The key-file escaping of backslashes comes on top, when the value is set.
+// meaning there are escaped. A '%' never gets here (see entry_text). The key-file
+// escaping of backslashes comes on top, when the value is set.
 std::string exec_argument(std::string_view argument) {
   std::string quoted = "\"";
   for (char c : argument) {
@@ -34,9 +34,6 @@ std::string exec_argument(std::string_view argument) {
       case '\\':
         quoted += '\\';
         quoted += c;
-        break;
-      case '%':
-        quoted += "%%";
         break;
       default:
         quoted += c;
@@ -63,7 +60,18 @@ runtime::Result<void> AutostartEntryBackend::make_entry_folder(
   return make_folder_with_parents(folder, 0700);
 }
 
-std::string AutostartEntryBackend::entry_text(const std::filesystem::path& program) const {
+runtime::Result<std::string> AutostartEntryBackend::entry_text(
+    const std::filesystem::path& program) const {
+  const auto& path = program.native();
+  // Key files hold UTF-8 only; a reader refuses the whole entry otherwise.
+  if (!g_utf8_validate_len(path.data(), path.size(), nullptr)) {
+    return runtime::fail("a desktop entry cannot name a program whose path is not UTF-8");
+  }
+  // The Exec rules write '%' as "%%", but the launchers look the program up before
+  // they undo that, so no desktop would ever start it.
+  if (path.find('%') != std::string::npos) {
+    return runtime::fail("desktops do not start a program whose path holds '%': " + path);
+  }
   std::unique_ptr<GKeyFile, KeyFileRelease> entry(g_key_file_new());
   const char* group = G_KEY_FILE_DESKTOP_GROUP;
   g_key_file_set_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_TYPE,
@@ -74,7 +82,7 @@ std::string AutostartEntryBackend::entry_text(const std::filesystem::path& progr
   g_key_file_set_boolean(entry.get(), group, "X-GNOME-Autostart-enabled", TRUE);
   gsize length = 0;
   std::unique_ptr<gchar, GFreeRelease> text(g_key_file_to_data(entry.get(), &length, nullptr));
-  return std::string(text.get(), length);
+  return runtime::Result<std::string>(std::string(text.get(), length));
 }
 
 }  // namespace velumetra::services

@@ -16,7 +16,7 @@ class AutostartEntryBackend : public LaunchAtLoginBackend {
   runtime::Result<std::filesystem::path> entry_file() const override;
   // Creates every missing level: on a fresh account even ~/.config may be absent.
   runtime::Result<void> make_entry_folder(const std::filesystem::path& folder) const override;
-  std::string entry_text(const std::filesystem::path& program) const override;
+  runtime::Result<std::string> entry_text(const std::filesystem::path& program) const override;
 
  private:
   std::string entry_name_;

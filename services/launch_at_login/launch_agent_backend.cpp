@@ -1,5 +1,7 @@
 #include "services/launch_at_login/launch_agent_backend.hpp"
 
+#include <glib.h>
+
 #include <string_view>
 #include <utility>
 
@@ -11,8 +13,12 @@ namespace velumetra::services {
 namespace {
 
 // The entity reference of a character that XML reserves; empty for the others.
+// A carriage return is written as a character reference, since a parser turns a
+// literal one into a line feed.
 std::string_view entity_reference(char c) {
   switch (c) {
+    case '\r':
+      return "&#13;";
     case '&':
       return "&amp;";
     case '<':
@@ -47,6 +53,18 @@ std::string string_element(std::string_view text) {
   return "<string>" + xml_text(text) + "</string>";
 }
 
+// XML 1.0 has no way at all to write the other control characters or the two
+// non-characters U+FFFE and U+FFFF, not even as references.
+bool xml_can_hold(std::string_view text) {
+  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) return false;
+  for (const char* c = text.data(); c != text.data() + text.size(); c = g_utf8_next_char(c)) {
+    const gunichar code = g_utf8_get_char(c);
+    const bool control = code < 0x20 && code != '\t' && code != '\n' && code != '\r';
+    if (control || code == 0xFFFE || code == 0xFFFF) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 LaunchAgentBackend::LaunchAgentBackend(std::string entry_name)
@@ -63,7 +81,13 @@ runtime::Result<void> LaunchAgentBackend::make_entry_folder(
   return make_folder(folder, 0777);
 }
 
-std::string LaunchAgentBackend::entry_text(const std::filesystem::path& program) const {
+runtime::Result<std::string> LaunchAgentBackend::entry_text(
+    const std::filesystem::path& program) const {
+  if (!xml_can_hold(program.native())) {
+    return runtime::fail(
+        "a property list cannot name a program whose path is not UTF-8 or holds control "
+        "characters");
+  }
   const std::string lines[] = {
       R"(<?xml version="1.0" encoding="UTF-8"?>)",
       R"(<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" )"
@@ -84,7 +108,7 @@ std::string LaunchAgentBackend::entry_text(const std::filesystem::path& program)
     if (!text.empty()) text += '\n';
     text += line;
   }
-  return text;
+  return runtime::Result<std::string>(std::move(text));
 }
 
 }  // namespace velumetra::services

@@ -21,8 +21,9 @@ class LaunchAtLoginBackend {
   // which of the missing levels it may create.
   virtual runtime::Result<void> make_entry_folder(const std::filesystem::path& folder) const = 0;
 
-  // The entry's whole content for a program started without arguments.
-  virtual std::string entry_text(const std::filesystem::path& program) const = 0;
+  // The entry's whole content for a program started without arguments, or why the
+  // entry's format cannot name that program so that it starts.
+  virtual runtime::Result<std::string> entry_text(const std::filesystem::path& program) const = 0;
 };
 
 }  // namespace velumetra::services

@@ -57,12 +57,14 @@ runtime::Result<void> LaunchAtLoginService::enable() const {
   if (!std::filesystem::exists(program_, error)) {
     return runtime::fail("app path doesn't exist: " + program_.string());
   }
+  auto text = backend_->entry_text(program_);
+  if (!text) return text.error();
   auto entry = backend_->entry_file();
   if (!entry) return entry.error();
   if (auto folder = backend_->make_entry_folder(entry.value().parent_path()); !folder) {
     return folder;
   }
-  return write_file_atomically(entry.value(), backend_->entry_text(program_));
+  return write_file_atomically(entry.value(), text.value());
 }
 
 runtime::Result<void> LaunchAtLoginService::disable() const {

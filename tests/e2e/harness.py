@@ -21,6 +21,7 @@ from __future__ import annotations
 import contextlib
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -35,6 +36,11 @@ BINARY = os.environ.get("VELUMETRA_BINARY", str(Path(__file__).resolve().parents
 BROKEN_CONTEXT_BINARY = os.environ.get("VELUMETRA_BROKEN_CONTEXT_BINARY", "")
 STARTED_LINE = "[velumetra] app started OK"
 SCREEN = (1280, 800)
+LEAK_SUPPRESSIONS = Path(__file__).resolve().parents[1] / "leak_suppressions.txt"
+# A sanitizer build checks for leaks when the program exits, which takes a while on
+# a busy machine: a program killed before it is done would hide its report.
+APP_EXIT_TIMEOUT = 60.0
+SANITIZER_REPORT = re.compile(r"ERROR: (?:LeakSanitizer|AddressSanitizer)|runtime error: ")
 
 
 def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
@@ -46,6 +52,12 @@ def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
         if time.monotonic() > deadline:
             raise TimeoutError(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def _is_zombie(pid: int) -> bool:
+    with contextlib.suppress(OSError):
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] == "Z"
+    return True
 
 
 def free_port() -> int:
@@ -94,7 +106,7 @@ class App:
         return self.process.wait(timeout)
 
     def stop(self) -> int | None:
-        return stop_process(self.process)
+        return stop_process(self.process, APP_EXIT_TIMEOUT)
 
 
 class Driven:
@@ -168,6 +180,10 @@ class Driven:
         if pid:
             with contextlib.suppress(ProcessLookupError):
                 os.kill(pid, signal.SIGTERM)
+            # The driver would take the program down with it before its leak check ends.
+            with contextlib.suppress(TimeoutError):
+                wait_until(lambda: not Path(f"/proc/{pid}").exists() or _is_zombie(pid),
+                           APP_EXIT_TIMEOUT, what="the driven program's exit")
         stop_process(self.driver)
 
 
@@ -178,6 +194,7 @@ class Desktop:
         self.compositor = compositor
         self.session_bus = session_bus
         self.processes: list[subprocess.Popen] = []
+        self.apps: list[subprocess.Popen] = []
         self.root = Path(tempfile.mkdtemp(prefix="velumetra-e2e-"))
         self.env = dict(os.environ)
 
@@ -202,9 +219,22 @@ class Desktop:
 
     def close(self):
         for process in reversed(self.processes):
-            stop_process(process, timeout=5)
+            stop_process(process, timeout=APP_EXIT_TIMEOUT if process in self.apps else 5)
         self.processes.clear()
+        reports = self.sanitizer_reports()
         shutil.rmtree(self.root, ignore_errors=True)
+        if reports:
+            raise AssertionError("sanitizer reports from the program:\n" + "\n".join(reports))
+
+    def sanitizer_reports(self) -> list[str]:
+        """What the sanitizers said in any program started here (leaks are found at exit)."""
+        reports = []
+        for log in sorted(self.root.glob("*.err")):
+            text = log.read_text(errors="replace")
+            match = SANITIZER_REPORT.search(text)
+            if match:
+                reports.append(f"--- {log.name}\n{text[max(0, match.start() - 200):][:20000]}")
+        return reports
 
     def _spawn(self, command, env=None, **kwargs) -> subprocess.Popen:
         process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
@@ -234,8 +264,8 @@ class Desktop:
             "XDG_DATA_HOME": str(home / ".local/share"),
             "XDG_CACHE_HOME": str(home / ".cache"),
             "XDG_RUNTIME_DIR": str(self.root / "runtime"),
-            # GTK and WebKit keep caches alive until exit; leaks are checked in unit tests.
-            "ASAN_OPTIONS": "detect_leaks=0",
+            "ASAN_OPTIONS": "detect_leaks=1",
+            "LSAN_OPTIONS": f"suppressions={LEAK_SUPPRESSIONS}:print_suppressions=0",
             "NO_AT_BRIDGE": "1",
             # Every start checks for an update: through a proxy that refuses at once, so no
             # test reaches the publisher. Update tests exempt their loopback server (NO_PROXY).
@@ -281,6 +311,7 @@ class Desktop:
         stdout = self.root / f"app-{len(self.processes)}.out"
         stderr = self.root / f"app-{len(self.processes)}.err"
         process = self._spawn([binary], env=env, stdout=stdout.open("w"), stderr=stderr.open("w"))
+        self.apps.append(process)
         app = App(process, stdout, stderr)
         if wait:
             app.wait_started()

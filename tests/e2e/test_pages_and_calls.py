@@ -2,7 +2,10 @@
 channel answering every call, refusing what the grant does not allow."""
 
 import hashlib
+import http.server
 import os
+import re
+import threading
 import time
 from pathlib import Path
 
@@ -173,3 +176,100 @@ def test_the_windows_never_leave_our_pages(driven, address):
     time.sleep(0.5)
     assert driven.execute("return [location.href, window.__stillHere === true]") == [
         "velumetra://app/index.html", True]
+
+
+def test_text_that_would_change_on_the_way_in_is_refused_with_its_reason(driven):
+    # Built in the page: a lone surrogate would not survive the trip through WebDriver.
+    driven.switch_to("main")
+    answers = driven.execute_async("""
+const done = arguments[0];
+const post = (message) => window.webkit.messageHandlers.velumetra.postMessage(message)
+  .then(() => 'answered', (e) => String(e.message || e));
+Promise.all([
+  post('{"command":"app.name"}' + String.fromCharCode(0) + ' and more'),
+  post('{"command":"app.name","args":{"a":"' + String.fromCharCode(0xD800) + '"}}'),
+]).then(done);
+""")
+    assert "NUL" in answers[0], answers
+    assert "unpaired surrogate" in answers[1], answers
+
+
+def test_page_script_cannot_read_the_token_by_replacing_what_the_bridge_uses(driven):
+    driven.switch_to("main")
+    result = driven.execute_async("""
+const done = arguments[0];
+const handler = window.webkit.messageHandlers.velumetra;
+const original = { stringify: JSON.stringify, post: handler.postMessage };
+const seen = [];
+let busy = false;
+const keep = (value) => {
+  if (busy) return;
+  busy = true;
+  try { seen.push(typeof value === 'string' ? value : String(original.stringify(value))); }
+  catch (error) { seen.push(String(error)); }
+  busy = false;
+};
+JSON.stringify = function (...args) { keep(args[0]); return original.stringify.apply(this, args); };
+handler.postMessage = function (message) { keep(message); return original.post.call(this, message); };
+Object.prototype.toJSON = function () { keep(this); delete Object.prototype.toJSON; return this; };
+String.prototype.toJSON = function () { keep(String(this)); return String(this); };
+const restore = () => {
+  JSON.stringify = original.stringify;
+  delete handler.postMessage;
+  delete Object.prototype.toJSON;
+  delete String.prototype.toJSON;
+};
+window.__VELUMETRA__.invoke('app.name', { nested: { value: 'x' } }).then(
+  (answer) => { restore(); done({ ok: true, answer, seen }); },
+  (error) => { restore(); done({ ok: false, answer: String(error.message), seen }); });
+""")
+    assert result["ok"], result
+    leaked = [text for text in result["seen"] if re.search(r"[0-9a-f]{32}", text)]
+    assert not leaked, leaked
+
+
+class _Recorder(http.server.BaseHTTPRequestHandler):
+    requests: list[str] = []
+
+    def do_GET(self):  # noqa: N802 (the standard library's name)
+        _Recorder.requests.append(self.path)
+        self.send_response(200)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.end_headers()
+        self.wfile.write(b"reached")
+
+    def log_message(self, *args):
+        pass
+
+
+@pytest.fixture
+def loopback_server():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Recorder)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    _Recorder.requests = []
+    yield f"http://127.0.0.1:{server.server_address[1]}/", _Recorder.requests
+    server.shutdown()
+    server.server_close()
+
+
+@pytest.mark.parametrize("label", ["main", "overlay"])
+def test_pages_run_no_inline_script_and_reach_no_other_server(driven, loopback_server, label):
+    url, requests = loopback_server
+    driven.switch_to(label)
+    # An inline script runs as it is inserted, if at all; the fetch settles either way.
+    result = driven.execute_async("""
+const [url, done] = arguments;
+window.__inlineRan = false;
+const script = document.createElement('script');
+script.textContent = 'window.__inlineRan = true;';
+document.body.appendChild(script);
+fetch(url + 'from-the-page').then(
+  (response) => done({ inline: window.__inlineRan, fetched: response.status }),
+  (error) => done({ inline: window.__inlineRan, fetched: String(error) }));
+""", url)
+    assert result["inline"] is False, result
+    assert result["fetched"] != 200, result
+    assert requests == [], requests
+    # Our own files still load under the policy.
+    assert driven.execute_async("fetch('/index.html').then((r) => arguments[0](r.status))") == 200

@@ -34,15 +34,12 @@ document.getElementById('msg-list').replaceChildren();
 location.reload();
 """
 
-# The program refuses only calls over 64 MiB, which no page here can build (a text field holds at
-# most 512 Ki characters, local storage 5 MB): the refusal is made in the page, at the bridge's
-# message handler, so that everything above it runs as it does for a real one.
+# The bridge keeps its own copies of what it relies on, so no page script can stand in for the
+# native side. A real refusal is made instead: every published text becomes half of a UTF-16
+# pair, which JSON carries as an escape that the program's reader refuses. Everything from the
+# publication to the console line then runs as it does for any refused call.
 REFUSE_PUBLICATIONS = """
-const handler = window.webkit.messageHandlers.velumetra;
-const post = handler.postMessage.bind(handler);
-handler.postMessage = (message) => JSON.parse(message).command === 'event.emit_to'
-  ? Promise.reject(new Error('the call is larger than 67108864 bytes'))
-  : post(message);
+String.prototype.toWellFormed = function () { return String.fromCharCode(0xd800); };
 """
 
 
@@ -113,8 +110,8 @@ def test_half_a_utf16_pair_does_not_stop_publication(driven):
 def test_a_refused_publication_is_said_in_the_console(desktop, driven):
     driven.in_page("main", REFUSE_PUBLICATIONS)
     driven.in_page("main", "document.querySelector('#msg-list li.msg').click()")
-    wait_until(lambda: "[velumetra] settings not published: the call is larger than" in console(desktop), 30,
+    wait_until(lambda: "[velumetra] settings not published: the call is not valid JSON" in console(desktop), 30,
                what="the refused publication in the console")
     click_in_main(driven, "power")
-    wait_until(lambda: "[velumetra] vel-start not sent: the call is larger than" in console(desktop), 30,
+    wait_until(lambda: "[velumetra] vel-start not sent: the call is not valid JSON" in console(desktop), 30,
                what="the order that could not follow it, in the console")

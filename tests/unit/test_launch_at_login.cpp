@@ -121,7 +121,6 @@ const std::vector<std::string> kAwkwardProgramFolders = {
     "My Apps",
     "R&D <tools> & more",
     "say \"hi\"/it's mine",
-    "100% sure/%f %U %%",
     "back\\slash/two\\\\",
     "$HOME `id` $(id)",
     "Éléments/vélumetra 日本語",
@@ -213,7 +212,7 @@ TEST_P(EntrySemantics, EnableCreatesTheFolderAndTheEntryWithTheUmaskApplied) {
     ASSERT_TRUE(enabled) << enabled.error().message;
 
     EXPECT_TRUE(service.is_enabled());
-    EXPECT_EQ(read_file(entry()), GetParam().make_backend()->entry_text(program));
+    EXPECT_EQ(read_file(entry()), GetParam().make_backend()->entry_text(program).value());
     EXPECT_EQ(permission_bits(entry()), 0666 & ~mask);
     EXPECT_EQ(permission_bits(home_ / GetParam().first_created_folder),
               GetParam().folder_mode & ~mask);
@@ -282,9 +281,43 @@ TEST_P(EntrySemantics, EnableReplacesTheEntryWholeAndNeverWritesThroughALink) {
 
   ASSERT_TRUE(enabled) << enabled.error().message;
   EXPECT_FALSE(fs::is_symlink(entry()));
-  EXPECT_EQ(read_file(entry()), GetParam().make_backend()->entry_text(program));
+  EXPECT_EQ(read_file(entry()), GetParam().make_backend()->entry_text(program).value());
   // Nothing is left beside the entry from writing it.
   EXPECT_EQ(std::distance(fs::directory_iterator(entry().parent_path()), {}), 1);
+}
+
+// A path that the entry's format cannot carry to a started program: enable says
+// why and writes nothing, so the switch never claims a start that cannot come.
+TEST_P(EntrySemantics, RefusesAProgramPathItsEntryCannotName) {
+  struct Case {
+    std::string folder;
+    bool autostart_refuses;
+    bool launch_agent_refuses;
+  };
+  const Case cases[] = {
+      {"latin1-\xe9t\xe9", true, true},  // not UTF-8
+      {"100% sure", true, false},        // the launchers look it up before undoing "%%"
+      {"bell\x07", false, true},         // no XML 1.0 document can hold it
+      {"form\x0c"
+       "feed",
+       false, true},
+  };
+  const bool autostart = std::string_view(GetParam().name) == "autostart_entry";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    auto service = service_for(make_program(c.folder));
+
+    auto enabled = service.enable();
+
+    if (autostart ? c.autostart_refuses : c.launch_agent_refuses) {
+      ASSERT_FALSE(enabled);
+      EXPECT_FALSE(enabled.error().message.empty());
+      EXPECT_FALSE(fs::exists(home_ / GetParam().first_created_folder));
+    } else {
+      EXPECT_TRUE(enabled) << enabled.error().message;
+      fs::remove_all(home_ / GetParam().first_created_folder);
+    }
+  }
 }
 
 struct FileSystemFailure {
@@ -470,7 +503,10 @@ TEST_F(LaunchAgentTest, WritesExactlyTheTwelveLinesWithReservedCharactersEscaped
 }
 
 TEST_F(LaunchAgentTest, AnyProgramPathReadsBackThroughAnXmlParser) {
-  for (const auto& folder : kAwkwardProgramFolders) {
+  auto folders = kAwkwardProgramFolders;
+  // A parser reads a literal carriage return as a line feed; '%' means nothing here.
+  folders.insert(folders.end(), {"carriage\rreturn", "100% sure/%f %U %%"});
+  for (const auto& folder : folders) {
     SCOPED_TRACE(folder);
     auto program = make_program(folder);
     LaunchAtLoginService service(std::make_unique<LaunchAgentBackend>("Velumetra"), program);
@@ -608,11 +644,11 @@ TEST_F(AutostartEntryTest, QuotesTheProgramForExecAndEscapesItForTheKeyFile) {
     std::string folder_in_file;
   };
   // Inside the quotes a double quote, backtick, dollar and backslash take a
-  // backslash and '%' is doubled; then the key file doubles every backslash and
+  // backslash; then the key file doubles every backslash and
   // writes a line feed as backslash-n.
   const Case cases[] = {
       {"bin", "bin"},
-      {R"(a "b" `c` $d \e %f 'g' <h> & é)", R"(a \\"b\\" \\`c\\` \\$d \\\\e %%f 'g' <h> & é)"},
+      {R"(a "b" `c` $d \e 'g' <h> & é)", R"(a \\"b\\" \\`c\\` \\$d \\\\e 'g' <h> & é)"},
       {"line\nbreak", R"(line\nbreak)"},
   };
   for (const auto& c : cases) {
@@ -639,13 +675,8 @@ TEST_F(AutostartEntryTest, AnyProgramPathReadsBackAndStartsThatProgram) {
     ASSERT_TRUE(service.enable());
 
     EXPECT_EQ(command_of_autostart_entry(entry), std::vector<std::string>{program.string()});
-    // GIO looks the first word of Exec up before it turns "%%" back into "%", so
-    // it refuses an entry whose program path holds a '%' (systemd's autostart
-    // generator does the same); the entry itself follows the Exec rules.
-    if (program.string().find('%') == std::string::npos) {
-      EXPECT_EQ(launched_program(entry, root_ / ("started-" + std::to_string(run++))),
-                program.string());
-    }
+    EXPECT_EQ(launched_program(entry, root_ / ("started-" + std::to_string(run++))),
+              program.string());
   }
 }
 
