@@ -15,6 +15,7 @@
 #include "runtime/builtin_commands.hpp"
 #include "runtime/call_engine.hpp"
 #include "runtime/desktop_identity.hpp"
+#include "runtime/desktop_watch_gtk.hpp"
 #include "runtime/gobject_ptr.hpp"
 #include "runtime/page_files.hpp"
 #include "runtime/page_scheme_webkit.hpp"
@@ -81,6 +82,7 @@ struct Application::Impl {
   std::function<WebKitWebView*()> automation_view;
   std::vector<std::unique_ptr<WindowGtk>> windows;
   std::vector<std::unique_ptr<TrayIcon>> trays;
+  std::vector<std::unique_ptr<DesktopWatchGtk>> desktop_watches;
   GMainLoop* loop = nullptr;
   int exit_status = 0;
   ViewId next_view = 1;
@@ -111,6 +113,7 @@ Application::Impl::Impl(Application& owner, AppContext context_, PermissionGrant
 
 Application::Impl::~Impl() {
   for (auto source : signal_sources) g_source_remove(source);
+  desktop_watches.clear();
   trays.clear();
   for (auto& window : windows) engine->close_view(window->webview().id());
   windows.clear();
@@ -243,6 +246,23 @@ void Application::exit(int status) {
 
 void Application::retain_events(std::string_view window_label, std::vector<std::string> group) {
   events().retain(window_label, std::move(group));
+}
+
+void Application::keep_state(std::string_view window_label, std::string_view event) {
+  events().keep_state(window_label, event);
+}
+
+void Application::emit_to(std::string_view window_label, std::string_view event,
+                          const Json& payload) {
+  emit(events().emit_to(window_label, event, payload));
+}
+
+Result<void> Application::watch_desktop(std::string_view window_label, DesktopHandlers handlers) {
+  auto* target = impl_->window(window_label);
+  if (!target) return fail("no window labelled " + std::string(window_label));
+  auto* screen = gtk_widget_get_screen(GTK_WIDGET(target->widget()));
+  impl_->desktop_watches.push_back(std::make_unique<DesktopWatchGtk>(screen, std::move(handlers)));
+  return success();
 }
 
 EventBus& Application::events() {

@@ -16,6 +16,8 @@ packages=(
   # run and test under a private display and session bus
   xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core webkit2gtk-driver weston
   python3-gi gir1.2-glib-2.0 python3-pytest python3-pil xdotool wmctrl x11-utils imagemagick
+  # a full-screen client and a nested X server whose screen RandR can resize
+  x11-apps xserver-xephyr
   # update signatures made at test time
   minisign
   # page tests
