@@ -17,6 +17,7 @@
 #include "runtime/desktop_identity.hpp"
 #include "runtime/desktop_watch_gtk.hpp"
 #include "runtime/gobject_ptr.hpp"
+#include "runtime/overlay_layer_shell.hpp"
 #include "runtime/page_files.hpp"
 #include "runtime/page_scheme_webkit.hpp"
 #include "runtime/ui_thread_glib.hpp"
@@ -283,7 +284,11 @@ Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   if (auto configured = configure_services(services_, context); !configured) {
     return fail("error while running the application: " + configured.error().message);
   }
-  use_x11_backend();
+  if (layer_shell_session()) {
+    gdk_set_allowed_backends("wayland");
+  } else {
+    use_x11_backend();
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail("error while running the application: " + no_x11_display_message());
   }

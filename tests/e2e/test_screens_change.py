@@ -1,5 +1,5 @@
-"""The overlay follows the primary screen when its size changes, with no restart, and stays
-click-through in its new frame.
+"""The overlay follows the primary screen when its size changes, with no restart, on X11 and on
+the headless Wayland compositor, and stays click-through in its new frame.
 
 Xvfb cannot change its screen size, so the X11 case runs on Xephyr (nested in the desktop's
 Xvfb), whose screen RandR can resize as a real monitor's resolution changes."""
@@ -9,6 +9,7 @@ import os
 import pytest
 
 from harness import Desktop, wait_until
+from wayland_desktop import WaylandDesktop
 
 HOST = (1600, 1200)
 
@@ -77,3 +78,47 @@ def test_x11_overlay_covers_the_new_screen_and_lets_clicks_through(mode):
                 return box["x"], box["y"]
             click_power_through_overlay(desktop, driven, client_of_main)
 
+
+def flash_pixels(shot, baseline, regions):
+    changed = 0
+    for left, top, width, height in regions:
+        for y in range(top, top + height, 2):
+            for x in range(left, left + width, 2):
+                a, b = shot.getpixel((x, y)), baseline.getpixel((x, y))
+                if sum(abs(p - q) for p, q in zip(a, b)) > 90:
+                    changed += 1
+    return changed
+
+
+def cell_regions(width, height, half_width=100, half_height=16):
+    return [(int(width * x) - half_width, int(height * y) - half_height, 2 * half_width, 2 * half_height)
+            for y in (0.32, 0.68) for x in (0.2, 0.5, 0.8)]
+
+
+def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follows_the_output():
+    with WaylandDesktop(screen=(1280, 800)) as desktop:
+        with desktop.driven_app() as driven:
+            # Only the control window is an ordinary window: the overlay is a layer surface.
+            wait_until(lambda: [n["name"] for n in desktop.toplevels()] == ["Velumetra"], 20,
+                       what=f"the control window alone in the tree: {desktop.toplevels()}")
+            wait_until(lambda: driven.in_page("overlay", "return [innerWidth, innerHeight]") == [1280, 800],
+                       20, what="the overlay over the whole output")
+
+            # A full-screen window sits above the top layer: the overlay layer is above it.
+            desktop.sway('[title="^Velumetra$"]', "fullscreen", "enable")
+            wait_until(lambda: desktop.toplevels()[0]["fullscreen_mode"] == 1, 10, what="full screen")
+            baseline = desktop.screenshot()
+            driven.in_page("main", "document.getElementById('test-now').click()")
+            wait_until(lambda: flash_pixels(desktop.screenshot(), baseline, cell_regions(1280, 800)) > 100,
+                       10, interval=0.02, what="a test flash on screen over the full-screen window")
+            desktop.sway('[title="^Velumetra$"]', "fullscreen", "disable")
+
+            desktop.set_mode(1024, 768)
+            wait_until(lambda: driven.in_page("overlay", "return [innerWidth, innerHeight]") == [1024, 768],
+                       20, what="the overlay over the output's new mode")
+
+            # Clicks pass through the overlay to the control window beneath.
+            def client_of_main():
+                rect = desktop.toplevels()[0]["rect"]
+                return rect["x"], rect["y"]
+            click_power_through_overlay(desktop, driven, client_of_main)
