@@ -284,13 +284,16 @@ Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   if (auto configured = configure_services(services_, context); !configured) {
     return fail("error while running the application: " + configured.error().message);
   }
-  if (layer_shell_session()) {
+  const bool wayland = layer_shell_session();
+  if (wayland) {
     gdk_set_allowed_backends("wayland");
   } else {
     use_x11_backend();
   }
   if (!gtk_init_check(nullptr, nullptr)) {
-    return fail("error while running the application: " + no_x11_display_message());
+    return fail(
+        "error while running the application: " +
+        (wayland ? std::string("cannot open the Wayland display") : no_x11_display_message()));
   }
   announce_desktop_identity(context.identity);
   Application app(std::move(context), std::move(grant), std::move(services_),

@@ -149,3 +149,23 @@ def test_switching_to_a_window_already_in_full_screen_holds_flashes_back_until_i
             assert back[1] == later[1], f"flashes held back after the window closed: {back}"
     finally:
         window.close()
+
+
+def test_a_reloaded_overlay_page_knows_at_once_that_a_full_screen_window_is_in_front(desktop):
+    with flashing_app(desktop) as driven:
+        window = FullScreenWindow(desktop)
+        try:
+            window.full_screen(True)
+            wait_counts(driven, "a flash held back", paused=1)
+            # The new page gets the flashing order and the full-screen state again without
+            # any change on the desktop; had it not heard the state, it would flash.
+            driven.switch_to("overlay")
+            driven.request("POST", f"/session/{driven.session}/refresh", {})
+            wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
+                       what="the reloaded overlay page")
+            driven.in_page("overlay", RECORD_FLASH_STARTS)
+            driven.in_page("overlay", RECORD_PAUSES)
+            held = wait_counts(driven, "flashes held back by the new page", paused=3)
+            assert held[0] == 0, f"the new page flashed behind the full-screen window: {held}"
+        finally:
+            window.close()

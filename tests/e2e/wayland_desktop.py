@@ -2,8 +2,9 @@
 rendering) with a private session bus and throw-away HOME and XDG folders.
 
 sway refuses to run as root, so it runs as the unprivileged account `nobody` with its own
-runtime folder; the program under test (root) reaches it through the socket's full path. Every
-process is started here and stopped by PID when the desktop closes.
+runtime folder; the program under test (root) reaches it through the socket's full path. The
+rest (the program, WebDriver, leak checks, stopping every process by PID) is the X11
+`Desktop`'s.
 
     with WaylandDesktop() as desktop:
         app = desktop.start_app()                 # waits for the start-up line
@@ -14,18 +15,16 @@ process is started here and stopped by PID when the desktop closes.
 
 from __future__ import annotations
 
-import contextlib
 import json
 import os
 import shutil
 import socket
 import struct
 import subprocess
-import tempfile
 import time
 from pathlib import Path
 
-from harness import BINARY, App, Driven, free_port, stop_process, wait_until
+from harness import LEAK_SUPPRESSIONS, Desktop, free_port, wait_until
 
 OUTPUT = "HEADLESS-1"
 UNPRIVILEGED = ("nobody", "nogroup")
@@ -82,47 +81,23 @@ class VncPointer:
         self.sock.close()
 
 
-class WaylandDesktop:
+class WaylandDesktop(Desktop):
     def __init__(self, screen=(1280, 800), session_bus=True):
-        self.screen = screen
-        self.session_bus = session_bus
+        super().__init__(screen, window_manager=False, compositor=False, session_bus=session_bus)
+        self.root.chmod(0o755)  # sway, as nobody, reads its configuration in here
         self.output = OUTPUT
-        self.processes: list[subprocess.Popen] = []
-        self.root = Path(tempfile.mkdtemp(prefix="velumetra-wayland-"))
-        self.root.chmod(0o755)
-        self.env: dict[str, str] = {}
         self.sway_socket = ""
         self._pointer: VncPointer | None = None
-
-    def __enter__(self):
-        try:
-            self._start_compositor()
-            self._prepare_app_env()
-            if self.session_bus:
-                self._start_bus()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     def close(self):
         if self._pointer:
             self._pointer.close()
             self._pointer = None
-        for process in reversed(self.processes):
-            stop_process(process, timeout=5)
-        self.processes.clear()
-        shutil.rmtree(self.root, ignore_errors=True)
+        super().close()
 
-    def _spawn(self, command, env, **kwargs) -> subprocess.Popen:
-        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=kwargs.pop("stdout", subprocess.DEVNULL),
-                                   stderr=kwargs.pop("stderr", subprocess.DEVNULL), **kwargs)
-        self.processes.append(process)
-        return process
+    def _start_display(self):
+        self._start_compositor()
+        self._prepare_app_env()
 
     def _start_compositor(self):
         runtime = self.root / "sway-runtime"
@@ -141,7 +116,7 @@ class WaylandDesktop:
                "WLR_LIBINPUT_NO_DEVICES": "1"}
         log = self.root / "sway.log"
         process = self._spawn(["setpriv", f"--reuid={UNPRIVILEGED[0]}", f"--regid={UNPRIVILEGED[1]}",
-                               "--clear-groups", "sway", "-c", str(config)], env,
+                               "--clear-groups", "sway", "-c", str(config)], env=env,
                               stdout=log.open("w"), stderr=subprocess.STDOUT)
 
         def ready():
@@ -160,9 +135,9 @@ class WaylandDesktop:
         for folder in ("home", "home/.config", "home/.local/share", "home/.cache", "runtime"):
             (self.root / folder).mkdir(parents=True, exist_ok=True)
         (self.root / "runtime").chmod(0o700)
-        self.env = {key: value for key, value in os.environ.items()
-                    if key not in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "no_proxy", "NO_PROXY",
-                                   "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY")}
+        for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "no_proxy", "NO_PROXY", "http_proxy",
+                     "HTTP_PROXY", "all_proxy", "ALL_PROXY"):
+            self.env.pop(name, None)
         self.env.update({
             "WAYLAND_DISPLAY": self.wayland_display,
             "XDG_SESSION_TYPE": "wayland",
@@ -171,19 +146,15 @@ class WaylandDesktop:
             "XDG_DATA_HOME": str(home / ".local/share"),
             "XDG_CACHE_HOME": str(home / ".cache"),
             "XDG_RUNTIME_DIR": str(self.root / "runtime"),
-            "ASAN_OPTIONS": "detect_leaks=0",
+            "ASAN_OPTIONS": "detect_leaks=1",
+            "LSAN_OPTIONS": f"suppressions={LEAK_SUPPRESSIONS}:print_suppressions=0",
             "NO_AT_BRIDGE": "1",
             "https_proxy": "http://127.0.0.1:9",
             "HTTPS_PROXY": "http://127.0.0.1:9",
+            # The headless compositor draws with pixman and takes no DMA-BUF, through which
+            # WebKit hands over what it composites with GL; a desktop with a GPU takes them.
+            "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
         })
-
-    def _start_bus(self):
-        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], self.env,
-                          stdout=subprocess.PIPE, text=True)
-        address = bus.stdout.readline().strip()
-        if not address:
-            raise RuntimeError("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     # --- the compositor -----------------------------------------------------------------
     def sway(self, *command, message_type=None):
@@ -228,7 +199,7 @@ class WaylandDesktop:
     def click(self, x: int, y: int):
         if self._pointer is None:
             port = free_port()
-            self._spawn(["wayvnc", "-o", self.output, "127.0.0.1", str(port)], self.env,
+            self._spawn(["wayvnc", "-o", self.output, "127.0.0.1", str(port)],
                         stdout=(self.root / "wayvnc.log").open("w"), stderr=subprocess.STDOUT)
             self._pointer = wait_until(lambda: self._try_vnc(port), 20, interval=0.1,
                                        what="the VNC pointer")
@@ -240,27 +211,3 @@ class WaylandDesktop:
             return VncPointer(port)
         except OSError:
             return None
-
-    # --- the program --------------------------------------------------------------------
-    def start_app(self, binary: str = BINARY, extra_env=None, wait=True) -> App:
-        env = dict(self.env, **(extra_env or {}))
-        stdout = self.root / f"app-{len(self.processes)}.out"
-        stderr = self.root / f"app-{len(self.processes)}.err"
-        process = self._spawn([binary], env, stdout=stdout.open("w"), stderr=stderr.open("w"))
-        app = App(process, stdout, stderr)
-        if wait:
-            app.wait_started()
-        return app
-
-    @contextlib.contextmanager
-    def driven_app(self, extra_env=None, binary: str = BINARY):
-        port = free_port()
-        env = dict(self.env, VELUMETRA_AUTOMATION="1", **(extra_env or {}))
-        driver = self._spawn(["WebKitWebDriver", f"--port={port}"], env,
-                             stdout=(self.root / "driver.out").open("w"),
-                             stderr=(self.root / "driver.err").open("w"))
-        driven = Driven(self, port, driver, binary)
-        try:
-            yield driven.start()
-        finally:
-            driven.close()
