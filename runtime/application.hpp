@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/app_context.hpp"
+#include "runtime/desktop_watch.hpp"
 #include "runtime/event_bus.hpp"
 #include "runtime/permission_grant.hpp"
 #include "runtime/service.hpp"
@@ -62,6 +63,13 @@ class Application {
   // The last event of `group` addressed to the window is given again to its page when the
   // page is replaced (a crash of its process, a reload), once the new page listens to it.
   void retain_events(std::string_view window_label, std::vector<std::string> group);
+  // `event` tells the window a state: every listener it gets later is handed the last one.
+  void keep_state(std::string_view window_label, std::string_view event);
+  // Sends an event from the native side to the listeners of the window's page.
+  void emit_to(std::string_view window_label, std::string_view event, const Json& payload);
+  // Follows the desktop around the window (its screen) for the life of the application;
+  // fails when there is no such window.
+  Result<void> watch_desktop(std::string_view window_label, DesktopHandlers handlers);
 
   // Internal to the shell layer.
   EventBus& events();

@@ -15,7 +15,9 @@
 #include "runtime/builtin_commands.hpp"
 #include "runtime/call_engine.hpp"
 #include "runtime/desktop_identity.hpp"
+#include "runtime/desktop_watch_gtk.hpp"
 #include "runtime/gobject_ptr.hpp"
+#include "runtime/overlay_layer_shell.hpp"
 #include "runtime/page_files.hpp"
 #include "runtime/page_scheme_webkit.hpp"
 #include "runtime/ui_thread_glib.hpp"
@@ -81,6 +83,7 @@ struct Application::Impl {
   std::function<WebKitWebView*()> automation_view;
   std::vector<std::unique_ptr<WindowGtk>> windows;
   std::vector<std::unique_ptr<TrayIcon>> trays;
+  std::vector<std::unique_ptr<DesktopWatchGtk>> desktop_watches;
   GMainLoop* loop = nullptr;
   int exit_status = 0;
   ViewId next_view = 1;
@@ -111,6 +114,7 @@ Application::Impl::Impl(Application& owner, AppContext context_, PermissionGrant
 
 Application::Impl::~Impl() {
   for (auto source : signal_sources) g_source_remove(source);
+  desktop_watches.clear();
   trays.clear();
   for (auto& window : windows) engine->close_view(window->webview().id());
   windows.clear();
@@ -245,6 +249,23 @@ void Application::retain_events(std::string_view window_label, std::vector<std::
   events().retain(window_label, std::move(group));
 }
 
+void Application::keep_state(std::string_view window_label, std::string_view event) {
+  events().keep_state(window_label, event);
+}
+
+void Application::emit_to(std::string_view window_label, std::string_view event,
+                          const Json& payload) {
+  emit(events().emit_to(window_label, event, payload));
+}
+
+Result<void> Application::watch_desktop(std::string_view window_label, DesktopHandlers handlers) {
+  auto* target = impl_->window(window_label);
+  if (!target) return fail("no window labelled " + std::string(window_label));
+  auto* screen = gtk_widget_get_screen(GTK_WIDGET(target->widget()));
+  impl_->desktop_watches.push_back(std::make_unique<DesktopWatchGtk>(screen, std::move(handlers)));
+  return success();
+}
+
 EventBus& Application::events() {
   return impl_->events;
 }
@@ -263,9 +284,16 @@ Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   if (auto configured = configure_services(services_, context); !configured) {
     return fail("error while running the application: " + configured.error().message);
   }
-  use_x11_backend();
+  const bool wayland = layer_shell_session();
+  if (wayland) {
+    gdk_set_allowed_backends("wayland");
+  } else {
+    use_x11_backend();
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
-    return fail("error while running the application: " + no_x11_display_message());
+    return fail(
+        "error while running the application: " +
+        (wayland ? std::string("cannot open the Wayland display") : no_x11_display_message()));
   }
   announce_desktop_identity(context.identity);
   Application app(std::move(context), std::move(grant), std::move(services_),

@@ -23,17 +23,20 @@ Json payload_of(const Json& args) {
 
 void register_event_commands(CommandRegistry& registry, Application& app) {
   // These run on the UI thread: they touch the listener registry and the web views.
-  registry.add({"event.listen", CommandThread::ui,
-                [&app](const Json& args, CallContext& caller) -> Result<Json> {
-                  auto name = event_name(args);
-                  if (!name) return name.error();
-                  auto callback = argument<std::uint32_t>(args, "callback");
-                  if (!callback) return callback.error();
-                  const auto id =
-                      app.events().listen(caller.window_label(), name.value(), callback.value());
-                  app.emit(app.events().take_replay(caller.window_label(), name.value()));
-                  return Json(id);
-                }});
+  registry.add(
+      {"event.listen", CommandThread::ui,
+       [&app](const Json& args, CallContext& caller) -> Result<Json> {
+         auto name = event_name(args);
+         if (!name) return name.error();
+         auto callback = argument<std::uint32_t>(args, "callback");
+         if (!callback) return callback.error();
+         const auto id = app.events().listen(caller.window_label(), name.value(), callback.value());
+         app.emit(app.events().take_replay(caller.window_label(), name.value()));
+         if (auto state = app.events().take_state(caller.window_label(), name.value(), id)) {
+           app.emit({*state});
+         }
+         return Json(id);
+       }});
   registry.add({"event.unlisten", CommandThread::ui,
                 [&app](const Json& args, CallContext& caller) -> Result<Json> {
                   auto name = event_name(args);

@@ -41,8 +41,31 @@ void EventBus::retain(std::string_view window_label, std::vector<std::string> gr
   retained_.push_back({std::string(window_label), std::move(group), std::nullopt, false});
 }
 
+void EventBus::keep_state(std::string_view window_label, std::string_view event) {
+  states_.push_back({std::string(window_label), std::string(event), std::nullopt});
+}
+
+std::optional<Delivery> EventBus::take_state(std::string_view window_label, std::string_view event,
+                                             std::uint32_t listener_id) const {
+  const auto state = std::find_if(states_.begin(), states_.end(), [&](const State& candidate) {
+    return candidate.window_label == window_label && candidate.event == event;
+  });
+  if (state == states_.end() || !state->last) return std::nullopt;
+  const auto listener = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
+    return l.id == listener_id && l.window_label == window_label && l.event == event;
+  });
+  if (listener == listeners_.end()) return std::nullopt;
+  return Delivery{
+      listener->window_label, listener->callback,
+      Json{{"event", listener->event}, {"id", listener->id}, {"payload", *state->last}}};
+}
+
 void EventBus::remember(const std::string_view* target_label, std::string_view event,
                         const Json& payload) {
+  for (auto& state : states_) {
+    if (target_label && state.window_label != *target_label) continue;
+    if (state.event == event) state.last = payload;
+  }
   for (auto& retained : retained_) {
     if (target_label && retained.window_label != *target_label) continue;
     if (std::find(retained.group.begin(), retained.group.end(), event) == retained.group.end()) {

@@ -37,6 +37,13 @@ class EventBus {
   void retain(std::string_view window_label, std::vector<std::string> group);
   std::vector<Delivery> take_replay(std::string_view window_label, std::string_view event);
 
+  // What the native side tells a window about the world outside it (the desktop going full
+  // screen, say) is a state, not an order: the last one is handed to every listener that starts
+  // listening afterwards, so a page that loads late or is replaced knows it at once.
+  void keep_state(std::string_view window_label, std::string_view event);
+  std::optional<Delivery> take_state(std::string_view window_label, std::string_view event,
+                                     std::uint32_t listener_id) const;
+
  private:
   struct Retained {
     std::string window_label;
@@ -57,6 +64,12 @@ class EventBus {
 
   std::vector<Listener> listeners_;
   std::vector<Retained> retained_;
+  struct State {
+    std::string window_label;
+    std::string event;
+    std::optional<Json> last;
+  };
+  std::vector<State> states_;
   std::uint32_t next_id_ = 1;
 };
 

@@ -40,6 +40,10 @@ struct WindowDefinition {
   // Composite the page's layers through GL (a software GL where there is no GPU). Off, the
   // page is painted in software: less memory and a sooner first paint.
   bool accelerated_compositing = true;
+  // Drawn above every other window over a whole monitor, never taking input: where the desktop
+  // has a layer for such surfaces (the Wayland layer shell) the window is put there, and its
+  // size is the monitor's.
+  bool desktop_overlay = false;
 };
 
 }  // namespace velumetra::runtime

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/overlay_layer_shell.hpp"
 #include "runtime/webview_webkit.hpp"
 #include "runtime/x11_compat.hpp"
 
@@ -26,12 +27,16 @@ WindowGtk::~WindowGtk() {
 void WindowGtk::apply_definition(const WindowDefinition& definition) {
   gtk_window_set_title(window_, definition.title.c_str());
   gtk_window_set_role(window_, definition.label.c_str());
+  if (definition.desktop_overlay) layer_surface_ = make_overlay_layer_surface(window_);
   // Non-resizable GTK windows size to their content's request, so the page area
-  // carries the configured inner size.
-  gtk_widget_set_size_request(webview_->widget(), definition.inner_size.width,
-                              definition.inner_size.height);
-  gtk_window_set_default_size(window_, definition.inner_size.width, definition.inner_size.height);
-  gtk_window_set_resizable(window_, definition.resizable);
+  // carries the configured inner size. A layer surface takes the size of its output,
+  // as the compositor says, so it asks for none.
+  if (!layer_surface_) {
+    gtk_widget_set_size_request(webview_->widget(), definition.inner_size.width,
+                                definition.inner_size.height);
+    gtk_window_set_default_size(window_, definition.inner_size.width, definition.inner_size.height);
+    gtk_window_set_resizable(window_, definition.resizable);
+  }
   gtk_window_set_decorated(window_, definition.decorated);
   gtk_window_set_deletable(window_, definition.closable);
   gtk_window_set_accept_focus(window_, definition.focusable);
@@ -146,6 +151,13 @@ int WindowGtk::scale_factor() const {
 Result<void> WindowGtk::move(Point physical) {
   if (destroyed_) return fail("the window is gone");
   const int scale = scale_factor();
+  if (layer_surface_) {
+    auto* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    auto* monitor =
+        gdk_display_get_monitor_at_point(display, physical.x / scale, physical.y / scale);
+    if (monitor) put_layer_surface_on(window_, monitor);
+    return success();
+  }
   gtk_window_move(window_, physical.x / scale, physical.y / scale);
   return success();
 }
@@ -153,6 +165,7 @@ Result<void> WindowGtk::move(Point physical) {
 Result<void> WindowGtk::resize(Size physical) {
   if (destroyed_) return fail("the window is gone");
   if (physical.width <= 0 || physical.height <= 0) return fail("a window size must be positive");
+  if (layer_surface_) return success();
   const int scale = scale_factor();
   const int width = physical.width / scale;
   const int height = physical.height / scale;
@@ -225,6 +238,8 @@ Result<std::optional<Monitor>> WindowGtk::primary_monitor() const {
   auto* display = gtk_widget_get_display(GTK_WIDGET(window_));
   if (!display) return fail("no display");
   auto* monitor = gdk_display_get_primary_monitor(display);
+  // Wayland has no primary output: the first stands for it.
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return std::optional<Monitor>();
   GdkRectangle area{};
   gdk_monitor_get_geometry(monitor, &area);

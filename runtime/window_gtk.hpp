@@ -71,6 +71,7 @@ class WindowGtk final : public Window {
   bool ignore_cursor_events_ = false;
   bool iconified_ = false;
   bool destroyed_ = false;
+  bool layer_surface_ = false;  // sized and placed by the compositor, on the output it is given
 };
 
 }  // namespace velumetra::runtime

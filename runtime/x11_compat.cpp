@@ -21,8 +21,9 @@ std::string no_x11_display_message() {
     message += std::string("DISPLAY is \"") + display + "\" but no X server answers there";
   }
   message +=
-      ". Velumetra needs X11 or XWayland: its overlay cannot stay above other windows or let "
-      "clicks through on a native Wayland window.";
+      ". Velumetra needs X11 or XWayland where the Wayland desktop offers no layer shell: its "
+      "overlay cannot stay above other windows or let clicks through on an ordinary Wayland "
+      "window.";
   return message;
 }
 

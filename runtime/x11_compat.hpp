@@ -7,10 +7,10 @@
 
 namespace velumetra::runtime {
 
-// The overlay relies on keep-above, placement and input shapes, which native
-// Wayland surfaces ignore, so GTK is held to X11 (XWayland inside a Wayland
-// session). Call before GTK opens its display. Remove once the overlay has a
-// native Wayland form (a layer-shell surface).
+// The overlay relies on keep-above, placement and input shapes, which ordinary
+// Wayland surfaces ignore, so without the layer shell GTK is held to X11
+// (XWayland inside a Wayland session, GNOME's among them). Call before GTK opens
+// its display. Remove once every supported Wayland desktop offers a layer shell.
 void use_x11_backend();
 
 // Why no X11 display could be opened, worded for the user on standard error.

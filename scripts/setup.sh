@@ -11,11 +11,15 @@ packages=(
   clang
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
   libdbusmenu-glib-dev libx11-dev libxext-dev libxml2-dev libgtest-dev googletest libarchive-dev
+  libwayland-dev libgtk-layer-shell-dev
   # self-update: HTTP, and signing releases (the release tool and the tests)
   libcurl4-openssl-dev ca-certificates openssl
   # run and test under a private display and session bus
   xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core webkit2gtk-driver weston
   python3-gi gir1.2-glib-2.0 python3-pytest python3-pil xdotool wmctrl x11-utils imagemagick
+  # a full-screen client, a resizable nested X server, a headless wlroots compositor, its
+  # screenshots, and a VNC server that gives it a pointer to click with
+  x11-apps xserver-xephyr sway grim wayvnc
   # update signatures made at test time
   minisign
   # page tests

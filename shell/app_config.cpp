@@ -46,6 +46,7 @@ runtime::WindowDefinition overlay_window() {
   // Kept: painted in software, a flash hidden by its opacity stays on the screen, since
   // nothing repaints the transparent window where the text was.
   window.accelerated_compositing = true;
+  window.desktop_overlay = true;
   return window;
 }
 

@@ -1,5 +1,5 @@
-"""Which display the real program opens inside a Wayland session, and what it
-says when there is no X11 display to open."""
+"""Which display the real program opens inside a Wayland session whose compositor offers no
+layer shell (weston, as GNOME), and what it says when there is no X11 display to open."""
 
 import subprocess
 from pathlib import Path
@@ -37,8 +37,8 @@ def wayland(desktop):
 def test_opens_its_windows_on_x11_beside_a_wayland_display(desktop, wayland):
     app = desktop.start_app(extra_env={"WAYLAND_DISPLAY": wayland})
     try:
-        # On a native Wayland surface keep-above and the input shape would do nothing, so both
-        # windows must be X11 windows (XWayland in a real session).
+        # Without the layer shell, keep-above and the input shape would do nothing on a native
+        # Wayland surface, so both windows must be X11 windows (XWayland in a real session).
         wait_until(lambda: desktop.find_windows("^Velumetra$") and desktop.find_windows("^overlay$"), 20,
                    what="both windows on the X display")
     finally:

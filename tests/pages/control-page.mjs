@@ -27,6 +27,7 @@ export const RECORD_FIELDS = [
   'color',
   'outline',
   'testMode',
+  'pauseInFullScreen',
   'fontFamily',
 ];
 
@@ -41,6 +42,7 @@ export const INITIAL_RECORD = {
   color: '#ffffff',
   outline: '#222222',
   testMode: false,
+  pauseInFullScreen: true,
   fontFamily: '"Times New Roman", serif',
 };
 

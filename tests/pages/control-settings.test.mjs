@@ -108,38 +108,46 @@ describe('colours, positions and test mode', () => {
     );
   });
 
-  test('test mode flips at each click and is published at once, with no flash order', async () => {
-    const control = await openSettings();
-    await control.page.click('#test-mode');
-    assert.equal(await control.page.getAttribute('#test-mode', 'aria-checked'), 'true');
-    await control.page.click('#test-mode');
-    assert.equal(await control.page.getAttribute('#test-mode', 'aria-checked'), 'false');
-    await control.waitForConfigs(3);
-    await quiet(control);
-    assert.deepEqual(
-      control.configs().slice(1).map(({ testMode }) => testMode),
-      [true, false],
-    );
-    assert.deepEqual(control.orders(), []);
-  });
+  for (const { id, field, initial } of [
+    { id: 'test-mode', field: 'testMode', initial: false },
+    { id: 'pause-full-screen', field: 'pauseInFullScreen', initial: true },
+  ]) {
+    test(`${id} flips at each click and is published at once, with no flash order`, async () => {
+      const control = await openSettings();
+      assert.equal(await control.page.getAttribute(`#${id}`, 'aria-checked'), String(initial));
+      await control.page.click(`#${id}`);
+      assert.equal(await control.page.getAttribute(`#${id}`, 'aria-checked'), String(!initial));
+      await control.page.click(`#${id}`);
+      assert.equal(await control.page.getAttribute(`#${id}`, 'aria-checked'), String(initial));
+      await control.waitForConfigs(3);
+      await quiet(control);
+      assert.deepEqual(
+        control.configs().slice(1).map((record) => record[field]),
+        [!initial, initial],
+      );
+      assert.deepEqual(control.orders(), []);
+    });
+  }
 
   test('a reload brings every control back to its initial value', async () => {
     const control = await openSettings();
     await control.page.fill('#font-size', '80');
     await control.page.fill('#color', '#123456');
     await control.page.click('#test-mode');
+    await control.page.click('#pause-full-screen');
     await control.page.locator('#pos-grid label').nth(1).click();
-    await control.waitForConfigs(5);
-    await control.reload();
     await control.waitForConfigs(6);
+    await control.reload();
+    await control.waitForConfigs(7);
     assert.deepEqual(control.lastConfig(), INITIAL_RECORD);
     const shown = await control.page.evaluate(() => ({
       fontSize: document.getElementById('font-size').value,
       color: document.getElementById('color').value,
       testMode: document.getElementById('test-mode').getAttribute('aria-checked'),
+      pause: document.getElementById('pause-full-screen').getAttribute('aria-checked'),
       cell1: document.querySelector('#pos-grid input[data-pos="1"]').checked,
     }));
-    assert.deepEqual(shown, { fontSize: '35', color: '#ffffff', testMode: 'false', cell1: false });
+    assert.deepEqual(shown, { fontSize: '35', color: '#ffffff', testMode: 'false', pause: 'true', cell1: false });
     assert.equal(await control.stored(), null, 'settings are never stored');
   });
 });

@@ -161,6 +161,7 @@ describe('switches', () => {
     { selector: '#power', view: 'messages', track: [44, 25], knob: 19 },
     { selector: '#autostart', view: 'settings', track: [38, 22], knob: 16 },
     { selector: '#test-mode', view: 'settings', track: [38, 22], knob: 16 },
+    { selector: '#pause-full-screen', view: 'settings', track: [38, 22], knob: 16 },
   ];
 
   async function geometry(page, selector) {
@@ -308,6 +309,7 @@ describe('keyboard', () => {
         'min-interval',
         'max-interval',
         'duration',
+        'pause-full-screen',
         'font-size',
         'color',
         'outline',

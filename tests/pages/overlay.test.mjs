@@ -25,7 +25,7 @@ const cellPoints = [
   ['80vw', '68vh'],
 ];
 const onlyCell = (index) => cellPoints.map((_, cell) => cell === index);
-const events = ['vel-config', 'vel-start', 'vel-stop', 'vel-flash-now'];
+const events = ['vel-config', 'vel-start', 'vel-stop', 'vel-flash-now', 'vel-full-screen'];
 
 let harness;
 const sessions = [];
@@ -182,7 +182,7 @@ function flashGeometry(overlay) {
 }
 
 describe('page load', () => {
-  test('requests the four registrations, logs ready without waiting for them, never flashes on its own', async () => {
+  test('requests the five registrations, logs ready without waiting for them, never flashes on its own', async () => {
     const entry = await newSession();
     const { session } = entry;
     let release;
@@ -200,7 +200,7 @@ describe('page load', () => {
     assert.deepEqual(listens.map((call) => call.args.event).sort(), [...events].sort());
     assert.ok(
       listens.every((call) => call.seq < ready.seq && !Object.hasOwn(call, 'value')),
-      'ready comes after the four requests and before their answers',
+      'ready comes after the requests and before their answers',
     );
     release();
     await overlay.waitForListeners(...events);
@@ -484,6 +484,95 @@ describe('schedule', () => {
     );
     // One frame draws each flash and the next hides it: between flashes no frame runs.
     assert.equal(frames.length, 2 * shows.length);
+  });
+});
+
+describe('a full-screen window in front', () => {
+  /** Counts the scheduled flashes the page held back, by the moment they were due. */
+  async function watchPauses(o) {
+    await o.overlay.page.evaluate(() => {
+      window.__paused = [];
+      document
+        .getElementById('flash')
+        .addEventListener('flash-paused', () => window.__paused.push(performance.now()));
+    });
+    return () => o.overlay.page.evaluate(() => window.__paused);
+  }
+
+  // Timers every 1 to 1.1 s: five fall within 5.5 s, whatever the draws.
+  const quickBeat = { minInterval: 1, maxInterval: 1, messages: ['Un'] };
+
+  for (const { name, config, held } of [
+    { name: 'with the switch on (as the control page starts it)', config: {}, held: true },
+    { name: 'with the switch off', config: { pauseInFullScreen: false }, held: false },
+    { name: 'with a record that does not say', config: { pauseInFullScreen: undefined }, held: true },
+  ]) {
+    test(`${name}: ${held ? 'no scheduled flash until it leaves, then flashing by itself' : 'flashes go on'}`, async () => {
+      const o = await openOverlay();
+      const pauses = await watchPauses(o);
+      await o.send('vel-config', { ...quickBeat, ...config });
+      await o.send('vel-full-screen', { fullScreen: true });
+      await o.send('vel-start');
+      await o.run(5500);
+      const whileInFront = await o.shows();
+      if (held) {
+        assert.deepEqual(whileInFront, []);
+        const due = await pauses();
+        assert.ok(due.length >= 4, `the schedule kept running: ${due.length} flashes held back`);
+        // Still on its beat: each held-back flash came one pause after the one before.
+        for (let i = 1; i < due.length; i += 1) {
+          const gap = due[i] - due[i - 1];
+          assert.ok(gap >= 1000 && gap < 1100, `pause ${gap} ms`);
+        }
+      } else {
+        assert.ok(whileInFront.length >= 4, `${whileInFront.length} flashes`);
+        assert.deepEqual(await pauses(), []);
+      }
+
+      // The full-screen window leaves: no new order is needed.
+      const heldBefore = (await pauses()).length;
+      await o.send('vel-full-screen', { fullScreen: false });
+      await o.run(3300);
+      const after = (await o.shows()).slice(whileInFront.length);
+      assert.ok(after.length >= 2, `${after.length} flashes after it left`);
+      assert.equal((await pauses()).length, heldBefore, 'nothing held back after it left');
+    });
+  }
+
+  test('the switch turned off while it is in front lets the next flash through, and on again holds them', async () => {
+    const o = await openOverlay();
+    const pauses = await watchPauses(o);
+    await o.send('vel-config', quickBeat);
+    await o.send('vel-full-screen', { fullScreen: true });
+    await o.send('vel-start');
+    await o.run(2300);
+    assert.deepEqual(await o.shows(), []);
+    await o.send('vel-config', { pauseInFullScreen: false });
+    await o.run(2300);
+    const shown = (await o.shows()).length;
+    assert.ok(shown >= 2, `${shown} flashes`);
+    const heldBefore = (await pauses()).length;
+    await o.send('vel-config', { pauseInFullScreen: true });
+    await o.run(2300);
+    assert.equal((await o.shows()).length, shown);
+    assert.ok((await pauses()).length >= heldBefore + 2);
+  });
+
+  test('« Tester » still flashes, running or stopped, and ends as usual', async () => {
+    const o = await openOverlay();
+    await o.send('vel-config', { messages: ['Un'], positions: onlyCell(4) });
+    await o.send('vel-full-screen', { fullScreen: true });
+    await o.send('vel-flash-now');
+    await o.run(1000);
+    await o.send('vel-config', quickBeat);
+    await o.send('vel-start');
+    await o.run(500);
+    await o.send('vel-flash-now');
+    await o.run(1000);
+    const shows = await o.shows();
+    assert.equal(shows.length, 2, JSON.stringify(shows));
+    assert.ok(shows.every((show) => show.text === 'Un'));
+    assert.equal(await flashFacts(o.overlay).then((facts) => facts.style.opacity), '0');
   });
 });
 

@@ -104,4 +104,31 @@ TEST(EventBus, AReplacedPageGetsTheLastRetainedEventsOnceItListensAgain) {
   EXPECT_TRUE(bus.take_replay("main", "vel-config").empty()) << "main retains nothing";
 }
 
+TEST(EventBus, EveryNewListenerOfAStateGetsItsLastValueAndNoOneElseDoes) {
+  EventBus bus;
+  bus.keep_state("overlay", "vel-full-screen");
+  const auto early = bus.listen("overlay", "vel-full-screen", 1);
+  EXPECT_FALSE(bus.take_state("overlay", "vel-full-screen", early)) << "nothing said yet";
+
+  (void)bus.emit_to("overlay", "vel-full-screen", Json{{"fullScreen", true}});
+  (void)bus.emit_to("overlay", "vel-full-screen", Json{{"fullScreen", false}});
+  (void)bus.emit_to("main", "vel-full-screen", Json{{"fullScreen", true}});
+  // A page loaded after the change, and one that replaced it, both learn the state when they
+  // listen, without waiting for it to change again; only the new listener is told.
+  for (std::uint32_t callback : {2u, 3u}) {
+    bus.forget_window("overlay");
+    const auto id = bus.listen("overlay", "vel-full-screen", callback);
+    const auto state = bus.take_state("overlay", "vel-full-screen", id);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(targets({*state}),
+              (std::vector<std::pair<std::string, std::uint32_t>>{{"overlay", callback}}));
+    EXPECT_EQ(state->data["payload"], (Json{{"fullScreen", false}}));
+    EXPECT_EQ(state->data["id"], id);
+  }
+  const auto other = bus.listen("overlay", "vel-config", 4);
+  EXPECT_FALSE(bus.take_state("overlay", "vel-config", other)) << "not a state";
+  const auto elsewhere = bus.listen("main", "vel-full-screen", 5);
+  EXPECT_FALSE(bus.take_state("main", "vel-full-screen", elsewhere)) << "main keeps no state";
+}
+
 }  // namespace

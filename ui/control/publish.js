@@ -35,6 +35,8 @@ export function buildFlashSettings(doc, entries) {
     color: doc.getElementById('color').value,
     outline: doc.getElementById('outline').value,
     testMode: doc.getElementById('test-mode').getAttribute('aria-checked') === 'true',
+    pauseInFullScreen:
+      doc.getElementById('pause-full-screen').getAttribute('aria-checked') === 'true',
     fontFamily: FONT_FAMILY,
   };
 }

@@ -5,6 +5,8 @@ import { attachNumberField } from './number_field.js';
 
 const NUMBER_FIELDS = ['min-interval', 'max-interval', 'duration', 'font-size'];
 const COLOUR_FIELDS = ['color', 'outline'];
+// Switches whose state is part of the published settings.
+const SETTING_SWITCHES = ['test-mode', 'pause-full-screen'];
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';
@@ -40,11 +42,13 @@ export function attachSettingsView(doc, { publishInBackground, showMessages }) {
   for (const checkbox of doc.querySelectorAll('#pos-grid input[data-pos]')) {
     checkbox.addEventListener('change', publishInBackground);
   }
-  const testMode = doc.getElementById('test-mode');
-  testMode.addEventListener('click', () => {
-    setSwitch(testMode, !isOn(testMode));
-    publishInBackground();
-  });
+  for (const id of SETTING_SWITCHES) {
+    const settingSwitch = doc.getElementById(id);
+    settingSwitch.addEventListener('click', () => {
+      setSwitch(settingSwitch, !isOn(settingSwitch));
+      publishInBackground();
+    });
+  }
   attachLaunchAtLogin(doc.getElementById('autostart'));
   doc.getElementById('to-messages').addEventListener('click', showMessages);
 }

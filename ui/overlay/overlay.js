@@ -22,6 +22,7 @@ const initialSettings = Object.freeze({
   color: '#ffffff',
   outline: 'rgba(0,0,0,0.55)',
   testMode: false,
+  pauseInFullScreen: true,
 });
 
 // A test flash must be long enough for the user to read it.
@@ -47,6 +48,19 @@ function pickAtRandom(list) {
 function createFlashEngine(element) {
   let settings = { ...initialSettings };
   let flashTimer = null;
+  // Whether the desktop has a full-screen window in front, as the native side last said.
+  let fullScreenInFront = false;
+
+  function setFullScreenInFront(inFront) {
+    fullScreenInFront = inFront;
+  }
+
+  // A video, game or presentation in full screen is no place for a flash. The schedule keeps
+  // its beat, so flashing comes back by itself when the full-screen window leaves; the skipped
+  // flash is announced on the element for whoever watches the page.
+  function pausedForFullScreen() {
+    return settings.pauseInFullScreen === true && fullScreenInFront;
+  }
 
   function mergeSettings(changes) {
     settings = { ...settings, ...changes };
@@ -69,7 +83,11 @@ function createFlashEngine(element) {
     flashTimer = setTimeout(() => {
       // A flash that fails must not end the schedule.
       try {
-        flashOnce(settings.testMode);
+        if (pausedForFullScreen()) {
+          element.dispatchEvent(new Event('flash-paused'));
+        } else {
+          flashOnce(settings.testMode);
+        }
       } finally {
         scheduleNext();
       }
@@ -123,7 +141,7 @@ function createFlashEngine(element) {
     });
   }
 
-  return { mergeSettings, startFlashing, stopFlashing, flashOnce };
+  return { mergeSettings, startFlashing, stopFlashing, flashOnce, setFullScreenInFront };
 }
 
 const engine = createFlashEngine(document.getElementById('flash'));
@@ -135,4 +153,7 @@ listen('vel-config', ({ payload }) => engine.mergeSettings(payload)).catch(ignor
 listen('vel-start', () => engine.startFlashing()).catch(ignoreFailure);
 listen('vel-stop', () => engine.stopFlashing()).catch(ignoreFailure);
 listen('vel-flash-now', () => engine.flashOnce(true)).catch(ignoreFailure);
+listen('vel-full-screen', ({ payload }) =>
+  engine.setFullScreenInFront(payload?.fullScreen === true),
+).catch(ignoreFailure);
 console.log('[velumetra-spike] overlay ready');

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "runtime/application.hpp"
+
+namespace velumetra::shell {
+
+// The overlay's event that says whether a full-screen window is in front: {"fullScreen": bool}.
+inline constexpr const char* kFullScreenEvent = "vel-full-screen";
+
+// From now on the overlay keeps covering the primary monitor when the screens change, and its
+// page learns when a full-screen window comes to the front or leaves it (the page decides
+// whether that pauses the flashes).
+runtime::Result<void> follow_desktop(runtime::Application& app);
+
+}  // namespace velumetra::shell

@@ -1,0 +1,124 @@
+"""The overlay follows the primary screen when its size changes, with no restart, on X11 and on
+the headless Wayland compositor, and stays click-through in its new frame.
+
+Xvfb cannot change its screen size, so the X11 case runs on Xephyr (nested in the desktop's
+Xvfb), whose screen RandR can resize as a real monitor's resolution changes."""
+
+import os
+
+import pytest
+
+from harness import Desktop, wait_until
+from wayland_desktop import WaylandDesktop
+
+HOST = (1600, 1200)
+
+
+class ResizableDesktop(Desktop):
+    """A Desktop whose screen is an Xephyr window on the Xvfb display, resizable with RandR."""
+
+    def _start_display(self):
+        requested = self.screen
+        self.screen = HOST
+        super()._start_display()
+        self.screen = requested
+        read_end, write_end = os.pipe()
+        width, height = requested
+        self._spawn(["Xephyr", "-displayfd", str(write_end), "-screen", f"{width}x{height}",
+                     "-resizeable", "-nolisten", "tcp", "+extension", "RANDR"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xephyr did not start")
+        self.env["DISPLAY"] = f":{number}"
+
+    def set_mode(self, width, height):
+        self.run(["xrandr", "-s", f"{width}x{height}"])
+        wait_until(lambda: f"current {width} x {height}" in self.run(["xrandr"], check=False), 10,
+                   what="the new screen size")
+
+
+def overlay_frame(desktop):
+    windows = desktop.find_windows("^overlay$")
+    return desktop.geometry(windows[0]) if windows else None
+
+
+def power_state(driven):
+    return driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')")
+
+
+def click_power_through_overlay(desktop, driven, client_of_main):
+    rect = driven.in_page("main", """
+const box = document.getElementById('power').getBoundingClientRect();
+return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+""")
+    x, y = client_of_main()
+    before = power_state(driven)
+    desktop.click(x + int(rect["x"]), y + int(rect["y"]))
+    wait_until(lambda: power_state(driven) != before, 10, what="the click to reach the power switch")
+
+
+@pytest.mark.parametrize("mode", [(1024, 768), (1400, 1050)], ids=["smaller", "larger"])
+def test_x11_overlay_covers_the_new_screen_and_lets_clicks_through(mode):
+    with ResizableDesktop(screen=(1280, 800)) as desktop:
+        with desktop.driven_app() as driven:
+            wait_until(lambda: overlay_frame(desktop) and overlay_frame(desktop)["width"] == 1280,
+                       20, what="the overlay over the first screen")
+            desktop.set_mode(*mode)
+            width, height = mode
+            wait_until(lambda: overlay_frame(desktop) == {"x": 0, "y": 0, "width": width, "height": height},
+                       20, what=f"the overlay to cover {width}x{height}: {overlay_frame(desktop)}")
+            # The page itself is laid out on the new frame, so its grid lands on the new screen.
+            wait_until(lambda: driven.in_page("overlay", "return [innerWidth, innerHeight]") == [width, height],
+                       20, what="the overlay page's new viewport")
+
+            def client_of_main():
+                box = desktop.geometry(desktop.find_windows("^Velumetra$")[0])
+                return box["x"], box["y"]
+            click_power_through_overlay(desktop, driven, client_of_main)
+
+
+def flash_pixels(shot, baseline, regions):
+    changed = 0
+    for left, top, width, height in regions:
+        for y in range(top, top + height, 2):
+            for x in range(left, left + width, 2):
+                a, b = shot.getpixel((x, y)), baseline.getpixel((x, y))
+                if sum(abs(p - q) for p, q in zip(a, b)) > 90:
+                    changed += 1
+    return changed
+
+
+def cell_regions(width, height, half_width=100, half_height=16):
+    return [(int(width * x) - half_width, int(height * y) - half_height, 2 * half_width, 2 * half_height)
+            for y in (0.32, 0.68) for x in (0.2, 0.5, 0.8)]
+
+
+def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follows_the_output():
+    with WaylandDesktop(screen=(1280, 800)) as desktop:
+        with desktop.driven_app() as driven:
+            # Only the control window is an ordinary window: the overlay is a layer surface.
+            wait_until(lambda: [n["name"] for n in desktop.toplevels()] == ["Velumetra"], 20,
+                       what=f"the control window alone in the tree: {desktop.toplevels()}")
+            wait_until(lambda: driven.in_page("overlay", "return [innerWidth, innerHeight]") == [1280, 800],
+                       20, what="the overlay over the whole output")
+
+            # A full-screen window sits above the top layer: the overlay layer is above it.
+            desktop.sway('[title="^Velumetra$"]', "fullscreen", "enable")
+            wait_until(lambda: desktop.toplevels()[0]["fullscreen_mode"] == 1, 10, what="full screen")
+            baseline = desktop.screenshot()
+            driven.in_page("main", "document.getElementById('test-now').click()")
+            wait_until(lambda: flash_pixels(desktop.screenshot(), baseline, cell_regions(1280, 800)) > 100,
+                       10, interval=0.02, what="a test flash on screen over the full-screen window")
+            desktop.sway('[title="^Velumetra$"]', "fullscreen", "disable")
+
+            desktop.set_mode(1024, 768)
+            wait_until(lambda: driven.in_page("overlay", "return [innerWidth, innerHeight]") == [1024, 768],
+                       20, what="the overlay over the output's new mode")
+
+            # Clicks pass through the overlay to the control window beneath.
+            def client_of_main():
+                rect = desktop.toplevels()[0]["rect"]
+                return rect["x"], rect["y"]
+            click_power_through_overlay(desktop, driven, client_of_main)
