@@ -67,10 +67,14 @@ def driven(desktop):
 
 
 def test_tester_shows_a_flash_that_is_gone_after(desktop, driven):
+    driven.in_page("overlay", RECORD_FLASH_STARTS)
     with ScreenProbe(desktop, flash_regions()) as probe:
         driven.in_page("main", "document.getElementById('test-now').click()")
-        # Without a GPU the first text the overlay draws can take a moment to reach the screen.
-        probe.wait_for(lambda p: p.shown, timeout=10, what="a test flash on screen and gone again")
+        # On a busy machine the order can take seconds to reach the overlay, and without a GPU
+        # the first text it draws a moment more to reach the screen: each is waited for apart.
+        wait_until(lambda: driven.in_page("overlay", FLASH_STARTS), 30, what="the overlay to show the flash")
+        probe.wait_for(lambda p: p.shown, timeout=30,
+                       what="a test flash on screen and gone again")
         flash = probe.shown[0]
         # Then watch a second more: it must not come back, and the probe must have been looking.
         probe.watch_until(flash["to"] + 1000)
