@@ -19,6 +19,7 @@ started here and stopped by PID when the desktop closes.
 from __future__ import annotations
 
 import contextlib
+import ctypes
 import json
 import os
 import re
@@ -207,8 +208,8 @@ class Desktop:
             if self.window_manager:
                 self._start_window_manager()
             if self.compositor:
-                self._spawn(["xcompmgr"])
-                time.sleep(0.3)
+                compositor = self._spawn(["xcompmgr"])
+                wait_until(lambda: self._compositor_running(compositor), 15, what="the compositor")
         except BaseException:
             self.close()
             raise
@@ -300,6 +301,26 @@ class Desktop:
             print(f"window manager attempt {attempt + 1} failed (status {process.returncode}): "
                   f"{log.read_text(errors='replace')}", file=sys.stderr)
         raise RuntimeError("the window manager did not start")
+
+    def _compositor_running(self, process: subprocess.Popen) -> bool:
+        """A compositing manager owns the screen's _NET_WM_CM_S0 selection while it composites."""
+        if process.poll() is not None:
+            raise RuntimeError(f"the compositor ended with status {process.returncode}")
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+        xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            return False
+        try:
+            return xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
+        finally:
+            xlib.XCloseDisplay(display)
 
     def _wm_running(self):
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)

@@ -2,7 +2,6 @@
 switch clicked through the overlay, the list kept across restarts, and the
 launch-at-login switch reflecting and changing the autostart entry."""
 
-import time
 from pathlib import Path
 
 import pytest
@@ -23,6 +22,10 @@ def flash_pixels(shot, baseline, half_height=16, half_width=100):
                 if sum(abs(p - q) for p, q in zip(a, b)) > 90:
                     count += 1
     return count
+
+
+# CSS animations and transitions, the views' entrance included, have all ended.
+SETTLED = "return document.getAnimations().every((a) => a.playState !== 'running')"
 
 
 def set_control(driven, element_id, value):
@@ -59,15 +62,19 @@ def driven(desktop):
         wait_until(lambda: session.in_page("overlay", "return document.readyState") == "complete",
                    what="the overlay page")
         desktop.wait_control_window_painted()
-        time.sleep(0.5)
+        wait_until(lambda: session.in_page("main", SETTLED), what="the entrance animations to end")
         yield session
 
 
 def test_tester_shows_a_flash_that_is_gone_after(desktop, driven):
+    driven.in_page("overlay", RECORD_FLASH_STARTS)
     with ScreenProbe(desktop, flash_regions()) as probe:
         driven.in_page("main", "document.getElementById('test-now').click()")
-        # Without a GPU the first text the overlay draws can take a moment to reach the screen.
-        probe.wait_for(lambda p: p.shown, timeout=10, what="a test flash on screen and gone again")
+        # On a busy machine the order can take seconds to reach the overlay, and without a GPU
+        # the first text it draws a moment more to reach the screen: each is waited for apart.
+        wait_until(lambda: driven.in_page("overlay", FLASH_STARTS), 30, what="the overlay to show the flash")
+        probe.wait_for(lambda p: p.shown, timeout=30,
+                       what="a test flash on screen and gone again")
         flash = probe.shown[0]
         # Then watch a second more: it must not come back, and the probe must have been looking.
         probe.watch_until(flash["to"] + 1000)
@@ -115,13 +122,12 @@ def test_power_switch_clicked_through_the_overlay_starts_flashing(desktop, drive
     wait_until(lambda: driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "true",
                5, what="the power switch to turn on")
     assert driven.in_page("main", "return document.getElementById('power-label').textContent") == "Actif"
-    seen = 0
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and seen < 2:
-        if flash_pixels(desktop.screenshot(), baseline) > 100:
-            seen += 1
-            time.sleep(0.6)
-    assert seen >= 2, "scheduled test-mode flashes were seen on screen"
+    def flash_on_screen():
+        return flash_pixels(desktop.screenshot(), baseline) > 100
+    # Two flashes: the second is only looked for once the first has left the screen.
+    for number in (1, 2):
+        wait_until(flash_on_screen, 10, interval=0.02, what=f"scheduled test-mode flash {number} on screen")
+        wait_until(lambda: not flash_on_screen(), 10, interval=0.02, what=f"flash {number} to leave the screen")
     click_on_screen(desktop, driven, "#power")
     wait_until(lambda: driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "false",
                5, what="the power switch to turn off")

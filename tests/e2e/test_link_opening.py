@@ -1,7 +1,6 @@
 """Link clicks that ask for a new window go to the desktop's default handler,
 for mail, telephone and web addresses only."""
 
-import time
 from pathlib import Path
 
 import pytest
@@ -66,6 +65,10 @@ def test_qualifying_clicks_reach_the_default_handler(opened_log, href, target, m
 def test_other_clicks_are_left_to_the_web_view(opened_log, href, target, modifiers, cancel):
     driven, log = opened_log
     driven.execute(CLICK, href, target, modifiers, cancel)
-    time.sleep(1.0)
+    # A click that is opened, made after it, is handled after it: once that one is in the log,
+    # the first would have been too.
+    barrier = f"https://example.org/after?{href}"
+    driven.execute(CLICK, barrier, "_blank", {}, False)
+    wait_until(lambda: barrier in opened(log), 10, what="the click made after it to be opened")
     assert href not in opened(log)
     assert driven.execute("return location.href") == "velumetra://app/index.html"

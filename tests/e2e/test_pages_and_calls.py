@@ -11,7 +11,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop
+from harness import Desktop, wait_until
 
 PAGES = Path(os.environ.get("VELUMETRA_BUILD_DIR", "build/test")) / "pages"
 
@@ -144,29 +144,26 @@ document.body.appendChild(frame);
     assert "own pages" in seen[1]
 
 
+LISTEN_TO_PROBE = """
+window.__seen = [];
+const id = window.__VELUMETRA__.callback((record) => window.__seen.push(record));
+return window.__VELUMETRA__.invoke('event.listen', { event: 'e2e-probe', callback: id });
+"""
+
+
 def test_events_reach_listeners_of_the_addressed_window_only(driven):
-    driven.switch_to("overlay")
-    driven.execute("""
-window.__seen = [];
-const id = window.__VELUMETRA__.callback((record) => window.__seen.push(record));
-window.__VELUMETRA__.invoke('event.listen', { event: 'e2e-probe', callback: id });
-""")
-    driven.switch_to("main")
-    driven.execute("""
-window.__seen = [];
-const id = window.__VELUMETRA__.callback((record) => window.__seen.push(record));
-return window.__VELUMETRA__.invoke('event.listen', { event: 'e2e-other', callback: id });
-""")
+    for label in ("overlay", "main"):
+        driven.in_page(label, LISTEN_TO_PROBE)
     payload = {"text": "<b>«\u00a0x\u00a0»</b>", "list": [1, 2.5, None, True], "quote": "'\"`${x}`"}
     assert call(driven, "main", "event.emit_to", {"target": "overlay", "event": "e2e-probe", "payload": payload})["ok"]
-    driven.switch_to("overlay")
-    deadline = time.monotonic() + 5
-    while time.monotonic() < deadline and not driven.execute("return window.__seen.length"):
-        time.sleep(0.05)
-    seen = driven.execute("return window.__seen")
+    seen = wait_until(lambda: driven.in_page("overlay", "return window.__seen"), 5, what="the event in the overlay")
     assert len(seen) == 1 and seen[0]["event"] == "e2e-probe" and seen[0]["payload"] == payload
-    driven.switch_to("main")
-    assert driven.execute("return window.__seen") == []
+    # Events are delivered in the order they are emitted: once the one addressed to the control
+    # window has arrived there, the overlay's would have too.
+    barrier = {"barrier": True}
+    assert call(driven, "main", "event.emit_to", {"target": "main", "event": "e2e-probe", "payload": barrier})["ok"]
+    seen = wait_until(lambda: driven.in_page("main", "return window.__seen"), 5, what="the event sent after it")
+    assert [record["payload"] for record in seen] == [barrier]
 
 
 @pytest.mark.parametrize("address", ["file:///etc/hostname", "https://example.org/", "data:text/html,x"])

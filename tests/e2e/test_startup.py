@@ -2,7 +2,6 @@
 
 import os
 import subprocess
-import time
 
 import pytest
 
@@ -18,10 +17,15 @@ def desktop():
 @pytest.fixture(scope="module")
 def app(desktop):
     started = desktop.start_app()
-    wait_until(lambda: desktop.find_windows("^overlay$"), what="the overlay window")
-    time.sleep(0.5)  # let the window manager settle the frames
+    overlay = wait_until(lambda: desktop.find_windows("^overlay$"), what="the overlay window")[0]
+    wait_until(lambda: managed(desktop, overlay), what="the window manager to take the overlay")
     yield started
     started.stop()
+
+
+def managed(desktop, window) -> bool:
+    """The window manager has framed the window: it writes the frame's extents last."""
+    return "=" in desktop.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False)
 
 
 def only_window(desktop, name):
@@ -71,9 +75,9 @@ def window_beneath(desktop, app):
                                     "-name", "beneath"], env=desktop.env, stdout=out,
                                    stderr=subprocess.DEVNULL)
     try:
-        wait_until(lambda: desktop.find_windows("^beneath$"), what="the window beneath")
-        time.sleep(0.5)
-        yield desktop.geometry(desktop.find_windows("^beneath$")[0]), log
+        beneath = wait_until(lambda: desktop.find_windows("^beneath$"), what="the window beneath")[0]
+        wait_until(lambda: managed(desktop, beneath), what="the window manager to take the window beneath")
+        yield desktop.geometry(beneath), log
     finally:
         process.terminate()
         process.wait()
@@ -87,10 +91,11 @@ def test_overlay_lets_clicks_through(desktop, window_beneath):
 
 def test_overlay_is_transparent(desktop, window_beneath):
     geometry, _ = window_beneath
-    shot = desktop.screenshot()
-    # xev paints its window white; an opaque overlay would paint it over.
-    pixel = shot.getpixel((geometry["x"] + 100, geometry["y"] + 75))
-    assert min(pixel) > 240, f"expected the white window beneath, saw {pixel}"
+    # xev paints its window white; an opaque overlay would paint it over. The overlay's page is
+    # given until its first paint: a window that never lets the white through fails here.
+    point = (geometry["x"] + 100, geometry["y"] + 75)
+    wait_until(lambda: min(desktop.screenshot().getpixel(point)) > 240, 30, interval=0.2,
+               what=f"the white window beneath the overlay at {point}")
 
 
 def test_ends_cleanly_on_sigterm(desktop):

@@ -6,7 +6,6 @@ from __future__ import annotations
 import os
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 import pytest
@@ -196,14 +195,17 @@ def test_left_click_hides_a_shown_window_and_shows_a_hidden_one(screen, tray, sh
 
 
 def test_right_and_middle_clicks_leave_the_window_as_it_is(screen, tray, shown):
-    for hidden in (False, True):
-        if hidden:
-            tray.activate()
+    # Each click is followed by a left click, handled after it, which must toggle the window from
+    # where it was: had the first click toggled it too, the left click would put it back. Both
+    # kinds of click are tried on a shown and on a hidden window.
+    for click in (tray.right_click, tray.middle_click, tray.middle_click, tray.right_click):
+        was_shown = screen.shown(shown)
+        click()
+        tray.activate()
+        if was_shown:
             screen.wait_hidden(shown)
-        tray.right_click()
-        tray.middle_click()
-        time.sleep(0.5)
-        assert screen.shown(shown) is not hidden
+        else:
+            screen.wait_shown(shown)
 
 
 def test_left_click_hides_a_covered_window_then_brings_it_to_the_front(desktop, screen, tray, shown, cover_factory):
@@ -234,8 +236,10 @@ def test_show_entry_brings_the_window_to_the_front_and_never_hides_it(desktop, s
     for _ in range(2):  # a second choice must not undo the first
         tray.choose(SHOW)
         wait_until(lambda: screen.in_front_and_focused(shown, cover), 20, what="the control window in front")
-        time.sleep(0.3)
-        assert screen.shown(shown)
+    # A left click, handled after the second choice, hides the window only if that choice left it
+    # on screen.
+    tray.activate()
+    screen.wait_hidden(shown)
 
 
 def test_closing_the_window_hides_it_and_the_tray_brings_it_back_as_it_was(screen, tray, shown, driven):
@@ -247,12 +251,12 @@ def test_closing_the_window_hides_it_and_the_tray_brings_it_back_as_it_was(scree
 
     screen.close(shown)
     screen.wait_hidden(shown)
-    time.sleep(0.5)
-    assert alive(pid)
-    assert driven.app_pid() == pid
 
+    # The same program answers the tray after the close: it did not quit.
     tray.activate()
     screen.wait_shown(shown)
+    assert alive(pid)
+    assert driven.app_pid() == pid
     driven.switch_to("main")
     assert driven.execute(POWER_STATE) == "true"
     assert driven.execute("return window.__beforeClose") == "kept", "the page was not reloaded"
@@ -274,11 +278,12 @@ def test_without_a_host_it_says_so_once_and_registers_whenever_one_starts(bare_d
         wait_until(lambda: NO_HOST_LINE in app.stderr(), 20, what="the no-host line")
         tray = Tray(bare_desktop, app.pid)
         host = TrayHost(bare_desktop.env, bare_desktop.root / "late-host.jsonl")
-        for _ in range(2):  # the host starts, stops and starts again
+        # The host starts and stops three times: each registration with a new host also shows
+        # that the program has seen the one before it go.
+        for _ in range(3):
             with host:
                 wait_until(lambda: [r["service"] for r in host.registrations()] == [tray.service], 20,
                            what="the item's registration")
-            time.sleep(0.3)
         assert app.stderr().count(NO_HOST_LINE) == 1
         assert NO_HOST_LINE + "\n" in app.stderr()
         assert app.process.poll() is None

@@ -7,6 +7,7 @@ import {
   DEFAULT_TEXTS,
   EMPTY_LIST_TEXT,
   holdPublications,
+  quiet,
   storedList,
 } from './control-page.mjs';
 
@@ -27,11 +28,6 @@ function editButtonState(control, index = 0) {
 
 const PENCIL = ['M12 20h9', 'M16.5 3.5a2.12 2.12 0 0 1 3 3L7 19l-4 1 1-4Z'];
 const CHECK = ['M5 13l4 4L19 7'];
-
-/** Lets anything the page queued reach the harness before counting. */
-async function quiet(control) {
-  await control.page.evaluate(() => new Promise((done) => setTimeout(done, 60)));
-}
 
 describe('toggling', () => {
   const targets = [

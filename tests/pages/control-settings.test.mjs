@@ -2,7 +2,7 @@
 // launch-at-login switch against a stand-in service.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { controlPagesForThisFile, INITIAL_RECORD } from './control-page.mjs';
+import { controlPagesForThisFile, INITIAL_RECORD, quiet } from './control-page.mjs';
 
 const pages = controlPagesForThisFile();
 
@@ -11,10 +11,6 @@ async function openSettings(options) {
   await control.waitForConfigs(1);
   await control.page.click('#to-settings');
   return control;
-}
-
-async function quiet(control) {
-  await control.page.evaluate(() => new Promise((done) => setTimeout(done, 60)));
 }
 
 describe('number fields', () => {

@@ -22,7 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kToken = "test-token";
-constexpr auto kPatience = 20s;  // a generous bound so a fault fails instead of hanging
+// A bound so a fault fails instead of hanging: generous, since on a machine whose cores are all
+// busy each of the jitter's yields can wait a whole time slice.
+constexpr auto kPatience = 120s;
 
 // Runs posted tasks only when the test pumps it, on the test's own thread.
 class PumpedUiThread : public UiThread {

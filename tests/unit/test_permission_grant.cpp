@@ -2,6 +2,11 @@
 // which addresses the link opener may hand to the desktop.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "shell/app_config.hpp"
 
 namespace {
@@ -14,8 +19,99 @@ const auto& grant() {
   return instance;
 }
 
+// The granted operations by name, row by row of the product's table (group, then
+// each operation in the row's order): a misspelt name would leave its page refused.
 TEST(PermissionGrant, HoldsTheHundredAndOneOperations) {
-  EXPECT_EQ(grant().operation_count(), 101u);
+  const std::vector<std::pair<const char*, std::vector<const char*>>> table = {
+      {"events", {"event.emit", "event.emit_to", "event.listen", "event.unlisten"}},
+      {"launch at login",
+       {"launch_at_login.enable", "launch_at_login.disable", "launch_at_login.is_enabled"}},
+      {"self-update",
+       {"updater.check", "updater.download", "updater.install", "updater.download_and_install"}},
+      {"link opening", {"opener.open_url", "opener.reveal_item_in_dir"}},
+      {"application information",
+       {"app.name", "app.version", "app.shell_version", "app.identifier", "app.bundle_type",
+        "app.supports_multiple_windows", "app.register_listener", "app.remove_listener"}},
+      {"window queries",
+       {"window.title",
+        "window.theme",
+        "window.scale_factor",
+        "window.inner_position",
+        "window.inner_size",
+        "window.outer_position",
+        "window.outer_size",
+        "window.current_monitor",
+        "window.primary_monitor",
+        "window.available_monitors",
+        "window.monitor_from_point",
+        "window.cursor_position",
+        "window.all_windows",
+        "window.is_always_on_top",
+        "window.is_closable",
+        "window.is_decorated",
+        "window.is_enabled",
+        "window.is_focused",
+        "window.is_fullscreen",
+        "window.is_maximizable",
+        "window.is_maximized",
+        "window.is_minimizable",
+        "window.is_minimized",
+        "window.is_resizable",
+        "window.is_visible",
+        "window.activity_name",
+        "window.scene_identifier",
+        "window.toggle_maximize_from_drag_region"}},
+      {"web view queries",
+       {"webview.all_webviews", "webview.position", "webview.size", "webview.toggle_devtools"}},
+      {"menus",
+       {"menu.new",
+        "menu.append",
+        "menu.prepend",
+        "menu.insert",
+        "menu.remove",
+        "menu.remove_at",
+        "menu.items",
+        "menu.get",
+        "menu.popup",
+        "menu.create_default",
+        "menu.set_as_app_menu",
+        "menu.set_as_window_menu",
+        "menu.set_as_help_menu",
+        "menu.set_as_windows_menu",
+        "menu.text",
+        "menu.set_text",
+        "menu.is_enabled",
+        "menu.set_enabled",
+        "menu.is_checked",
+        "menu.set_checked",
+        "menu.set_accelerator",
+        "menu.set_icon"}},
+      {"tray",
+       {"tray.new", "tray.get_by_id", "tray.remove_by_id", "tray.set_icon",
+        "tray.set_icon_as_template", "tray.set_icon_with_as_template", "tray.set_menu",
+        "tray.set_show_menu_on_left_click", "tray.set_temp_dir_path", "tray.set_title",
+        "tray.set_tooltip", "tray.set_visible"}},
+      {"images", {"image.new", "image.from_bytes", "image.from_path", "image.rgba", "image.size"}},
+      {"paths",
+       {"path.resolve_directory", "path.resolve", "path.normalize", "path.join", "path.dirname",
+        "path.extname", "path.basename", "path.is_absolute"}},
+      {"resources", {"resources.close"}},
+  };
+  const std::vector<std::size_t> row_sizes = {4, 3, 4, 2, 8, 28, 4, 22, 12, 5, 8, 1};
+  ASSERT_EQ(table.size(), row_sizes.size());
+  std::set<std::string> named;
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    const auto& [group, operations] = table[row];
+    SCOPED_TRACE(group);
+    EXPECT_EQ(operations.size(), row_sizes[row]);
+    for (const char* operation : operations) {
+      EXPECT_TRUE(grant().grants(operation)) << operation;
+      named.insert(operation);
+    }
+  }
+  // Nothing beyond the table: every name is distinct and the grant holds no other.
+  EXPECT_EQ(named.size(), 101u);
+  EXPECT_EQ(grant().operation_count(), named.size());
 }
 
 TEST(PermissionGrant, DecidesByLabelOriginAndOperation) {
