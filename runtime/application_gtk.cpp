@@ -36,8 +36,18 @@ std::string data_folder(const char* base, const std::string& identifier) {
   return path.get();
 }
 
+// Our pages paint little (a static panel, one line of text per flash), and without a GPU the
+// engine's GL painting of layers runs on a software GL: it cost the web process about 90 ms of
+// CPU per flash, against about 5 ms painted by the CPU. Compositing stays on GL, which the
+// overlay needs to erase a hidden flash. The engine reads this choice from the environment it
+// gives the web process, so it is set before that process starts; a value the user set wins.
+void paint_layers_on_cpu() {
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 // Persistent web storage lives in a per-user folder named after the identifier.
 GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
+  paint_layers_on_cpu();
   const auto data = data_folder(g_get_user_data_dir(), identity.identifier);
   const auto cache = data_folder(g_get_user_cache_dir(), identity.identifier);
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(

@@ -117,9 +117,13 @@ WebView::WebView(WebKitWebContext* context, WebKitWebView* share_process_with,
       restarts_(kRestarts, kRestartSpell) {
   install_scripts(options);
   GObjectPtr<WebKitSettings> settings(settings_for(options));
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "related-view",
-                                       share_process_with, "user-content-manager", content_.get(),
-                                       "settings", settings.get(), "is-controlled-by-automation",
+  // A related view takes its context from the view it is related to, and WebKit refuses both.
+  const char* const origin = share_process_with ? "related-view" : "web-context";
+  const gpointer origin_value = share_process_with ? static_cast<gpointer>(share_process_with)
+                                                   : static_cast<gpointer>(context);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, origin, origin_value,
+                                       "user-content-manager", content_.get(), "settings",
+                                       settings.get(), "is-controlled-by-automation",
                                        options.controlled_by_automation ? TRUE : FALSE, nullptr));
   g_object_ref_sink(view_);
   if (options.transparent) {

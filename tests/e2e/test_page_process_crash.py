@@ -1,5 +1,7 @@
 """The page process of the real program killed while it runs: each window's page
-is loaded again in a new process, and the crash is said on standard error.
+is loaded again in a new process, the crash is said on standard error, and what
+the user had running comes back: the overlay flashes again, with no new order,
+and the control page shows its switch on.
 
 Started without WebDriver, which ends its session when a page process dies; what
 the new overlay page gets back is checked in the event bus's unit tests."""
@@ -9,8 +11,10 @@ import signal
 import subprocess
 
 import pytest
+from PIL import ImageChops, ImageGrab
 
 from harness import Desktop, wait_until
+from screen_probe import ScreenProbe, flash_regions
 
 
 @pytest.fixture(scope="module")
@@ -37,11 +41,49 @@ def web_processes(pid):
     return {child for child in descendants(pid) if name(child).startswith("WebKitWebProces")}
 
 
+def header_of_control_window(desktop):
+    """The right of the control page's header, where the power switch and its label are drawn
+    (the title beside them may be drawn again a pixel apart)."""
+    box = desktop.geometry(desktop.find_windows("^Velumetra$")[0])
+    region = (box["x"] + box["width"] // 2, box["y"], box["x"] + box["width"], box["y"] + 90)
+    return ImageGrab.grab(xdisplay=desktop.env["DISPLAY"]).crop(region).convert("L")
+
+
+def looks_alike(shown, expected):
+    """The same drawing: a page drawn again may differ by a few levels where it blends edges,
+    while the switch and its label, turned, differ by far more in hundreds of pixels."""
+    return sum(1 for level in ImageChops.difference(shown, expected).getdata() if level > 40) < 20
+
+
+def turn_power_on(desktop):
+    """The user's way: Tab to the switch, Space; then a click beside it, so that no focus ring
+    is part of what the header shows."""
+    window = desktop.find_windows("^Velumetra$")[0]
+    desktop.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+    stopped = header_of_control_window(desktop)
+    desktop.run(["xdotool", "key", "--clearmodifiers", "Tab", "space"])
+    wait_until(lambda: not looks_alike(header_of_control_window(desktop), stopped), 10, interval=0.1,
+               what="the power switch to show it is on")
+    box = desktop.geometry(window)
+    desktop.click(box["x"] + box["width"] // 2, box["y"] + box["height"] - 20)
+    return stopped
+
+
+def wait_flash(desktop, timeout, what):
+    # Flashes come every 8-12 s at the start-up settings and last 12 ms: the probe sees them.
+    with ScreenProbe(desktop, flash_regions()) as probe:
+        probe.wait_for(lambda p: p.shown, timeout=timeout, what=what)
+
+
 def test_killed_page_process_is_replaced_and_said(desktop):
     app = desktop.start_app()
     try:
         # Pages first: a process killed before its page has loaded is not the case here.
         desktop.wait_control_window_painted()
+        stopped = turn_power_on(desktop)
+        wait_flash(desktop, 40, "a flash once the power switch is on")
+        running = header_of_control_window(desktop)
+        assert not looks_alike(running, stopped), "the switch shows it is on"
         # Both pages share one process: killing it takes both down at once.
         first = wait_until(lambda: web_processes(app.pid), 30, what="the page process")
         assert len(first) == 1, f"both pages should share one page process, found {sorted(first)}"
@@ -53,5 +95,9 @@ def test_killed_page_process_is_replaced_and_said(desktop):
                        in app.stderr(), 10, what=f"the {label} window's crash on standard error")
         assert app.process.poll() is None
         assert not (web_processes(app.pid) & first)
+        # No order is sent again: the overlay flashes from what it was last told.
+        wait_flash(desktop, 40, "a flash from the overlay's new page")
+        wait_until(lambda: looks_alike(header_of_control_window(desktop), running), 30, interval=0.2,
+                   what="the new control page to show the switch on")
     finally:
         app.stop()

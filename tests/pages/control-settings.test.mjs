@@ -125,27 +125,72 @@ describe('colours, positions and test mode', () => {
     });
   }
 
-  test('a reload brings every control back to its initial value', async () => {
+  // Both pages share one page process: after a crash both are loaded again and the overlay gets
+  // its last settings and order back from the shell, so the control page must show those.
+  test('a reload brings every control back as it was last sent, the switch too, with no order', async () => {
     const control = await openSettings();
     await control.page.fill('#font-size', '80');
+    await control.page.fill('#min-interval', '0,5');
     await control.page.fill('#color', '#123456');
     await control.page.click('#test-mode');
     await control.page.click('#pause-full-screen');
     await control.page.locator('#pos-grid label').nth(1).click();
-    await control.waitForConfigs(6);
+    await control.page.click('#to-messages');
+    await control.page.click('#power');
+    await control.session.waitFor(() => control.orders().length === 1, 'vel-start');
+    const sent = control.lastConfig();
+    const configs = control.configs().length;
     await control.reload();
-    await control.waitForConfigs(7);
-    assert.deepEqual(control.lastConfig(), INITIAL_RECORD);
+    await control.waitForConfigs(configs + 1);
+    await quiet(control);
+    assert.deepEqual(control.lastConfig(), sent);
+    assert.deepEqual(control.orders(), ['vel-start'], 'the reloaded page sends no order');
     const shown = await control.page.evaluate(() => ({
       fontSize: document.getElementById('font-size').value,
+      minInterval: document.getElementById('min-interval').value,
       color: document.getElementById('color').value,
       testMode: document.getElementById('test-mode').getAttribute('aria-checked'),
       pause: document.getElementById('pause-full-screen').getAttribute('aria-checked'),
       cell1: document.querySelector('#pos-grid input[data-pos="1"]').checked,
+      power: document.getElementById('power').getAttribute('aria-checked'),
+      powerLabel: document.getElementById('power-label').textContent,
     }));
-    assert.deepEqual(shown, { fontSize: '35', color: '#ffffff', testMode: 'false', pause: 'true', cell1: false });
-    assert.equal(await control.stored(), null, 'settings are never stored');
+    assert.deepEqual(shown, {
+      fontSize: '80',
+      minInterval: '0,5',
+      color: '#123456',
+      testMode: 'true',
+      pause: 'false',
+      cell1: true,
+      power: 'true',
+      powerLabel: 'Actif',
+    });
+    // An arrow step starts from the text brought back, not from the field's default.
+    await control.page.click('#to-settings');
+    await control.page.focus('#font-size');
+    await control.page.keyboard.press('ArrowUp');
+    await control.waitForConfigs(configs + 2);
+    assert.equal(control.lastConfig().fontSize, 81);
+    assert.equal(await control.stored(), null, 'settings are never stored beyond the session');
   });
+
+  // [what, the kept copy]: a copy the page cannot use leaves the controls it names at their defaults.
+  const damaged = [
+    ['not JSON', '{"font-size": '],
+    ['values of the wrong kind', '{"font-size":"4e5x","color":7,"test-mode":"yes","power":1,"positions":[true]}'],
+    ['not an object', '"80"'],
+  ];
+  for (const [what, kept] of damaged) {
+    test(`a kept copy that is ${what} leaves the defaults, stopped`, async () => {
+      const control = await openSettings();
+      const configs = control.configs().length;
+      await control.page.evaluate((text) => sessionStorage.setItem('velumetra.controls.v1', text), kept);
+      await control.reload();
+      await control.waitForConfigs(configs + 1);
+      assert.deepEqual(control.lastConfig(), INITIAL_RECORD);
+      assert.equal(await control.page.getAttribute('#power', 'aria-checked'), 'false');
+    });
+  }
 });
 
 describe('launch at login', () => {

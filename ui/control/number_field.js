@@ -6,6 +6,11 @@
 // Everything a user may have on the way to a number: "", "-", "0,", ",5", "12.5".
 const DRAFT = /^-?\d*(?:[.,]\d*)?$/;
 
+/** Whether a field could show this text: a number, or one on its way. */
+export function isNumberDraft(text) {
+  return DRAFT.test(String(text).trim());
+}
+
 /** The field's text read as a decimal number, either separator; empty or unfinished text gives 0. */
 export function parseDecimal(text) {
   const value = Number.parseFloat(String(text).trim().replace(',', '.'));
@@ -32,7 +37,7 @@ function stepped(field, direction) {
 export function attachNumberField(field, changed) {
   let accepted = field.value;
   field.addEventListener('input', () => {
-    if (DRAFT.test(field.value.trim())) {
+    if (isNumberDraft(field.value)) {
       accepted = field.value;
       changed();
       return;

@@ -1,5 +1,5 @@
 // The Flash settings sent to the overlay: read from the controls and the list at the moment of
-// sending, never kept anywhere else.
+// sending.
 import { emitTo } from '../shared/event.js';
 import { parseDecimal } from './number_field.js';
 
@@ -46,9 +46,15 @@ export function reason(error) {
   return error instanceof Error ? error.message : String(error);
 }
 
-/** A publisher bound to the page: each call sends one complete record and settles with its emit. */
-export function createPublisher(doc, entries) {
-  const publish = () => emitTo('overlay', 'vel-config', buildFlashSettings(doc, entries));
+/**
+ * A publisher bound to the page: each call sends one complete record and settles with its emit.
+ * `beforeSend` runs first, every time (the page keeps its controls as they were sent).
+ */
+export function createPublisher(doc, entries, { beforeSend = () => {} } = {}) {
+  const publish = () => {
+    beforeSend();
+    return emitTo('overlay', 'vel-config', buildFlashSettings(doc, entries));
+  };
   // Most publications are not waited for; their failure still deserves a line in the console,
   // with the reason as text so that it reads the same in every console.
   const publishInBackground = () => {
