@@ -6,7 +6,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import wait_until
 from screen_probe import (CELLS, FLASH_STARTS, OUTER_CELLS, RECORD_FLASH_STARTS, ScreenProbe,
                           flash_regions, frame_interval, match_flashes)
 
@@ -45,12 +45,6 @@ return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 """, selector)
     client = desktop.geometry(desktop.find_windows("^Velumetra$")[0])
     desktop.click(client["x"] + int(rect["x"]), client["y"] + int(rect["y"]))
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
 
 
 @pytest.fixture

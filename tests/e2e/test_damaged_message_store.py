@@ -5,7 +5,7 @@ import json
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import wait_until
 
 KEY = "velumetra.messages.v1"
 BACKUP = "velumetra.messages.v1.unreadable"
@@ -40,12 +40,6 @@ DAMAGED = [
      '{"id":"a","text":"Seul","active":true}',
      [[text, index < 5] for index, text in enumerate(DEFAULTS)]),
 ]
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
 
 
 def wait_list(driven):

@@ -6,15 +6,9 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop, stop_process, wait_until
+from harness import stop_process, wait_until
 
 WAYLAND_SOCKET = "velumetra-wayland-0"
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
 
 
 @pytest.fixture(scope="module")

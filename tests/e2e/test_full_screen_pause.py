@@ -5,9 +5,6 @@ back by the page's own `flash-paused` events, so each phase waits for what the s
 for a time."""
 
 import contextlib
-import time
-
-import pytest
 
 from harness import Desktop, stop_process, wait_until
 from screen_probe import FLASH_STARTS, RECORD_FLASH_STARTS
@@ -73,12 +70,6 @@ def wait_counts(driven, what, flashes=0, paused=0, since=(0, 0), timeout=30):
         now = counts(driven)
         return now if now[0] >= since[0] + flashes and now[1] >= since[1] + paused else None
     return wait_until(reached, timeout, interval=0.1, what=what)
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
 
 
 @contextlib.contextmanager

@@ -3,7 +3,7 @@ and under keyboard focus, hidden again once a mouse click is done with."""
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import wait_until
 
 ACTIONS_OPACITY = """
 const item = document.querySelectorAll('#msg-list li.msg')[arguments[0]];
@@ -14,12 +14,6 @@ FOCUSED_ITEM = """
 const item = document.activeElement && document.activeElement.closest('#msg-list li.msg');
 return item ? [...document.querySelectorAll('#msg-list li.msg')].indexOf(item) : -1;
 """
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
 
 
 @pytest.fixture(scope="module")

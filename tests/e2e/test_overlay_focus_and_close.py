@@ -4,16 +4,10 @@ the overlay leaves it on screen, flashing."""
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import wait_until
 
 FLASHED = "return document.getElementById('flash').textContent"
 FLASH_HIDDEN = "return document.getElementById('flash').style.opacity === '0'"
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
 
 
 @pytest.fixture(scope="module")

@@ -10,17 +10,10 @@ import os
 import signal
 import subprocess
 
-import pytest
 from PIL import ImageChops, ImageGrab
 
-from harness import Desktop, wait_until
+from harness import wait_until
 from screen_probe import ScreenProbe, flash_regions
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
 
 
 def descendants(pid):

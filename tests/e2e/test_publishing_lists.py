@@ -2,11 +2,9 @@
 thousand long messages, a text with half a UTF-16 pair; and a publication the
 program does refuse is said in the page console."""
 
-from pathlib import Path
-
 import pytest
 
-from harness import Desktop, wait_until
+from harness import wait_until
 
 KEY = "velumetra.messages.v1"
 COUNT, LENGTH = 10_000, 300
@@ -41,12 +39,6 @@ location.reload();
 REFUSE_PUBLICATIONS = """
 String.prototype.toWellFormed = function () { return String.fromCharCode(0xd800); };
 """
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
 
 
 @pytest.fixture

@@ -5,13 +5,7 @@ import subprocess
 
 import pytest
 
-from harness import BROKEN_CONTEXT_BINARY, SCREEN, STARTED_LINE, Desktop, wait_until
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
+from harness import BROKEN_CONTEXT_BINARY, SCREEN, STARTED_LINE, wait_until
 
 
 @pytest.fixture(scope="module")

@@ -124,12 +124,6 @@ def cover_factory():
 # --- one program under WebDriver, with the host up before it ---------------------------
 
 @pytest.fixture(scope="module")
-def desktop():
-    with Desktop() as running:
-        yield running
-
-
-@pytest.fixture(scope="module")
 def host(desktop):
     with TrayHost(desktop.env, desktop.root / "tray-host.jsonl") as running:
         yield running

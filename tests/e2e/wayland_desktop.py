@@ -22,7 +22,6 @@ import socket
 import struct
 import subprocess
 import time
-from pathlib import Path
 
 from harness import LEAK_SUPPRESSIONS, Desktop, free_port, wait_until
 
