@@ -217,7 +217,7 @@ bool WebView::decide_navigation(WebKitNavigationPolicyDecision* decision) {
     case NavigationRule::refuse:
       break;
   }
-  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  refuse(WEBKIT_POLICY_DECISION(decision), uri);
   return TRUE;
 }
 
@@ -226,8 +226,20 @@ bool WebView::decide_response(WebKitResponsePolicyDecision* decision) {
   const std::string uri =
       webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   if (is_own_page(own_page_, uri)) return FALSE;
-  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  refuse(WEBKIT_POLICY_DECISION(decision), uri);
   return TRUE;
+}
+
+// Said on the standard error because a refused navigation is otherwise invisible: it is how one
+// finds why a link did nothing, and the only sign that the refusal has happened. A data address
+// can be megabytes long: its start is enough to recognise it.
+void WebView::refuse(WebKitPolicyDecision* decision, const std::string& uri) {
+  webkit_policy_decision_ignore(decision);
+  constexpr std::size_t kShown = 200;
+  const bool cut = uri.size() > kShown;
+  std::fprintf(stderr, "[velumetra] %s window: stayed on its page instead of going to %.*s%s\n",
+               label_.c_str(), static_cast<int>(cut ? kShown : uri.size()), uri.data(),
+               cut ? "..." : "");
 }
 
 void WebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

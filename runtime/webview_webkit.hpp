@@ -68,6 +68,7 @@ class WebView {
                                         gpointer self);
   bool decide_navigation(WebKitNavigationPolicyDecision* decision);
   bool decide_response(WebKitResponsePolicyDecision* decision);
+  void refuse(WebKitPolicyDecision* decision, const std::string& uri);
   // Loads the window's own page again after it was lost; false once the budget is spent.
   bool restore_page(const std::string& why);
   void install_scripts(const WebViewOptions& options);

@@ -6,7 +6,6 @@ import http.server
 import os
 import re
 import threading
-import time
 from pathlib import Path
 
 import pytest
@@ -166,11 +165,31 @@ def test_events_reach_listeners_of_the_addressed_window_only(driven):
     assert [record["payload"] for record in seen] == [barrier]
 
 
-@pytest.mark.parametrize("address", ["file:///etc/hostname", "https://example.org/", "data:text/html,x"])
-def test_the_windows_never_leave_our_pages(driven, address):
+def refusals(driven, address):
+    """How many times the program has said it kept the control window from going to the address."""
+    said = (driven.desktop.root / "driver.err").read_text(errors="replace")
+    return said.count(f"main window: stayed on its page instead of going to {address}\n")
+
+
+@pytest.mark.parametrize("address, judged_by_us", [
+    ("file:///etc/hostname", False),  # the engine itself never lets our scheme reach local files
+    ("https://example.org/", True),
+    ("data:text/html,x", True),
+])
+def test_the_windows_never_leave_our_pages(driven, address, judged_by_us):
     driven.switch_to("main")
-    driven.execute("window.__stillHere = true; location.href = arguments[0];", address)
-    time.sleep(0.5)
+    # A second navigation, refused by us, follows the first: navigations are judged in order, so
+    # once it is refused the first has been judged too, whoever judged it.
+    barrier = "data:text/html,after"
+    before = refusals(driven, address), refusals(driven, barrier)
+    driven.execute("""
+const [address, barrier] = arguments;
+window.__stillHere = true;
+location.href = address;
+setTimeout(() => { location.href = barrier; }, 0);
+""", address, barrier)
+    wait_until(lambda: refusals(driven, barrier) > before[1], 10, what="the later navigation refused")
+    assert refusals(driven, address) == before[0] + (1 if judged_by_us else 0)
     assert driven.execute("return [location.href, window.__stillHere === true]") == [
         "velumetra://app/index.html", True]
 
