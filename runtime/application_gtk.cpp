@@ -45,9 +45,21 @@ void paint_layers_on_cpu() {
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
+// Every flash leaves some script garbage behind (the overlay page's strings and callbacks). The
+// script engine lets a page's heap take at least 32 MB before collecting it, and with pages as
+// small as ours that floor is all there is: at the fastest rhythm the web process grew by about
+// 1.5 kB a flash for half an hour before the first collection, and a soak took that for a leak.
+// A 2 MB floor has it collected every few thousand flashes at most, which costs a few
+// milliseconds each time. Read by the engine in the web process, so set before it starts; a
+// value the user set wins.
+void collect_page_garbage_early() {
+  g_setenv("JSC_largeHeapSize", "2097152", FALSE);
+}
+
 // Persistent web storage lives in a per-user folder named after the identifier.
 GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
   paint_layers_on_cpu();
+  collect_page_garbage_early();
   const auto data = data_folder(g_get_user_data_dir(), identity.identifier);
   const auto cache = data_folder(g_get_user_cache_dir(), identity.identifier);
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
