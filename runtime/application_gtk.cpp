@@ -45,13 +45,13 @@ void paint_layers_on_cpu() {
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
-// Every flash leaves some script garbage behind (the overlay page's strings and callbacks). The
-// script engine lets a page's heap take at least 32 MB before collecting it, and with pages as
-// small as ours that floor is all there is: at the fastest rhythm the web process grew by about
-// 1.5 kB a flash for half an hour before the first collection, and a soak took that for a leak.
-// A 2 MB floor has it collected every few thousand flashes at most, which costs a few
-// milliseconds each time. Read by the engine in the web process, so set before it starts; a
-// value the user set wins.
+// Every flash leaves a little script garbage (strings, frame callbacks) in the web process. Until
+// a heap has reached a floor of 32 MB the script engine does not collect it, and our pages live in
+// a few megabytes: at the fastest rhythm the web process grew by 1.6 kB a flash, 28 MB in 20
+// minutes with no collection yet: memory held for nothing by a program meant to run for weeks.
+// With a 2 MB floor it is collected every thousand flashes or so; the growth fell to about 50 B a
+// flash, for no measurable CPU. Read by the engine in the web process, so set before that process
+// starts; a value the user set wins.
 void collect_page_garbage_early() {
   g_setenv("JSC_largeHeapSize", "2097152", FALSE);
 }
