@@ -50,8 +50,8 @@ void paint_layers_on_cpu() {
 // a few megabytes: at the fastest rhythm the web process grew by 1.6 kB a flash, 28 MB in 20
 // minutes with no collection yet: memory held for nothing by a program meant to run for weeks.
 // With a 2 MB floor it is collected every thousand flashes or so; over 30 minutes the growth fell
-// to 0.2 kB a flash, for no measurable CPU. Read by the engine in the web process, so set before that process
-// starts; a value the user set wins.
+// to 0.2 kB a flash, for no measurable CPU. Read by the engine in the web process, so set before
+// that process starts; a value the user set wins.
 void collect_page_garbage_early() {
   g_setenv("JSC_largeHeapSize", "2097152", FALSE);
 }
