@@ -45,9 +45,21 @@ void paint_layers_on_cpu() {
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
+// Every flash leaves a little script garbage (strings, frame callbacks) in the web process. Until
+// a heap has reached a floor of 32 MB the script engine does not collect it, and our pages live in
+// a few megabytes: at the fastest rhythm the web process grew by 1.6 kB a flash, 28 MB in 20
+// minutes with no collection yet: memory held for nothing by a program meant to run for weeks.
+// With a 2 MB floor it is collected every thousand flashes or so; over 30 minutes the growth fell
+// to 0.2 kB a flash, for no measurable CPU. Read by the engine in the web process, so set before
+// that process starts; a value the user set wins.
+void collect_page_garbage_early() {
+  g_setenv("JSC_largeHeapSize", "2097152", FALSE);
+}
+
 // Persistent web storage lives in a per-user folder named after the identifier.
 GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
   paint_layers_on_cpu();
+  collect_page_garbage_early();
   const auto data = data_folder(g_get_user_data_dir(), identity.identifier);
   const auto cache = data_folder(g_get_user_cache_dir(), identity.identifier);
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(

@@ -113,9 +113,9 @@ class App:
 class Driven:
     """The program started by WebKitWebDriver, with a W3C WebDriver session on it."""
 
-    def __init__(self, desktop: "Desktop", port: int, driver: subprocess.Popen, binary: str = BINARY):
+    def __init__(self, desktop: "Desktop", port: int, driver: subprocess.Popen, binary: str | None = None):
         self.desktop = desktop
-        self.binary = binary
+        self.binary = binary or BINARY
         self.base = f"http://127.0.0.1:{port}"
         self.driver = driver
         self.session = None
@@ -327,7 +327,9 @@ class Desktop:
         return "window id" in out
 
     # --- the program ------------------------------------------------------------------
-    def start_app(self, binary: str = BINARY, extra_env=None, wait=True) -> App:
+    # The binary defaults to BINARY as it is when called: the benchmarks point it at the release build.
+    def start_app(self, binary: str | None = None, extra_env=None, wait=True) -> App:
+        binary = binary or BINARY
         env = dict(self.env, **(extra_env or {}))
         stdout = self.root / f"app-{len(self.processes)}.out"
         stderr = self.root / f"app-{len(self.processes)}.err"
@@ -339,7 +341,7 @@ class Desktop:
         return app
 
     @contextlib.contextmanager
-    def driven_app(self, extra_env=None, binary: str = BINARY):
+    def driven_app(self, extra_env=None, binary: str | None = None):
         port = free_port()
         env = dict(self.env, VELUMETRA_AUTOMATION="1", **(extra_env or {}))
         driver = self._spawn(["WebKitWebDriver", f"--port={port}"], env=env,
