@@ -193,11 +193,12 @@ TEST_F(CallEngineTest, CallsOfOneServiceRunInTheOrderMadeWhateverTheirTiming) {
   bool entry = false;  // what a quick on/off/on/off does to the file system
   std::atomic<int> running{0};
   bool overlapped = false;
+  // A busy spin of random length, not yields: each yield on a loaded machine can hand the core
+  // away for a whole time slice, and 1,500 calls of them outlasted the test's time limit.
   auto jitter = [](int seed) {
     std::minstd_rand random(static_cast<unsigned>(seed));
-    for (int spins = static_cast<int>(random() % 200); spins > 0; --spins) {
-      std::this_thread::yield();
-    }
+    volatile unsigned sink = 0;
+    for (auto spins = random() % 20000; spins > 0; --spins) sink = sink + 1;
   };
   auto step = [&](bool on) {
     return [&, on](const Json& args, CallContext&) -> Result<Json> {
