@@ -197,14 +197,11 @@ function escapeRegExp(text) {
 }
 
 /**
- * Holds the control page's vel-config emits while `hold` is on; `release()` lets the held ones
- * through, in order. The overlay receives nothing of a held emit until then.
- */
-/**
  * Waits until the page has nothing more on its way to the native side: a turn of the page's event
- * loop (a message-channel task, which a paused clock does not hold) and one of ours, repeated until
- * a round brings no new call and no new answer. Calls a test holds stay held; whatever the page
- * would send without them has arrived, so a negative check after this can see its own failure.
+ * loop (a message-channel task, which a paused clock does not hold), every call it made by then
+ * recorded, and a turn of ours, repeated until a round brings no new call and no new answer. Calls a
+ * test holds stay held; whatever the page would send without them has arrived, so a negative check
+ * after this can see its own failure.
  */
 export async function quiet(control) {
   const { session, page } = control;
@@ -221,10 +218,15 @@ export async function quiet(control) {
           channel.port2.postMessage(null);
         }),
     );
+    await control.main.callsDelivered();
     await new Promise((done) => setImmediate(done));
   } while (state() !== before);
 }
 
+/**
+ * Holds the control page's vel-config emits while `hold` is on; `release()` lets the held ones
+ * through, in order. The overlay receives nothing of a held emit until then.
+ */
 export function holdPublications(session) {
   const held = [];
   const gate = { holding: true, count: () => held.length };

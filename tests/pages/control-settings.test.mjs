@@ -58,6 +58,10 @@ describe('number fields', () => {
     await control.page.keyboard.press('ArrowUp');
     await control.page.fill('#duration', '5');
     await control.page.keyboard.press('ArrowDown');
+    // Records arrive in the order made, so once the record of this later edit is in, a step the arrows
+    // wrongly took at a bound would be in too.
+    await control.page.fill('#font-size', '100');
+    await control.waitForConfigs(5);
     await quiet(control);
     assert.deepEqual(
       control.configs().slice(1).map(({ fontSize, durationMs }) => [fontSize, durationMs]),
@@ -65,6 +69,7 @@ describe('number fields', () => {
         [36, 12],
         [120, 12],
         [120, 5],
+        [100, 5],
       ],
     );
   });

@@ -59,6 +59,7 @@
 //   win.listening()              event names the current document listens to
 //   win.waitForListeners(...events)
 //   win.waitForConsole(textOrRegExp)  the first console entry matching
+//   win.callsDelivered()         resolves once every call the page already made has been recorded
 //   win.received(event?)         payloads delivered to this window (of one event)
 //   win.queueRandom(...values)   Math.random hands these out first, then the seeded sequence
 //   win.randomDraws()            every value Math.random returned so far
@@ -135,6 +136,18 @@ class PageWindow {
     );
     this.#deliveries = run;
     return run;
+  }
+
+  /**
+   * Resolves once every call this page has already posted is in `session.calls`: the host binding
+   * hands its calls to us in the order they were made, so one more, refused unrecorded for want of
+   * the token, comes in behind them.
+   */
+  callsDelivered() {
+    return this.page.evaluate(
+      ([binding, probe]) => window[binding](window.__velumetraTest.documentId, probe).then(() => {}),
+      [hostBinding, '{}'],
+    );
   }
 
   listening() {
