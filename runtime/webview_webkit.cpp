@@ -117,14 +117,15 @@ WebView::WebView(WebKitWebContext* context, WebKitWebView* share_process_with,
       restarts_(kRestarts, kRestartSpell) {
   install_scripts(options);
   GObjectPtr<WebKitSettings> settings(settings_for(options));
-  // A related view takes its context from the view it is related to, and WebKit refuses both.
+  // A related view takes its context, and whether automation drives it, from the view it is
+  // related to; WebKit refuses either being given again.
   const char* const origin = share_process_with ? "related-view" : "web-context";
   const gpointer origin_value = share_process_with ? static_cast<gpointer>(share_process_with)
                                                    : static_cast<gpointer>(context);
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, origin, origin_value,
-                                       "user-content-manager", content_.get(), "settings",
-                                       settings.get(), "is-controlled-by-automation",
-                                       options.controlled_by_automation ? TRUE : FALSE, nullptr));
+  const gboolean automated = options.controlled_by_automation && !share_process_with;
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, origin, origin_value, "user-content-manager", content_.get(),
+      "settings", settings.get(), "is-controlled-by-automation", automated, nullptr));
   g_object_ref_sink(view_);
   if (options.transparent) {
     const GdkRGBA clear = {0, 0, 0, 0};

@@ -353,6 +353,12 @@ class Desktop:
         finally:
             driven.close()
 
+    def driven_output(self) -> str:
+        """What the program under WebDriver has written to its standard error so far, its pages'
+        console lines among it."""
+        path = self.root / "driver.err"
+        return path.read_text(errors="replace") if path.exists() else ""
+
     # --- looking and touching ---------------------------------------------------------
     def run(self, command, check=True, env=None) -> str:
         result = subprocess.run(command, env=env or self.env, capture_output=True, text=True, timeout=30)

@@ -167,8 +167,7 @@ def test_events_reach_listeners_of_the_addressed_window_only(driven):
 
 def refusals(driven, address):
     """How many times the program has said it kept the control window from going to the address."""
-    said = (driven.desktop.root / "driver.err").read_text(errors="replace")
-    return said.count(f"main window: stayed on its page instead of going to {address}\n")
+    return driven.desktop.driven_output().count(f"main window: stayed on its page instead of going to {address}\n")
 
 
 @pytest.mark.parametrize("address, judged_by_us", [

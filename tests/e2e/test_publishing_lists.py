@@ -65,11 +65,6 @@ def click_in_main(driven, element_id):
     driven.in_page("main", "document.getElementById(arguments[0]).click()", element_id)
 
 
-def console(desktop) -> str:
-    """The pages' console lines, which the program writes to its standard error."""
-    return (desktop.root / "driver.err").read_text(errors="replace")
-
-
 def test_ten_thousand_long_messages_publish_and_flash(driven):
     driven.in_page("main", SEED_LONG_LIST, KEY, COUNT, LENGTH)
     # Drawing ten thousand items takes the page a long while on a busy machine.
@@ -102,8 +97,8 @@ def test_half_a_utf16_pair_does_not_stop_publication(driven):
 def test_a_refused_publication_is_said_in_the_console(desktop, driven):
     driven.in_page("main", REFUSE_PUBLICATIONS)
     driven.in_page("main", "document.querySelector('#msg-list li.msg').click()")
-    wait_until(lambda: "[velumetra] settings not published: the call is not valid JSON" in console(desktop), 30,
+    wait_until(lambda: "[velumetra] settings not published: the call is not valid JSON" in desktop.driven_output(), 30,
                what="the refused publication in the console")
     click_in_main(driven, "power")
-    wait_until(lambda: "[velumetra] vel-start not sent: the call is not valid JSON" in console(desktop), 30,
+    wait_until(lambda: "[velumetra] vel-start not sent: the call is not valid JSON" in desktop.driven_output(), 30,
                what="the order that could not follow it, in the console")

@@ -77,12 +77,6 @@ def install_bundle(releases, parent: Path) -> Path:
     return bundle
 
 
-def console(desktop) -> str:
-    """The pages' console lines of the program under WebDriver (WebKit writes them to stderr)."""
-    path = desktop.root / "driver.err"
-    return path.read_text(errors="replace") if path.exists() else ""
-
-
 def count_flashes(desktop, baseline, wanted, seconds):
     seen = 0
     deadline = time.monotonic() + seconds
@@ -105,7 +99,7 @@ def test_a_bundle_installs_the_newer_release_and_keeps_flashing(desktop, release
     bundle = install_bundle(releases, tmp_path / "apps")
     with server(releases, gate="package") as updates:
         with desktop.driven_app(extra_env=LOOPBACK, binary=str(bundle / "velumetra")) as driven:
-            wait_until(lambda: FOUND in console(desktop), 60, what="the newer release found")
+            wait_until(lambda: FOUND in desktop.driven_output(), 60, what="the newer release found")
             wait_until(lambda: updates.requested(f"/{PACKAGE}"), 30, what="the package asked for")
 
             # The package is held back: the program is at work on it, and usable meanwhile.
@@ -120,9 +114,9 @@ def test_a_bundle_installs_the_newer_release_and_keeps_flashing(desktop, release
             assert count_flashes(desktop, baseline, 2, 15) >= 2, "flashes while the package downloads"
 
             updates.open_gate("package")
-            wait_until(lambda: INSTALLED in console(desktop), 120, what="the update installed")
+            wait_until(lambda: INSTALLED in desktop.driven_output(), 120, what="the update installed")
             assert count_flashes(desktop, baseline, 1, 10) >= 1, "flashes after the install"
-            output = console(desktop)
+            output = desktop.driven_output()
             assert output.index(FOUND) < output.index(INSTALLED)
             assert SKIPPED not in output
 
@@ -151,8 +145,8 @@ def test_download_events_arrive_in_order_and_a_program_outside_a_bundle_installs
     with server(releases) as updates:
         # Run from the build tree: no bundle marker beside it, so nothing may be replaced.
         with desktop.driven_app(extra_env=LOOPBACK, binary=OLD) as driven:
-            wait_until(lambda: SKIPPED in console(desktop), 60, what="the page's update flow to end")
-            assert NO_BUNDLE in console(desktop)
+            wait_until(lambda: SKIPPED in desktop.driven_output(), 60, what="the page's update flow to end")
+            assert NO_BUNDLE in desktop.driven_output()
             assert not updates.requested(f"/{PACKAGE}"), "nothing is downloaded for a program outside a bundle"
 
             driven.switch_to("main")
@@ -195,7 +189,10 @@ def test_quit_does_not_wait_for_a_server_that_never_answers(desktop, releases):
         peer = quit_duration(desktop, OLD, lambda: updates.requested("/latest.json"))
     with SilentListener(port=PORT) as silent:
         hanging = quit_duration(desktop, OLD, lambda: silent.accepted)
-    assert hanging < peer + 1.0, f"quit took {hanging:.2f} s with a silent server, {peer:.2f} s without"
+    # A quit that waited for the server would wait out the minute a transfer may stall; the ten
+    # seconds left for a loaded machine, where tearing the page processes down alone varies by
+    # seconds, stay far below that.
+    assert hanging < peer + 10.0, f"quit took {hanging:.2f} s with a silent server, {peer:.2f} s without"
 
 
 def test_an_endpoint_that_is_not_https_stops_the_start(desktop):

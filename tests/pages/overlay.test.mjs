@@ -195,7 +195,7 @@ describe('page load', () => {
     });
     const overlay = await session.openPage('overlay');
     entry.overlay = overlay;
-    const ready = await overlay.waitForConsole('[velumetra-spike] overlay ready');
+    const ready = await overlay.waitForConsole('[velumetra] overlay ready');
     const listens = session.callsOf('event.listen', 'overlay');
     assert.deepEqual(listens.map((call) => call.args.event).sort(), [...events].sort());
     assert.ok(
@@ -228,7 +228,7 @@ describe('page load', () => {
     assert.equal((await flashLog(overlay, '1')).length, 1);
     assert.deepEqual(
       overlay.console.map((line) => line.text),
-      ['[velumetra-spike] overlay ready'],
+      ['[velumetra] overlay ready'],
     );
   });
 

@@ -156,4 +156,4 @@ listen('vel-flash-now', () => engine.flashOnce(true)).catch(ignoreFailure);
 listen('vel-full-screen', ({ payload }) =>
   engine.setFullScreenInFront(payload?.fullScreen === true),
 ).catch(ignoreFailure);
-console.log('[velumetra-spike] overlay ready');
+console.log('[velumetra] overlay ready');
