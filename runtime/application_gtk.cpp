@@ -56,10 +56,22 @@ void collect_page_garbage_early() {
   g_setenv("JSC_largeHeapSize", "2097152", FALSE);
 }
 
+// Each flash runs a few lines of script, and the engine compiles the hot ones again and again in
+// faster tiers, keeping code and profiles it never needs: that made most of the web process's
+// remaining growth, 0.3-0.4 kB a flash over the first quarter hour. Interpreted, the growth fell
+// to 0.05-0.2 kB a flash and the process started 2 MB smaller, side by side at the fastest rhythm
+// and in test mode; it costs about 1.5 ms of CPU per flash (13 %), a flash being mostly
+// compositing. Read by the engine in the web process, so set before that process starts; a value
+// the user set wins.
+void interpret_page_scripts() {
+  g_setenv("JSC_useJIT", "0", FALSE);
+}
+
 // Persistent web storage lives in a per-user folder named after the identifier.
 GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
   paint_layers_on_cpu();
   collect_page_garbage_early();
+  interpret_page_scripts();
   const auto data = data_folder(g_get_user_data_dir(), identity.identifier);
   const auto cache = data_folder(g_get_user_cache_dir(), identity.identifier);
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
