@@ -56,13 +56,13 @@ void collect_page_garbage_early() {
   g_setenv("JSC_largeHeapSize", "2097152", FALSE);
 }
 
-// Each flash runs a few lines of script, and the engine compiles the hot ones again and again in
-// faster tiers, keeping code and profiles it never needs: that made most of the web process's
-// remaining growth, 0.3-0.4 kB a flash over the first quarter hour. Interpreted, the growth fell
-// to 0.05-0.2 kB a flash and the process started 2 MB smaller, side by side at the fastest rhythm
-// and in test mode; it costs about 1.5 ms of CPU per flash (13 %), a flash being mostly
-// compositing. Read by the engine in the web process, so set before that process starts; a value
-// the user set wins.
+// Each flash runs a few lines of script, which the engine's compilers speed up by little, and
+// with them on the web process kept growing by 0.3-0.4 kB a flash over its first quarter hour,
+// mostly in the engine's own allocator, where compiled code and its data live. Interpreted, the
+// growth fell to 0.05-0.2 kB a flash and the process started 2 MB smaller, side by side at the
+// fastest rhythm and in test mode; it costs 1.3-1.5 ms more CPU per flash (12-13 %), a flash being
+// mostly compositing. Read by the engine in the web process, so set before that process starts; a
+// value the user set wins.
 void interpret_page_scripts() {
   g_setenv("JSC_useJIT", "0", FALSE);
 }
