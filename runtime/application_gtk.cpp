@@ -56,10 +56,22 @@ void collect_page_garbage_early() {
   g_setenv("JSC_largeHeapSize", "2097152", FALSE);
 }
 
+// Each flash runs a few lines of script, which the engine's compilers speed up by little, and
+// with them on the web process kept growing by 0.3-0.4 kB a flash over its first quarter hour,
+// mostly in the engine's own allocator, where compiled code and its data live. Interpreted, the
+// growth fell to 0.05-0.2 kB a flash and the process started 2 MB smaller, side by side at the
+// fastest rhythm and in test mode; it costs 1.3-1.5 ms more CPU per flash (12-13 %), a flash being
+// mostly compositing. Read by the engine in the web process, so set before that process starts; a
+// value the user set wins.
+void interpret_page_scripts() {
+  g_setenv("JSC_useJIT", "0", FALSE);
+}
+
 // Persistent web storage lives in a per-user folder named after the identifier.
 GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
   paint_layers_on_cpu();
   collect_page_garbage_early();
+  interpret_page_scripts();
   const auto data = data_folder(g_get_user_data_dir(), identity.identifier);
   const auto cache = data_folder(g_get_user_cache_dir(), identity.identifier);
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(

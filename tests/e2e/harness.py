@@ -61,6 +61,25 @@ def _is_zombie(pid: int) -> bool:
     return True
 
 
+def descendants(pid: int) -> list[int]:
+    found, queue = [], [pid]
+    while queue:
+        children = subprocess.run(["pgrep", "-P", str(queue.pop())], capture_output=True, text=True).stdout.split()
+        found += map(int, children)
+        queue += map(int, children)
+    return found
+
+
+def web_processes(pid: int) -> set[int]:
+    """The page processes of the program `pid`."""
+    def name(child):
+        try:
+            return Path(f"/proc/{child}/comm").read_text().strip()
+        except OSError:
+            return ""
+    return {child for child in descendants(pid) if name(child).startswith("WebKitWebProces")}
+
+
 def free_port() -> int:
     with socket.socket() as sock:
         sock.bind(("127.0.0.1", 0))

@@ -8,30 +8,11 @@ the new overlay page gets back is checked in the event bus's unit tests."""
 
 import os
 import signal
-import subprocess
 
 from PIL import ImageChops, ImageGrab
 
-from harness import wait_until
+from harness import wait_until, web_processes
 from screen_probe import ScreenProbe, flash_regions
-
-
-def descendants(pid):
-    found, queue = [], [pid]
-    while queue:
-        children = subprocess.run(["pgrep", "-P", str(queue.pop())], capture_output=True, text=True).stdout.split()
-        found += map(int, children)
-        queue += map(int, children)
-    return found
-
-
-def web_processes(pid):
-    def name(child):
-        try:
-            return open(f"/proc/{child}/comm").read().strip()
-        except OSError:
-            return ""
-    return {child for child in descendants(pid) if name(child).startswith("WebKitWebProces")}
 
 
 def header_of_control_window(desktop):

@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from harness import BROKEN_CONTEXT_BINARY, SCREEN, STARTED_LINE, wait_until
+from harness import BROKEN_CONTEXT_BINARY, SCREEN, STARTED_LINE, wait_until, web_processes
 
 
 @pytest.fixture(scope="module")
@@ -90,6 +90,32 @@ def test_overlay_is_transparent(desktop, window_beneath):
     point = (geometry["x"] + 100, geometry["y"] + 75)
     wait_until(lambda: min(desktop.screenshot().getpixel(point)) > 240, 30, interval=0.2,
                what=f"the white window beneath the overlay at {point}")
+
+
+# What the runtime has the engine do in the web process, and a value a user might set instead.
+ENGINE_SETTINGS = [
+    # (name, the runtime's value, a user's value)
+    ("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", "0"),
+    ("JSC_largeHeapSize", "2097152", "33554432"),
+    ("JSC_useJIT", "0", "1"),
+]
+
+
+def web_process_settings(app_pid) -> dict:
+    web = wait_until(lambda: web_processes(app_pid), 30, what="the page process")
+    environment = dict(entry.split("=", 1) for entry in
+                       open(f"/proc/{min(web)}/environ").read().split("\0") if "=" in entry)
+    return {name: environment.get(name) for name, _, _ in ENGINE_SETTINGS}
+
+
+def test_the_web_process_gets_the_runtimes_engine_settings_and_a_users_own_win(desktop, app):
+    assert web_process_settings(app.pid) == {name: ours for name, ours, _ in ENGINE_SETTINGS}
+    users = {name: theirs for name, _, theirs in ENGINE_SETTINGS}
+    started = desktop.start_app(extra_env=users)
+    try:
+        assert web_process_settings(started.pid) == users
+    finally:
+        started.stop()
 
 
 def test_ends_cleanly_on_sigterm(desktop):
