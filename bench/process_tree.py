@@ -116,3 +116,32 @@ def growth(before: dict[int, int], after: dict[int, int]) -> int:
     """What the threads did between two readings: a thread that appeared counts whole,
     a thread that ended in between is lost (its share is small next to a second's)."""
     return sum(value - before.get(tid, 0) for tid, value in after.items())
+
+
+def _region_kind(header: str, size_kib: int) -> str:
+    """What a mapping is, for telling two programs' memory apart: a file's name, a named
+    kernel region, or an anonymous one by its size (a frame buffer is one large block)."""
+    parts = header.split(maxsplit=5)
+    label = parts[5].strip() if len(parts) > 5 else ""
+    if label.startswith("/"):
+        return os.path.basename(label.split(" (deleted)")[0])
+    if label:
+        return label
+    if size_kib >= 1024:
+        return f"[anon {size_kib // 1024} MiB]"
+    return "[anon < 1 MiB]"
+
+
+def private_by_region(pid: int) -> dict[str, int]:
+    """Private memory (clean and dirty, KiB) of one process, summed by region kind."""
+    text = _read(PROC / str(pid) / "smaps") or ""
+    regions: dict[str, int] = {}
+    kind = "?"
+    for line in text.splitlines():
+        first = line.split(maxsplit=1)[0] if line else ""
+        if "-" in first and ":" not in first:
+            start, end = (int(x, 16) for x in first.split("-"))
+            kind = _region_kind(line, (end - start) // 1024)
+        elif first in ("Private_Clean:", "Private_Dirty:"):
+            regions[kind] = regions.get(kind, 0) + int(line.split()[1])
+    return regions

@@ -2,12 +2,14 @@
 // main loop and signals, with the call engine plugged into the web views.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "runtime/application.hpp"
 #include "runtime/automation_webkit.hpp"
@@ -59,7 +61,7 @@ void collect_page_garbage_early() {
 // Each flash runs a few lines of script, which the engine's compilers speed up by little, and
 // with them on the web process kept growing by 0.3-0.4 kB a flash over its first quarter hour,
 // mostly in the engine's own allocator, where compiled code and its data live. Interpreted, the
-// growth fell to 0.05-0.2 kB a flash and the process started 2 MB smaller, side by side at the
+// growth fell to 0.05-0.2 kB a flash and the process started 1.2-2 MB smaller, side by side at the
 // fastest rhythm and in test mode; it costs 1.3-1.5 ms more CPU per flash (12-13 %), a flash being
 // mostly compositing. Read by the engine in the web process, so set before that process starts; a
 // value the user set wins.
@@ -67,9 +69,31 @@ void interpret_page_scripts() {
   g_setenv("JSC_useJIT", "0", FALSE);
 }
 
+// Layers are painted on the CPU (above) by worker threads by default; a panel and one line of
+// text per flash need none, and without them (zero paints on the web process's main thread) the
+// tree was 1.2 MiB smaller: a worker keeps a stack and a malloc heap of its own. Same reading as
+// above.
+void paint_layers_without_workers() {
+  g_setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", FALSE);
+}
+
+// glibc keeps freed memory at the top of a heap until it passes the trim threshold, which it
+// raises to twice the largest block it ever gave back to the system: once the software GL has
+// freed one 4 MiB frame buffer, every thread heap may keep 8 MiB it no longer uses. A fixed
+// threshold gives memory back as it is freed; it took about 1.5 MiB off the UI process (the web
+// process keeps what it frees in the middle of its heaps, so it gained nothing measurable).
+// Set for this process before GTK allocates much, and for the engine's processes through
+// glibc's variable, which they read when they start; a value the user set wins.
+constexpr int kTrimThreshold = 128 * 1024;
+void give_freed_memory_back() {
+  if (g_getenv("MALLOC_TRIM_THRESHOLD_") == nullptr) mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  g_setenv("MALLOC_TRIM_THRESHOLD_", std::to_string(kTrimThreshold).c_str(), FALSE);
+}
+
 // Persistent web storage lives in a per-user folder named after the identifier.
 GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
   paint_layers_on_cpu();
+  paint_layers_without_workers();
   collect_page_garbage_early();
   interpret_page_scripts();
   const auto data = data_folder(g_get_user_data_dir(), identity.identifier);
@@ -77,8 +101,12 @@ GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
                    "base-cache-directory", cache.c_str(), nullptr)));
-  return GObjectPtr<WebKitWebContext>(
+  GObjectPtr<WebKitWebContext> web_context(
       webkit_web_context_new_with_website_data_manager(manager.get()));
+  // Our two pages are loaded once and never navigate: the browser's caches of decoded
+  // resources and of pages left behind keep nothing we show again (the tree 0.9 MiB smaller).
+  webkit_web_context_set_cache_model(web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return web_context;
 }
 
 }  // namespace
@@ -315,6 +343,7 @@ void Application::emit(const std::vector<Delivery>& deliveries) {
 // --- Builder --------------------------------------------------------------------------------
 
 Result<int> Builder::run(AppContext context, PermissionGrant grant) {
+  give_freed_memory_back();
   if (auto configured = configure_services(services_, context); !configured) {
     return fail("error while running the application: " + configured.error().message);
   }
