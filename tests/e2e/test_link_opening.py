@@ -5,10 +5,9 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import ENGINE_SETTINGS, Desktop, wait_until
 
-ENGINE_SETTINGS = ("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_SKIA_CPU_PAINTING_THREADS", "JSC_largeHeapSize",
-                   "JSC_useJIT", "MALLOC_TRIM_THRESHOLD_")
+ENGINE_SETTING_NAMES = tuple(name for name, _, _ in ENGINE_SETTINGS)
 
 CLICK = """
 const [href, target, modifiers, cancel] = arguments;
@@ -30,7 +29,7 @@ def opened_log():
         # The handler notes the engine settings it inherited, then the address it was given.
         handler = desktop.root / "probe-handler.sh"
         handler.write_text("#!/bin/sh\n"
-                           f"env | grep -E '^({'|'.join(ENGINE_SETTINGS)})=' >> {log}\n"
+                           f"env | grep -E '^({'|'.join(ENGINE_SETTING_NAMES)})=' >> {log}\n"
                            f"printf '%s\\n' \"$1\" >> {log}\n")
         handler.chmod(0o755)
         applications = Path(desktop.env["XDG_DATA_HOME"]) / "applications"
@@ -63,7 +62,7 @@ def test_qualifying_clicks_reach_the_default_handler(opened_log, href, target, m
     driven.execute(CLICK, href, target, modifiers, False)
     wait_until(lambda: href in opened(log), 10, what=f"{href} to be opened")
     # What the program sets for its own web engine is not handed on to the user's programs.
-    assert not [line for line in opened(log) if line.startswith(ENGINE_SETTINGS)]
+    assert not [line for line in opened(log) if line.startswith(ENGINE_SETTING_NAMES)]
 
 
 @pytest.mark.parametrize("href, target, modifiers, cancel", [
