@@ -18,6 +18,7 @@
 #include "runtime/call_engine.hpp"
 #include "runtime/desktop_identity.hpp"
 #include "runtime/desktop_watch_gtk.hpp"
+#include "runtime/engine_environment.hpp"
 #include "runtime/gobject_ptr.hpp"
 #include "runtime/overlay_layer_shell.hpp"
 #include "runtime/page_files.hpp"
@@ -38,64 +39,17 @@ std::string data_folder(const char* base, const std::string& identifier) {
   return path.get();
 }
 
-// Our pages paint little (a static panel, one line of text per flash), and without a GPU the
-// engine's GL painting of layers runs on a software GL: it cost the web process about 90 ms of
-// CPU per flash, against about 5 ms painted by the CPU. Compositing stays on GL, which the
-// overlay needs to erase a hidden flash. The engine reads this choice from the environment it
-// gives the web process, so it is set before that process starts; a value the user set wins.
-void paint_layers_on_cpu() {
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-}
-
-// Every flash leaves a little script garbage (strings, frame callbacks) in the web process. Until
-// a heap has reached a floor of 32 MB the script engine does not collect it, and our pages live in
-// a few megabytes: at the fastest rhythm the web process grew by 1.6 kB a flash, 28 MB in 20
-// minutes with no collection yet: memory held for nothing by a program meant to run for weeks.
-// With a 2 MB floor it is collected every thousand flashes or so; over 30 minutes the growth fell
-// to 0.2 kB a flash, for no measurable CPU. Read by the engine in the web process, so set before
-// that process starts; a value the user set wins.
-void collect_page_garbage_early() {
-  g_setenv("JSC_largeHeapSize", "2097152", FALSE);
-}
-
-// Each flash runs a few lines of script, which the engine's compilers speed up by little, and
-// with them on the web process kept growing by 0.3-0.4 kB a flash over its first quarter hour,
-// mostly in the engine's own allocator, where compiled code and its data live. Interpreted, the
-// growth fell to 0.05-0.2 kB a flash and the process started 1.2-2 MB smaller, side by side at the
-// fastest rhythm and in test mode; it costs 1.3-1.5 ms more CPU per flash (12-13 %), a flash being
-// mostly compositing. Read by the engine in the web process, so set before that process starts; a
-// value the user set wins.
-void interpret_page_scripts() {
-  g_setenv("JSC_useJIT", "0", FALSE);
-}
-
-// Layers are painted on the CPU (above) by worker threads by default; a panel and one line of
-// text per flash need none, and without them (zero paints on the web process's main thread) the
-// tree was 1.2 MiB smaller: a worker keeps a stack and a malloc heap of its own. Same reading as
-// above.
-void paint_layers_without_workers() {
-  g_setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", FALSE);
-}
-
-// glibc keeps freed memory at the top of a heap until it passes the trim threshold, which it
-// raises to twice the largest block it ever gave back to the system: once the software GL has
-// freed one 4 MiB frame buffer, every thread heap may keep 8 MiB it no longer uses. A fixed
-// threshold gives memory back as it is freed; it took about 1.5 MiB off the UI process (the web
-// process keeps what it frees in the middle of its heaps, so it gained nothing measurable).
-// Set for this process before GTK allocates much, and for the engine's processes through
-// glibc's variable, which they read when they start; a value the user set wins.
-constexpr int kTrimThreshold = 128 * 1024;
+// The trim threshold as the engine's processes get it (see engine_environment.cpp), for this
+// process too, before GTK allocates much; a value the user set wins.
 void give_freed_memory_back() {
-  if (g_getenv("MALLOC_TRIM_THRESHOLD_") == nullptr) mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-  g_setenv("MALLOC_TRIM_THRESHOLD_", std::to_string(kTrimThreshold).c_str(), FALSE);
+  if (g_getenv("MALLOC_TRIM_THRESHOLD_") == nullptr) {
+    mallopt(M_TRIM_THRESHOLD, kMallocTrimThreshold);
+  }
 }
 
 // Persistent web storage lives in a per-user folder named after the identifier.
 GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
-  paint_layers_on_cpu();
-  paint_layers_without_workers();
-  collect_page_garbage_early();
-  interpret_page_scripts();
+  set_engine_environment();
   const auto data = data_folder(g_get_user_data_dir(), identity.identifier);
   const auto cache = data_folder(g_get_user_cache_dir(), identity.identifier);
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(

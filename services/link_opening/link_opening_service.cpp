@@ -2,6 +2,9 @@
 
 #include <gio/gio.h>
 
+#include <string>
+
+#include "runtime/engine_environment.hpp"
 #include "runtime/gobject_ptr.hpp"
 
 namespace velumetra::generated {
@@ -15,8 +18,12 @@ runtime::Result<runtime::Json> open_url(const runtime::Json& args, runtime::Call
   auto url = runtime::argument<std::string>(args, "url");
   if (!url) return url.error();
   // The grant has already limited the address to the allowed schemes.
+  runtime::GObjectPtr<GAppLaunchContext> launch(g_app_launch_context_new());
+  for (const auto name : runtime::engine_settings_in_effect()) {
+    g_app_launch_context_unsetenv(launch.get(), std::string(name).c_str());
+  }
   runtime::GErrorOut error;
-  if (!g_app_info_launch_default_for_uri(url.value().c_str(), nullptr, error.out())) {
+  if (!g_app_info_launch_default_for_uri(url.value().c_str(), launch.get(), error.out())) {
     return runtime::fail(std::string("could not open ") + url.value() + ": " + error.message());
   }
   return runtime::Json();

@@ -33,6 +33,17 @@ import time
 import urllib.request
 from pathlib import Path
 
+# What the runtime has the web engine's processes do through the environment, and a value a user
+# might set instead.
+ENGINE_SETTINGS = [
+    # (name, the runtime's value, a user's value)
+    ("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", "0"),
+    ("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", "2"),
+    ("JSC_largeHeapSize", "2097152", "33554432"),
+    ("JSC_useJIT", "0", "1"),
+    ("MALLOC_TRIM_THRESHOLD_", "131072", "262144"),
+]
+
 BINARY = os.environ.get("VELUMETRA_BINARY", str(Path(__file__).resolve().parents[2] / "build/test/shell/velumetra"))
 BROKEN_CONTEXT_BINARY = os.environ.get("VELUMETRA_BROKEN_CONTEXT_BINARY", "")
 STARTED_LINE = "[velumetra] app started OK"

@@ -5,7 +5,9 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import ENGINE_SETTINGS, Desktop, wait_until
+
+ENGINE_SETTING_NAMES = tuple(name for name, _, _ in ENGINE_SETTINGS)
 
 CLICK = """
 const [href, target, modifiers, cancel] = arguments;
@@ -24,11 +26,17 @@ link.remove();
 def opened_log():
     with Desktop() as desktop:
         log = desktop.root / "opened.txt"
+        # The handler notes the engine settings it inherited, then the address it was given.
+        handler = desktop.root / "probe-handler.sh"
+        handler.write_text("#!/bin/sh\n"
+                           f"env | grep -E '^({'|'.join(ENGINE_SETTING_NAMES)})=' >> {log}\n"
+                           f"printf '%s\\n' \"$1\" >> {log}\n")
+        handler.chmod(0o755)
         applications = Path(desktop.env["XDG_DATA_HOME"]) / "applications"
         applications.mkdir(parents=True, exist_ok=True)
         (applications / "probe-handler.desktop").write_text(
             "[Desktop Entry]\nType=Application\nName=Probe\n"
-            f"Exec=/bin/sh -c 'printf \"%%s\\\\n\" \"$1\" >> {log}' sh %u\n"
+            f"Exec={handler} %u\n"
             "MimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;"
             "x-scheme-handler/tel;x-scheme-handler/file;\n")
         schemes = ["https", "http", "mailto", "tel", "file"]
@@ -53,6 +61,8 @@ def test_qualifying_clicks_reach_the_default_handler(opened_log, href, target, m
     driven, log = opened_log
     driven.execute(CLICK, href, target, modifiers, False)
     wait_until(lambda: href in opened(log), 10, what=f"{href} to be opened")
+    # What the program sets for its own web engine is not handed on to the user's programs.
+    assert not [line for line in opened(log) if line.startswith(ENGINE_SETTING_NAMES)]
 
 
 @pytest.mark.parametrize("href, target, modifiers, cancel", [

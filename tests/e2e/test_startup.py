@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from harness import BROKEN_CONTEXT_BINARY, SCREEN, STARTED_LINE, wait_until, web_processes
+from harness import BROKEN_CONTEXT_BINARY, ENGINE_SETTINGS, SCREEN, STARTED_LINE, wait_until, web_processes
 
 
 @pytest.fixture(scope="module")
@@ -90,15 +90,6 @@ def test_overlay_is_transparent(desktop, window_beneath):
     point = (geometry["x"] + 100, geometry["y"] + 75)
     wait_until(lambda: min(desktop.screenshot().getpixel(point)) > 240, 30, interval=0.2,
                what=f"the white window beneath the overlay at {point}")
-
-
-# What the runtime has the engine do in the web process, and a value a user might set instead.
-ENGINE_SETTINGS = [
-    # (name, the runtime's value, a user's value)
-    ("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", "0"),
-    ("JSC_largeHeapSize", "2097152", "33554432"),
-    ("JSC_useJIT", "0", "1"),
-]
 
 
 def web_process_settings(app_pid) -> dict:
