@@ -68,6 +68,9 @@ def cpu_ticks(pid: int) -> int:
 class Memory:
     uss_kib: int = 0
     pss_kib: int = 0
+    # What the process allocated itself. USS also counts the pages of libraries that no other
+    # process happens to map, so it moves with whatever else runs on the machine.
+    anonymous_kib: int = 0
 
 
 def memory(pid: int) -> Memory:
@@ -80,7 +83,7 @@ def memory(pid: int) -> Memory:
             values[key] = int(parts[0])
     return Memory(uss_kib=values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)
                   + values.get("Private_Hugetlb", 0),
-                  pss_kib=values.get("Pss", 0))
+                  pss_kib=values.get("Pss", 0), anonymous_kib=values.get("Anonymous", 0))
 
 
 @dataclass
