@@ -1,8 +1,8 @@
 // The compiled-in configuration: identity, windows, page files, icon, grant.
 #pragma once
 
-#include "runtime/app_context.hpp"
-#include "runtime/permission_grant.hpp"
+#include "runtime/core/app_context.hpp"
+#include "runtime/core/permission_grant.hpp"
 
 namespace velumetra::shell {
 

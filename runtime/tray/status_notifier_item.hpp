@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/core/tray_icon.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "runtime/tray/dbus_menu.hpp"
 #include "runtime/tray/icon_pixmap.hpp"
-#include "runtime/tray/tray_icon.hpp"
 
 namespace velumetra::runtime {
 

@@ -1,8 +1,8 @@
-#include "runtime/tray/tray_icon.hpp"
+#include "runtime/core/tray_icon.hpp"
 
 #include <gio/gio.h>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "runtime/tray/status_notifier_item.hpp"
 
 namespace velumetra::runtime {

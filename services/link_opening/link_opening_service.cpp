@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "runtime/engine_environment.hpp"
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
+#include "runtime/webkit/engine_environment.hpp"
 
 namespace velumetra::generated {
 std::string_view link_click_rule_script();

@@ -1,7 +1,7 @@
 // Opens mail, telephone and web addresses with the desktop's default handler.
 #pragma once
 
-#include "runtime/service.hpp"
+#include "runtime/core/service.hpp"
 
 namespace velumetra::services {
 

@@ -5,7 +5,7 @@
 // asking page, which refers to it by its handle `rid`.
 #pragma once
 
-#include "runtime/service.hpp"
+#include "runtime/core/service.hpp"
 #include "services/updater/http_client.hpp"
 #include "services/updater/update_target.hpp"
 #include "services/updater/updater_config.hpp"

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/command.hpp"
+#include "runtime/core/command.hpp"
 #include "services/launch_at_login/autostart_entry_backend.hpp"
 #include "services/launch_at_login/launch_agent_backend.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/application.hpp"
+#include "runtime/core/application.hpp"
 
 namespace velumetra::runtime {
 namespace {

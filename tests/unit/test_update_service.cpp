@@ -4,8 +4,8 @@
 
 #include <stop_token>
 
-#include "runtime/call_context.hpp"
-#include "runtime/service.hpp"
+#include "runtime/core/call_context.hpp"
+#include "runtime/core/service.hpp"
 #include "services/updater/updater_service.hpp"
 #include "tests/unit/support/loopback_https_server.hpp"
 

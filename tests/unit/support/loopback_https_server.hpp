@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/json.hpp"
+#include "runtime/core/json.hpp"
 
 namespace velumetra::test {
 
@@ -103,7 +103,8 @@ class LoopbackServer {
     const runtime::Json routes = {
         {"/latest.json", {{"status", 200}, {"body", R"({"version":"1.1.0"})"}}},
         {"/echo", {{"status", 200}, {"echo", true}}},
-        {"/release.json", {{"status", 200}, {"body", release_manifest().dump()}, {"template", true}}},
+        {"/release.json",
+         {{"status", 200}, {"body", release_manifest().dump()}, {"template", true}}},
         {"/empty", {{"status", 204}}},
         {"/broken", {{"status", 500}, {"body", "oops"}}},
         {"/package", {{"status", 200}, {"body_file", (folder_ / "package.bin").string()}}},
