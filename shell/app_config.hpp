@@ -3,6 +3,7 @@
 
 #include "runtime/core/app_context.hpp"
 #include "runtime/core/permission_grant.hpp"
+#include "services/updater/updater_config.hpp"
 
 namespace velumetra::shell {
 
@@ -12,5 +13,7 @@ inline constexpr const char* kOverlayLabel = "overlay";
 // The generated context. Parses the version text, so it can fail.
 runtime::Result<runtime::AppContext> generate_context();
 runtime::PermissionGrant permission_grant();
+// Where this build looks for updates, and the key they must be signed with.
+services::updater::UpdaterSettings updater_settings();
 
 }  // namespace velumetra::shell

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "runtime/gtk/platform_gtk.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
 #include "services/link_opening/link_opening_service.hpp"
 #include "services/updater/updater_service.hpp"
@@ -57,17 +58,23 @@ runtime::AppContext context_on_own_thread() {
   return std::move(job.result->value());
 }
 
+// The platform is gone by the time the status is known.
+runtime::Result<int> run_on_desktop(runtime::Builder& builder, runtime::AppContext context) {
+  const auto platform = runtime::make_gtk_platform();
+  return builder.run(*platform, std::move(context), permission_grant());
+}
+
 }  // namespace
 
 void run() {
   runtime::Builder builder;
   builder.service(std::make_unique<services::LinkOpeningService>())
       .service(std::make_unique<services::LaunchAtLoginService>())
-      .service(std::make_unique<services::updater::UpdaterService>())
+      .service(std::make_unique<services::updater::UpdaterService>(updater_settings()))
       .setup(setup_hook)
       .on_window_event(window_event_hook);
   auto context = context_on_own_thread();
-  auto status = builder.run(std::move(context), permission_grant());
+  auto status = run_on_desktop(builder, std::move(context));
   if (!status) fatal(status.error().message);
   std::exit(status.value());
 }

@@ -21,27 +21,11 @@ struct Identity {
   std::string authors;
 };
 
-// The self-update service's settings: where releases are announced and the
-// key their signatures must verify with (the Base64 text of a public-key file).
-struct UpdaterSettings {
-  std::vector<std::string> endpoints;
-  std::string public_key;
-  // Test programs only: the CA their loopback server's certificate comes from,
-  // trusted instead of the system's store. Empty in the shipped program.
-  std::string test_ca_file;
-};
-
-// Settings of the services, handed to each when it is registered.
-struct ServiceSettings {
-  UpdaterSettings updater;
-};
-
 struct AppContext {
   Identity identity;
   std::vector<WindowDefinition> windows;
   EmbeddedPageFiles page_files;
   std::optional<RgbaImage> default_window_icon;
-  ServiceSettings services;
 };
 
 }  // namespace velumetra::runtime

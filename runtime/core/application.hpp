@@ -1,17 +1,24 @@
-// The shell's application: built from the generated context, owns the run loop
-// and the registries (windows by label, tray icons, services, listeners).
-// The platform's half sits behind Application::Impl.
+// The shell's application: built from the generated context, it starts the process, makes
+// the windows, routes events to the pages and calls to the commands, and quits; it owns the
+// registries (windows by label, tray icons, services, listeners). The platform it drives
+// does the rest.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/core/app_context.hpp"
+#include "runtime/core/call_engine.hpp"
+#include "runtime/core/command.hpp"
 #include "runtime/core/desktop_watch.hpp"
 #include "runtime/core/event_bus.hpp"
+#include "runtime/core/page_files.hpp"
+#include "runtime/core/page_keeper.hpp"
 #include "runtime/core/permission_grant.hpp"
+#include "runtime/core/platform.hpp"
 #include "runtime/core/service.hpp"
 #include "runtime/core/tray_icon.hpp"
 #include "runtime/core/window.hpp"
@@ -29,11 +36,11 @@ class Builder {
   Builder& setup(SetupHook hook);
   Builder& on_window_event(WindowEventHook hook);
 
-  // Runs until an exit is requested; answers the exit status. Fails when a
-  // service refuses its configuration, the display cannot be opened, a window
-  // cannot be created or the setup hook fails; the error's message is then the
-  // whole line for standard error.
-  Result<int> run(AppContext context, PermissionGrant grant);
+  // Runs on `platform` until an exit is requested; answers the exit status. Fails when a
+  // service refuses its configuration, the display cannot be opened, a window cannot be
+  // created or the setup hook fails; the error's message is then the whole line for standard
+  // error. Leaves the process at once, with the status, when a call is still running at quit.
+  Result<int> run(Platform& platform, AppContext context, PermissionGrant grant);
 
  private:
   std::vector<std::unique_ptr<Service>> services_;
@@ -43,11 +50,11 @@ class Builder {
 
 // Each service gets its configuration, in order; the first refusal ends it.
 Result<void> configure_services(const std::vector<std::unique_ptr<Service>>& services,
-                                const AppContext& context);
+                                const ServiceConfig& config);
 
 class Application {
  public:
-  Application(AppContext context, PermissionGrant grant,
+  Application(Platform& platform, AppContext context, PermissionGrant grant,
               std::vector<std::unique_ptr<Service>> services, WindowEventHook window_event);
   ~Application();
   Application(const Application&) = delete;
@@ -56,8 +63,8 @@ class Application {
   const AppContext& context() const;
   // Looked up by label each time: a handler holds no window of its own.
   Window* window(std::string_view label);
-  // Keeps a tray icon alive for the life of the process.
-  void keep_tray(std::unique_ptr<TrayIcon> tray);
+  // Makes a tray icon, alive for the life of the application.
+  Result<void> add_tray(TrayDescription description);
   // Ends the run loop; run() then answers `status`.
   void exit(int status);
   // The last event of `group` addressed to the window is given again to its page when the
@@ -75,11 +82,46 @@ class Application {
   EventBus& events();
   void emit(const std::vector<Delivery>& deliveries);
 
-  struct Impl;
-  Impl& impl() { return *impl_; }
-
  private:
-  std::unique_ptr<Impl> impl_;
+  friend class Builder;
+  struct PageWindow {
+    ViewId view;
+    std::unique_ptr<HostWindow> window;
+    PageKeeper page;
+  };
+
+  // The windows the configuration creates at start, in its order, each loading its page.
+  Result<void> create_windows();
+  // Runs the loop until exit(); answers the status.
+  int run_loop();
+  // Cancels every running call and waits a little for them: false when one is still running.
+  bool stop_calls();
+
+  void register_commands();
+  std::vector<std::string_view> collect_page_scripts() const;
+  void create_window(const WindowDefinition& definition);
+  PageEvents page_events(PageWindow& record);
+  PageWindow* find(std::string_view label);
+  const WebView* first_view();
+
+  Platform& platform_;
+  AppContext context_;
+  PermissionGrant grant_;
+  std::vector<std::unique_ptr<Service>> services_;
+  WindowEventHook window_event_;
+  CommandRegistry commands_;
+  EventBus events_;
+  std::string bridge_token_;
+  PageFileTable page_files_;
+  std::unique_ptr<WebEngine> web_engine_;
+  std::unique_ptr<UiThread> ui_;
+  std::unique_ptr<CallEngine> calls_;
+  std::vector<std::unique_ptr<PageWindow>> windows_;
+  std::vector<std::unique_ptr<TrayIcon>> trays_;
+  std::vector<std::unique_ptr<Watch>> desktop_watches_;
+  std::unique_ptr<Watch> end_requests_;
+  int exit_status_ = 0;
+  ViewId next_view_ = 1;
 };
 
 }  // namespace velumetra::runtime

@@ -2,9 +2,20 @@
 // else; frames inside it may also show our other pages and about:blank.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace velumetra::runtime {
+
+// Our pages live at velumetra://app/<path>; one host so all of them share one origin.
+inline constexpr std::string_view kPageScheme = "velumetra";
+inline constexpr std::string_view kPageOrigin = "velumetra://app";
+
+// The address of the page file at `page_path` (with or without its leading '/').
+std::string page_address(std::string_view page_path);
+
+// True when `uri` is one of our pages, whichever.
+bool is_our_page(std::string_view uri);
 
 enum class NavigationRule {
   allow,                // the window's own page

@@ -2,6 +2,7 @@
 // every page of ours before the page's own scripts run.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +15,9 @@ namespace velumetra::runtime {
 // registered. Only valid during configure(): keep copies of what is needed.
 struct ServiceConfig {
   const Identity& identity;
-  const ServiceSettings& settings;
+  // Variables the platform set in the environment for its own libraries (their names): a
+  // program a service starts on the user's behalf must not inherit them.
+  const std::vector<std::string>& platform_environment;
 };
 
 class Service {

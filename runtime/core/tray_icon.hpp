@@ -1,5 +1,4 @@
-// A tray icon with a menu. On Linux: a StatusNotifierItem whose menu is exported
-// over com.canonical.dbusmenu on the session bus.
+// A tray icon with a menu, as the application describes it; the platform makes it.
 #pragma once
 
 #include <functional>
@@ -45,9 +44,5 @@ class TrayIcon {
   virtual ~TrayIcon() = default;
   virtual const std::string& id() const = 0;
 };
-
-// Fails when the session bus cannot be reached. A missing tray host is not a
-// failure: the item stays exported and registers when a host appears.
-Result<std::unique_ptr<TrayIcon>> create_tray_icon(TrayDescription description);
 
 }  // namespace velumetra::runtime

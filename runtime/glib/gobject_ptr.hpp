@@ -1,9 +1,13 @@
-// Owning handles for GLib-family objects, so no early return leaks one.
+// Owning handles for GLib-family objects, buffers and errors, so no early return leaks one.
+// Every GLib release outside this file goes through one of them.
 #pragma once
 
+#include <gio/gio.h>
 #include <glib-object.h>
 
 #include <memory>
+
+#include "runtime/core/unique_handle.hpp"
 
 namespace velumetra::runtime {
 
@@ -26,23 +30,20 @@ struct GFree {
 };
 using GCharPtr = std::unique_ptr<char, GFree>;
 
-struct GErrorFree {
-  void operator()(GError* error) const {
-    if (error) g_error_free(error);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GBytesUnref {
-  void operator()(GBytes* bytes) const {
-    if (bytes) g_bytes_unref(bytes);
-  }
-};
-using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+using GErrorPtr = UniqueHandle<GError, g_error_free>;
+using GBytesPtr = UniqueHandle<GBytes, g_bytes_unref>;
+using GVariantPtr = UniqueHandle<GVariant, g_variant_unref>;
+using GMainLoopPtr = UniqueHandle<GMainLoop, g_main_loop_unref>;
+using GSourcePtr = UniqueHandle<GSource, g_source_unref>;
+using GDBusNodeInfoPtr = UniqueHandle<GDBusNodeInfo, g_dbus_node_info_unref>;
 
 // For out-parameters: `GErrorOut error; call(..., error.out());`
 class GErrorOut {
  public:
+  GErrorOut() = default;
+  GErrorOut(const GErrorOut&) = delete;
+  GErrorOut& operator=(const GErrorOut&) = delete;
+
   GError** out() { return &raw_; }
   ~GErrorOut() {
     if (raw_) g_error_free(raw_);

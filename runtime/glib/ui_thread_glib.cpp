@@ -9,9 +9,8 @@ GlibUiThread::GlibUiThread() : owner_(std::this_thread::get_id()) {}
 GlibUiThread::~GlibUiThread() {
   std::lock_guard lock(mutex_);
   if (scheduled_) {
-    g_source_destroy(scheduled_);
-    g_source_unref(scheduled_);
-    scheduled_ = nullptr;
+    g_source_destroy(scheduled_.get());
+    scheduled_.reset();
   }
   tasks_.clear();
 }
@@ -20,11 +19,11 @@ void GlibUiThread::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));
   if (scheduled_) return;
-  scheduled_ = g_idle_source_new();
+  scheduled_.reset(g_idle_source_new());
   // The priority of ordinary events, so answers are not starved by idle work.
-  g_source_set_priority(scheduled_, G_PRIORITY_DEFAULT);
-  g_source_set_callback(scheduled_, drain, this, nullptr);
-  g_source_attach(scheduled_, nullptr);
+  g_source_set_priority(scheduled_.get(), G_PRIORITY_DEFAULT);
+  g_source_set_callback(scheduled_.get(), drain, this, nullptr);
+  g_source_attach(scheduled_.get(), nullptr);
 }
 
 bool GlibUiThread::is_current() const {
@@ -37,8 +36,7 @@ gboolean GlibUiThread::drain(gpointer self) {
   {
     std::lock_guard lock(ui.mutex_);
     batch.swap(ui.tasks_);
-    g_source_unref(ui.scheduled_);
-    ui.scheduled_ = nullptr;
+    ui.scheduled_.reset();
   }
   for (auto& task : batch) task();
   return G_SOURCE_REMOVE;

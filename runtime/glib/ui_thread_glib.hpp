@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "runtime/core/ui_thread.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 
 namespace velumetra::runtime {
 
@@ -31,7 +32,7 @@ class GlibUiThread final : public UiThread {
   std::deque<std::function<void()>> tasks_;
   // One source at a time drains the whole queue, so tasks keep their order
   // whatever else the main loop has to do.
-  GSource* scheduled_ = nullptr;
+  GSourcePtr scheduled_;
 };
 
 }  // namespace velumetra::runtime

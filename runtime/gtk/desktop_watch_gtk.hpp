@@ -7,15 +7,16 @@
 #include <memory>
 
 #include "runtime/core/desktop_watch.hpp"
+#include "runtime/core/platform.hpp"
 
 namespace velumetra::runtime {
 
 class FullScreenWatchX11;
 
-class DesktopWatchGtk {
+class DesktopWatchGtk final : public Watch {
  public:
   DesktopWatchGtk(GdkScreen* screen, DesktopHandlers handlers);
-  ~DesktopWatchGtk();
+  ~DesktopWatchGtk() override;
   DesktopWatchGtk(const DesktopWatchGtk&) = delete;
   DesktopWatchGtk& operator=(const DesktopWatchGtk&) = delete;
 

@@ -2,50 +2,70 @@
 
 #include <algorithm>
 
+#include "runtime/gtk/desktop_watch_gtk.hpp"
 #include "runtime/wayland/overlay_layer_shell.hpp"
 #include "runtime/webkit/webview_webkit.hpp"
 #include "runtime/x11/x11_compat.hpp"
 
 namespace velumetra::runtime {
 
-WindowGtk::WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebView> webview,
-                     EventSink sink)
-    : label_(definition.label), webview_(std::move(webview)), sink_(std::move(sink)) {
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  g_object_ref_sink(window_);
-  gtk_container_add(GTK_CONTAINER(window_), webview_->widget());
+WindowGtk::WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebViewWebKit> webview,
+                     WindowEventSink sink)
+    : label_(definition.label),
+      webview_(std::move(webview)),
+      sink_(std::move(sink)),
+      window_(GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
+  gtk_container_add(GTK_CONTAINER(window_.get()), webview_->widget());
   apply_definition(definition);
   connect_signals();
 }
 
 WindowGtk::~WindowGtk() {
-  g_signal_handlers_disconnect_by_data(window_, this);
-  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
-  g_object_unref(window_);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+WebView& WindowGtk::webview() {
+  return *webview_;
+}
+
+void WindowGtk::open(bool visible) {
+  if (visible) {
+    gtk_widget_show_all(GTK_WIDGET(window_.get()));
+  } else {
+    gtk_widget_realize(GTK_WIDGET(window_.get()));
+  }
+}
+
+std::unique_ptr<Watch> WindowGtk::watch_desktop(DesktopHandlers handlers) {
+  return std::make_unique<DesktopWatchGtk>(gtk_widget_get_screen(GTK_WIDGET(window_.get())),
+                                           std::move(handlers));
 }
 
 void WindowGtk::apply_definition(const WindowDefinition& definition) {
-  gtk_window_set_title(window_, definition.title.c_str());
-  gtk_window_set_role(window_, definition.label.c_str());
-  if (definition.desktop_overlay) layer_surface_ = make_overlay_layer_surface(window_);
+  gtk_window_set_title(window_.get(), definition.title.c_str());
+  gtk_window_set_role(window_.get(), definition.label.c_str());
+  if (definition.desktop_overlay) layer_surface_ = make_overlay_layer_surface(window_.get());
   // Non-resizable GTK windows size to their content's request, so the page area
   // carries the configured inner size. A layer surface takes the size of its output,
   // as the compositor says, so it asks for none.
   if (!layer_surface_) {
     gtk_widget_set_size_request(webview_->widget(), definition.inner_size.width,
                                 definition.inner_size.height);
-    gtk_window_set_default_size(window_, definition.inner_size.width, definition.inner_size.height);
-    gtk_window_set_resizable(window_, definition.resizable);
+    gtk_window_set_default_size(window_.get(), definition.inner_size.width,
+                                definition.inner_size.height);
+    gtk_window_set_resizable(window_.get(), definition.resizable);
   }
-  gtk_window_set_decorated(window_, definition.decorated);
-  gtk_window_set_deletable(window_, definition.closable);
-  gtk_window_set_accept_focus(window_, definition.focusable);
-  gtk_window_set_focus_on_map(window_, definition.focus_on_create);
-  gtk_window_set_keep_above(window_, definition.always_on_top);
-  gtk_window_set_skip_taskbar_hint(window_, definition.skip_taskbar);
-  gtk_window_set_skip_pager_hint(window_, definition.skip_taskbar);
-  if (definition.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-  if (definition.position) gtk_window_move(window_, definition.position->x, definition.position->y);
+  gtk_window_set_decorated(window_.get(), definition.decorated);
+  gtk_window_set_deletable(window_.get(), definition.closable);
+  gtk_window_set_accept_focus(window_.get(), definition.focusable);
+  gtk_window_set_focus_on_map(window_.get(), definition.focus_on_create);
+  gtk_window_set_keep_above(window_.get(), definition.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_.get(), definition.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_.get(), definition.skip_taskbar);
+  if (definition.centred) gtk_window_set_position(window_.get(), GTK_WIN_POS_CENTER);
+  if (definition.position)
+    gtk_window_move(window_.get(), definition.position->x, definition.position->y);
   if (definition.transparent) make_transparent();
   // Which title-bar buttons the window manager offers; set once the X window exists.
   functions_ = GDK_FUNC_MOVE;
@@ -63,22 +83,22 @@ void WindowGtk::on_realize(GtkWidget* widget, gpointer self) {
 }
 
 void WindowGtk::make_transparent() {
-  auto* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  auto* screen = gtk_widget_get_screen(GTK_WIDGET(window_.get()));
   if (auto* visual = gdk_screen_get_rgba_visual(screen)) {
-    gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+    gtk_widget_set_visual(GTK_WIDGET(window_.get()), visual);
   }
-  gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  gtk_widget_set_app_paintable(GTK_WIDGET(window_.get()), TRUE);
 }
 
 void WindowGtk::connect_signals() {
-  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
-  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
-  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
-  g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_.get(), "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_.get(), "window-state-event", G_CALLBACK(on_state), this);
+  g_signal_connect(window_.get(), "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_.get(), "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_.get(), "map-event", G_CALLBACK(on_map), this);
+  g_signal_connect(window_.get(), "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_.get(), "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
 }
 
 void WindowGtk::dispatch(WindowEventKind kind) {
@@ -118,7 +138,7 @@ gboolean WindowGtk::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer 
   if (event->width == wanted.width && event->height == wanted.height) {
     window->pending_size_.reset();
   } else if (window->resize_retries_-- > 0) {
-    gtk_window_resize(window->window_, wanted.width, wanted.height);
+    gtk_window_resize(window->window_.get(), wanted.width, wanted.height);
   }
   return FALSE;
 }
@@ -136,29 +156,27 @@ void WindowGtk::on_destroy(GtkWidget*, gpointer self) {
 }
 
 void WindowGtk::set_icon(const RgbaImage& icon) {
-  auto* bytes = g_bytes_new_static(icon.pixels.data(), icon.pixels.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                icon.height, icon.width * 4);
-  g_bytes_unref(bytes);
-  gtk_window_set_icon(window_, pixbuf);
-  g_object_unref(pixbuf);
+  GBytesPtr bytes(g_bytes_new_static(icon.pixels.data(), icon.pixels.size()));
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         icon.width, icon.height, icon.width * 4));
+  gtk_window_set_icon(window_.get(), pixbuf.get());
 }
 
 int WindowGtk::scale_factor() const {
-  return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
+  return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())));
 }
 
 Result<void> WindowGtk::move(Point physical) {
   if (destroyed_) return fail("the window is gone");
   const int scale = scale_factor();
   if (layer_surface_) {
-    auto* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    auto* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
     auto* monitor =
         gdk_display_get_monitor_at_point(display, physical.x / scale, physical.y / scale);
-    if (monitor) put_layer_surface_on(window_, monitor);
+    if (monitor) put_layer_surface_on(window_.get(), monitor);
     return success();
   }
-  gtk_window_move(window_, physical.x / scale, physical.y / scale);
+  gtk_window_move(window_.get(), physical.x / scale, physical.y / scale);
   return success();
 }
 
@@ -170,8 +188,8 @@ Result<void> WindowGtk::resize(Size physical) {
   const int width = physical.width / scale;
   const int height = physical.height / scale;
   gtk_widget_set_size_request(webview_->widget(), width, height);
-  gtk_window_set_default_size(window_, width, height);
-  gtk_window_resize(window_, width, height);
+  gtk_window_set_default_size(window_.get(), width, height);
+  gtk_window_resize(window_.get(), width, height);
   pending_size_ = Size{width, height};
   resize_retries_ = kResizeRetries;
   return success();
@@ -183,59 +201,59 @@ Result<void> WindowGtk::set_ignore_cursor_events(bool ignore) {
   if (ignore) {
     apply_input_passthrough();
   } else {
-    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nullptr);
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_.get()), nullptr);
   }
   return success();
 }
 
 void WindowGtk::apply_input_passthrough() {
   auto* empty = cairo_region_create();
-  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), empty);
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_.get()), empty);
   cairo_region_destroy(empty);
-  if (auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_))) {
+  if (auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()))) {
     clear_frame_input_shape(gdk_window);
   }
 }
 
 Result<void> WindowGtk::set_always_on_top(bool on_top) {
   if (destroyed_) return fail("the window is gone");
-  gtk_window_set_keep_above(window_, on_top);
+  gtk_window_set_keep_above(window_.get(), on_top);
   return success();
 }
 
 Result<void> WindowGtk::show() {
   if (destroyed_) return fail("the window is gone");
-  gtk_widget_show_all(GTK_WIDGET(window_));
-  gtk_window_present(window_);
+  gtk_widget_show_all(GTK_WIDGET(window_.get()));
+  gtk_window_present(window_.get());
   return success();
 }
 
 Result<void> WindowGtk::hide() {
   if (destroyed_) return fail("the window is gone");
-  gtk_widget_hide(GTK_WIDGET(window_));
+  gtk_widget_hide(GTK_WIDGET(window_.get()));
   return success();
 }
 
 Result<bool> WindowGtk::is_visible() const {
   if (destroyed_) return fail("the window is gone");
-  return gtk_widget_get_visible(GTK_WIDGET(window_)) && !iconified_;
+  return gtk_widget_get_visible(GTK_WIDGET(window_.get())) && !iconified_;
 }
 
 Result<void> WindowGtk::unminimize() {
   if (destroyed_) return fail("the window is gone");
-  gtk_window_deiconify(window_);
+  gtk_window_deiconify(window_.get());
   return success();
 }
 
 Result<void> WindowGtk::set_focus() {
   if (destroyed_) return fail("the window is gone");
-  if (!gtk_widget_get_visible(GTK_WIDGET(window_)) || iconified_) return success();
-  gtk_window_present_with_time(window_, current_user_time(GTK_WIDGET(window_)));
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_.get())) || iconified_) return success();
+  gtk_window_present_with_time(window_.get(), current_user_time(GTK_WIDGET(window_.get())));
   return success();
 }
 
 Result<std::optional<Monitor>> WindowGtk::primary_monitor() const {
-  auto* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  auto* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
   if (!display) return fail("no display");
   auto* monitor = gdk_display_get_primary_monitor(display);
   // Wayland has no primary output: the first stands for it.

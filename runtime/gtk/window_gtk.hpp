@@ -10,26 +10,27 @@
 
 #include "runtime/core/error.hpp"
 #include "runtime/core/icon.hpp"
-#include "runtime/core/window.hpp"
+#include "runtime/core/platform.hpp"
 #include "runtime/core/window_definition.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 
 namespace velumetra::runtime {
 
-class WebView;
+class WebViewWebKit;
 
-class WindowGtk final : public Window {
+class WindowGtk final : public HostWindow {
  public:
-  using EventSink = std::function<void(WindowGtk&, WindowEvent&)>;
-
-  WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebView> webview, EventSink sink);
+  WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebViewWebKit> webview,
+            WindowEventSink sink);
   ~WindowGtk() override;
   WindowGtk(const WindowGtk&) = delete;
   WindowGtk& operator=(const WindowGtk&) = delete;
 
   const std::string& label() const override { return label_; }
-  WebView& webview() { return *webview_; }
-  GtkWindow* widget() const { return window_; }
-  bool alive() const { return !destroyed_; }
+  bool alive() const override { return !destroyed_; }
+  WebView& webview() override;
+  void open(bool visible) override;
+  std::unique_ptr<Watch> watch_desktop(DesktopHandlers handlers) override;
   void set_icon(const RgbaImage& icon) override;
 
   Result<void> move(Point physical) override;
@@ -61,9 +62,9 @@ class WindowGtk final : public Window {
   void dispatch(WindowEventKind kind);
 
   std::string label_;
-  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
-  std::unique_ptr<WebView> webview_;
-  EventSink sink_;
+  std::unique_ptr<WebViewWebKit> webview_;
+  WindowEventSink sink_;
+  GObjectPtr<GtkWindow> window_;  // released before the view it holds, which it refers to
   static constexpr int kResizeRetries = 5;
   GdkWMFunction functions_ = GDK_FUNC_ALL;
   std::optional<Size> pending_size_;

@@ -1,4 +1,4 @@
-#include "runtime/core/tray_icon.hpp"
+#include "runtime/tray/tray_icon.hpp"
 
 #include <gio/gio.h>
 

@@ -1,7 +1,6 @@
 #include "runtime/webkit/bridge_script.hpp"
 
 #include <glib.h>
-#include <sys/random.h>
 
 #include <nlohmann/json.hpp>
 
@@ -19,22 +18,6 @@ std::string bridge_script_for(std::string_view token) {
     source.remove_suffix(1);
   }
   return "(" + std::string(source) + ")(" + nlohmann::json(token).dump() + ");";
-}
-
-std::string new_bridge_token() {
-  unsigned char bytes[16] = {};
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    const auto got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got > 0) filled += static_cast<std::size_t>(got);
-  }
-  std::string token;
-  for (const auto byte : bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    token += kHex[byte >> 4];
-    token += kHex[byte & 0xf];
-  }
-  return token;
 }
 
 }  // namespace velumetra::runtime

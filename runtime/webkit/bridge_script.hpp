@@ -7,7 +7,5 @@
 namespace velumetra::runtime {
 
 std::string bridge_script_for(std::string_view token);
-// A fresh random token for this process.
-std::string new_bridge_token();
 
 }  // namespace velumetra::runtime

@@ -1,7 +1,9 @@
 #include "runtime/webkit/engine_environment.hpp"
 
 #include <array>
+#include <cassert>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace velumetra::runtime {
@@ -47,9 +49,18 @@ constexpr std::array kEngineSettings{
     EngineSetting{"MALLOC_TRIM_THRESHOLD_", "131072"},
 };
 
+[[maybe_unused]] std::size_t threads_in_process() {
+  std::error_code failed;
+  std::filesystem::directory_iterator tasks("/proc/self/task", failed);
+  if (failed) return 0;
+  return static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
+}
+
 }  // namespace
 
 void set_engine_environment() {
+  // setenv races with any thread reading the environment, GLib's own among them.
+  assert(threads_in_process() <= 1 && "the engine's settings are set while other threads run");
   for (const auto& setting : kEngineSettings) {
     setenv(std::string(setting.name).c_str(), setting.value, 0);
   }

@@ -10,7 +10,8 @@ namespace velumetra::runtime {
 inline constexpr int kMallocTrimThreshold = 128 * 1024;
 
 // Sets each of our settings for the engine that the user has not set; the engine's processes read
-// them when they start, so this comes before the first of them does.
+// them when they start, so this comes before the first of them does, and before this process
+// has any other thread (checked in debug builds).
 void set_engine_environment();
 
 // The names of our settings for the engine now in effect with our values. A program started on

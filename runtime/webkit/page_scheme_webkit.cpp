@@ -3,8 +3,8 @@
 #include <string>
 
 #include "runtime/core/content_security_policy.hpp"
+#include "runtime/core/page_navigation.hpp"
 #include "runtime/glib/gobject_ptr.hpp"
-#include "runtime/webkit/webview_webkit.hpp"
 
 namespace velumetra::runtime {
 namespace {
@@ -26,11 +26,10 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
   const auto size = static_cast<gint64>(file->bytes.size());
   auto* owner = new std::string(std::move(file->bytes));
-  auto* bytes = g_bytes_new_with_free_func(
+  GBytesPtr bytes(g_bytes_new_with_free_func(
       owner->data(), owner->size(), [](gpointer text) { delete static_cast<std::string*>(text); },
-      owner);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+      owner));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), file->mime_type.c_str());

@@ -1,6 +1,5 @@
 #include "runtime/webkit/webview_webkit.hpp"
 
-#include <chrono>
 #include <cstdio>
 
 #include "runtime/core/page_navigation.hpp"
@@ -38,10 +37,6 @@ void add_script(WebKitUserContentManager* content, std::string_view source) {
   webkit_user_script_unref(script);
 }
 
-// A page that crashes more often than this is left dead rather than reloaded for ever.
-constexpr int kRestarts = 3;
-constexpr auto kRestartSpell = std::chrono::minutes(1);
-
 // Frames live in the document; a document without any cannot be asking for one.
 constexpr const char* kCountFrames =
     "document.querySelectorAll('iframe, frame, object, embed').length";
@@ -50,10 +45,9 @@ constexpr const char* kInspectionWorld = "velumetra-inspection";
 
 void decide_blank_by_frames(GObject* view, GAsyncResult* result, gpointer data) {
   GObjectPtr<WebKitPolicyDecision> decision(WEBKIT_POLICY_DECISION(data));
-  GError* error = nullptr;
+  GErrorOut failure;  // an unanswered count refuses, like a count of none
   GObjectPtr<JSCValue> count(
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-  GErrorPtr failure(error);  // an unanswered count refuses, like a count of none
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, failure.out()));
   if (count && jsc_value_is_number(count.get()) && jsc_value_to_int32(count.get()) > 0) {
     webkit_policy_decision_use(decision.get());
   } else {
@@ -106,15 +100,12 @@ bool well_formed(JSCValue* text) {
 
 }  // namespace
 
-WebView::WebView(WebKitWebContext* context, WebKitWebView* share_process_with,
-                 const WebViewOptions& options, MessageSink on_message,
-                 NavigationSink on_new_document)
-    : id_(options.id),
-      label_(options.window_label),
+WebViewWebKit::WebViewWebKit(WebKitWebContext* context, WebKitWebView* share_process_with,
+                             const WebViewOptions& options, bool controlled_by_automation,
+                             PageEvents events)
+    : label_(options.window_label),
       content_(webkit_user_content_manager_new()),
-      on_message_(std::move(on_message)),
-      on_new_document_(std::move(on_new_document)),
-      restarts_(kRestarts, kRestartSpell) {
+      events_(std::move(events)) {
   install_scripts(options);
   GObjectPtr<WebKitSettings> settings(settings_for(options));
   // A related view takes its context, and whether automation drives it, from the view it is
@@ -122,28 +113,27 @@ WebView::WebView(WebKitWebContext* context, WebKitWebView* share_process_with,
   const char* const origin = share_process_with ? "related-view" : "web-context";
   const gpointer origin_value = share_process_with ? static_cast<gpointer>(share_process_with)
                                                    : static_cast<gpointer>(context);
-  const gboolean automated = options.controlled_by_automation && !share_process_with;
-  view_ = WEBKIT_WEB_VIEW(g_object_new(
+  const gboolean automated = controlled_by_automation && !share_process_with;
+  view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, origin, origin_value, "user-content-manager", content_.get(),
-      "settings", settings.get(), "is-controlled-by-automation", automated, nullptr));
-  g_object_ref_sink(view_);
+      "settings", settings.get(), "is-controlled-by-automation", automated, nullptr))));
   if (options.transparent) {
     const GdkRGBA clear = {0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
+    webkit_web_view_set_background_color(view_.get(), &clear);
   }
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   this);
 }
 
-WebView::~WebView() {
+WebViewWebKit::~WebViewWebKit() {
   if (message_handler_) g_signal_handler_disconnect(content_.get(), message_handler_);
   webkit_user_content_manager_unregister_script_message_handler(content_.get(), kBridgeHandlerName);
-  g_signal_handlers_disconnect_by_data(view_, this);
-  g_object_unref(view_);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
-void WebView::install_scripts(const WebViewOptions& options) {
+void WebViewWebKit::install_scripts(const WebViewOptions& options) {
   add_script(content_.get(), bridge_script_for(options.bridge_token));
   for (const auto& source : options.page_scripts) add_script(content_.get(), source);
   webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -153,9 +143,9 @@ void WebView::install_scripts(const WebViewOptions& options) {
                        G_CALLBACK(on_script_message), this);
 }
 
-gboolean WebView::on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                    WebKitScriptMessageReply* reply, gpointer self) {
-  auto* webview = static_cast<WebView*>(self);
+gboolean WebViewWebKit::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                          WebKitScriptMessageReply* reply, gpointer self) {
+  auto* webview = static_cast<WebViewWebKit*>(self);
   auto answer = std::make_unique<WebKitCallReply>(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
     answer->answer(fail("a call must be sent as JSON text"));
@@ -170,25 +160,19 @@ gboolean WebView::on_script_message(WebKitUserContentManager*, JSCValue* value,
   GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-  webview->on_message_(*webview, std::string_view(data ? data : "", size), std::move(answer));
+  webview->events_.call(std::string_view(data ? data : "", size), std::move(answer));
   return TRUE;  // every call gets an answer, possibly later
 }
 
-void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void WebViewWebKit::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* webview = static_cast<WebView*>(self);
-  webview->on_new_document_(*webview);
-  // A navigation the policy could not see in time (about:blank in the window itself when the
-  // page holds frames) has replaced the page: bring it back.
-  const auto current = webview->uri();
-  if (!is_own_page(webview->own_page_, current)) {
-    (void)webview->restore_page("it left its page for " + current);
-  }
+  auto* webview = static_cast<WebViewWebKit*>(self);
+  webview->events_.new_document(webview->uri());
 }
 
-gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self) {
-  auto* webview = static_cast<WebView*>(self);
+gboolean WebViewWebKit::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer self) {
+  auto* webview = static_cast<WebViewWebKit*>(self);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
       return webview->decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -204,7 +188,7 @@ gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
 // WebKit does not say whether a navigation is for a frame, so our other pages are stopped at
 // their response (which does say so), and about:blank, which has no response, by the frames
 // the document holds.
-bool WebView::decide_navigation(WebKitNavigationPolicyDecision* decision) {
+bool WebViewWebKit::decide_navigation(WebKitNavigationPolicyDecision* decision) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   switch (judge_navigation(own_page_, uri)) {
@@ -212,7 +196,7 @@ bool WebView::decide_navigation(WebKitNavigationPolicyDecision* decision) {
     case NavigationRule::allow_in_frame_only:
       return FALSE;
     case NavigationRule::blank_in_frame_only:
-      webkit_web_view_evaluate_javascript(view_, kCountFrames, -1, kInspectionWorld, nullptr,
+      webkit_web_view_evaluate_javascript(view_.get(), kCountFrames, -1, kInspectionWorld, nullptr,
                                           nullptr, decide_blank_by_frames, g_object_ref(decision));
       return TRUE;
     case NavigationRule::refuse:
@@ -222,7 +206,7 @@ bool WebView::decide_navigation(WebKitNavigationPolicyDecision* decision) {
   return TRUE;
 }
 
-bool WebView::decide_response(WebKitResponsePolicyDecision* decision) {
+bool WebViewWebKit::decide_response(WebKitResponsePolicyDecision* decision) {
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
   const std::string uri =
       webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
@@ -234,7 +218,7 @@ bool WebView::decide_response(WebKitResponsePolicyDecision* decision) {
 // Said on the standard error because a refused navigation is otherwise invisible: it is how one
 // finds why a link did nothing, and the only sign that the refusal has happened. A data address
 // can be megabytes long: its start is enough to recognise it.
-void WebView::refuse(WebKitPolicyDecision* decision, const std::string& uri) {
+void WebViewWebKit::refuse(WebKitPolicyDecision* decision, const std::string& uri) {
   webkit_policy_decision_ignore(decision);
   constexpr std::size_t kShown = 200;
   const bool cut = uri.size() > kShown;
@@ -243,53 +227,31 @@ void WebView::refuse(WebKitPolicyDecision* decision, const std::string& uri) {
                cut ? "..." : "");
 }
 
-void WebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                        gpointer self) {
-  auto* webview = static_cast<WebView*>(self);
+void WebViewWebKit::on_web_process_terminated(WebKitWebView*,
+                                              WebKitWebProcessTerminationReason reason,
+                                              gpointer self) {
+  auto* webview = static_cast<WebViewWebKit*>(self);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  (void)webview->restore_page(std::string("its page process ") + termination_text(reason));
+  webview->events_.process_ended(std::string("its page process ") + termination_text(reason));
 }
 
-bool WebView::restore_page(const std::string& why) {
-  if (own_page_.empty()) return false;
-  if (!restarts_.take(RestartBudget::Clock::now())) {
-    std::fprintf(stderr,
-                 "[velumetra] %s window: %s; its page was loaded again too often and is left "
-                 "as it is\n",
-                 label_.c_str(), why.c_str());
-    return false;
-  }
-  std::fprintf(stderr, "[velumetra] %s window: %s; loading its page again\n", label_.c_str(),
-               why.c_str());
-  webkit_web_view_load_uri(view_, own_page_.c_str());
-  return true;
-}
-
-void WebView::load_page(std::string_view page_path) {
-  std::string uri(kPageOrigin);
-  if (!page_path.starts_with('/')) uri += '/';
-  uri += page_path;
+void WebViewWebKit::load_own_page(const std::string& uri) {
   own_page_ = uri;
-  webkit_web_view_load_uri(view_, uri.c_str());
+  webkit_web_view_load_uri(view_.get(), uri.c_str());
 }
 
-std::string WebView::uri() const {
-  const char* uri = webkit_web_view_get_uri(view_);
+std::string WebViewWebKit::uri() const {
+  const char* uri = webkit_web_view_get_uri(view_.get());
   return uri ? uri : "";
 }
 
-bool WebView::shows_own_page() const {
-  const auto current = uri();
-  return current.starts_with(std::string(kPageOrigin) + "/");
-}
-
-void WebView::deliver(std::uint32_t callback, const Json& data) {
+void WebViewWebKit::deliver(std::uint32_t callback, const Json& data) {
   const auto message = Json{{"callback", callback}, {"data", data}}.dump();
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "message", "s", message.c_str());
   webkit_web_view_call_async_javascript_function(
-      view_, "window.__VELUMETRA__ && window.__VELUMETRA__.deliver(message);", -1,
+      view_.get(), "window.__VELUMETRA__ && window.__VELUMETRA__.deliver(message);", -1,
       g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -720,8 +720,8 @@ TEST_F(AutostartEntryTest, TheConfiguredServiceNamesItsEntryAfterTheProductAndTh
   LaunchAtLoginService service;
   runtime::Identity identity;
   identity.product_name = "Velumetra Nightly";
-  const runtime::ServiceSettings settings;
-  auto configured = service.configure({identity, settings});
+  const std::vector<std::string> platform_environment;
+  auto configured = service.configure({identity, platform_environment});
   ASSERT_TRUE(configured) << configured.error().message;
 
   ASSERT_TRUE(service.enable());

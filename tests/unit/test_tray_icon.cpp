@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/tray_icon.hpp"
 #include "runtime/glib/gobject_ptr.hpp"
+#include "runtime/tray/tray_icon.hpp"
 
 namespace velumetra::runtime {
 namespace {
