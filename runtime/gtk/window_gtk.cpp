@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/core/unique_handle.hpp"
 #include "runtime/gtk/desktop_watch_gtk.hpp"
 #include "runtime/wayland/overlay_layer_shell.hpp"
 #include "runtime/webkit/webview_webkit.hpp"
@@ -207,9 +208,8 @@ Result<void> WindowGtk::set_ignore_cursor_events(bool ignore) {
 }
 
 void WindowGtk::apply_input_passthrough() {
-  auto* empty = cairo_region_create();
-  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_.get()), empty);
-  cairo_region_destroy(empty);
+  const UniqueHandle<cairo_region_t, cairo_region_destroy> empty(cairo_region_create());
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_.get()), empty.get());
   if (auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()))) {
     clear_frame_input_shape(gdk_window);
   }

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "runtime/core/unique_handle.hpp"
+
 namespace velumetra::runtime {
 namespace {
 
@@ -18,14 +20,14 @@ WebKitWebView* existing_view(WebKitAutomationSession*, gpointer data) {
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   const auto& identity = *static_cast<Automation*>(data)->identity;
-  auto* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, identity.product_name.c_str());
+  UniqueHandle<WebKitApplicationInfo, webkit_application_info_unref> info(
+      webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), identity.product_name.c_str());
   const auto& version = identity.version;
-  webkit_application_info_set_version(info, static_cast<guint64>(version.major),
+  webkit_application_info_set_version(info.get(), static_cast<guint64>(version.major),
                                       static_cast<guint64>(version.minor),
                                       static_cast<guint64>(version.patch));
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(existing_view), data);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runtime/core/page_navigation.hpp"
+#include "runtime/core/unique_handle.hpp"
 #include "runtime/webkit/bridge_script.hpp"
 
 namespace velumetra::runtime {
@@ -30,11 +31,10 @@ WebKitSettings* settings_for(const WebViewOptions& options) {
 
 void add_script(WebKitUserContentManager* content, std::string_view source) {
   const std::string text(source);
-  auto* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                        kOwnPagePatterns, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  UniqueHandle<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
+      text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPagePatterns, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
 }
 
 // Frames live in the document; a document without any cannot be asking for one.
@@ -71,22 +71,22 @@ class WebKitCallReply final : public CallReply {
  public:
   WebKitCallReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
-  ~WebKitCallReply() override { webkit_script_message_reply_unref(reply_); }
   WebKitCallReply(const WebKitCallReply&) = delete;
   WebKitCallReply& operator=(const WebKitCallReply&) = delete;
 
   void answer(const Result<Json>& result) override {
     if (!result) {
-      webkit_script_message_reply_return_error_message(reply_, result.error().message.c_str());
+      webkit_script_message_reply_return_error_message(reply_.get(),
+                                                       result.error().message.c_str());
       return;
     }
     const auto text = result.value().dump();
     GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
-    webkit_script_message_reply_return_value(reply_, value.get());
+    webkit_script_message_reply_return_value(reply_.get(), value.get());
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
+  UniqueHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
   GObjectPtr<JSCContext> context_;
 };
 

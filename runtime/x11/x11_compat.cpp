@@ -4,6 +4,8 @@
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
+#include "runtime/core/unique_handle.hpp"
+
 namespace velumetra::runtime {
 
 void use_x11_backend() {
@@ -36,7 +38,7 @@ void clear_frame_input_shape(GdkWindow* window) {
   unsigned int count = 0;
   gdk_x11_display_error_trap_push(gdk_window_get_display(window));
   while (XQueryTree(display, current, &root, &parent, &children, &count)) {
-    if (children) XFree(children);
+    const UniqueHandle<::Window, XFree> listed(children);
     children = nullptr;
     if (parent == 0 || parent == root) break;
     XShapeCombineRectangles(display, parent, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
