@@ -231,6 +231,10 @@ void Application::emit_to(std::string_view window_label, std::string_view event,
   emit(events_.emit_to(window_label, event, payload));
 }
 
+void Application::add_command(Command command) {
+  commands_.add(std::move(command));
+}
+
 Result<void> Application::watch_desktop(std::string_view window_label, DesktopHandlers handlers) {
   auto* target = find(window_label);
   if (!target) return fail("no window labelled " + std::string(window_label));

@@ -96,8 +96,9 @@ TEST(PermissionGrant, HoldsTheHundredAndOneOperations) {
        {"path.resolve_directory", "path.resolve", "path.normalize", "path.join", "path.dirname",
         "path.extname", "path.basename", "path.is_absolute"}},
       {"resources", {"resources.close"}},
+      {"overlay", {"overlay.cover_screens"}},
   };
-  const std::vector<std::size_t> row_sizes = {4, 3, 4, 2, 8, 28, 4, 22, 12, 5, 8, 1};
+  const std::vector<std::size_t> row_sizes = {4, 3, 4, 2, 8, 28, 4, 22, 12, 5, 8, 1, 1};
   ASSERT_EQ(table.size(), row_sizes.size());
   std::set<std::string> named;
   for (std::size_t row = 0; row < table.size(); ++row) {
@@ -110,7 +111,7 @@ TEST(PermissionGrant, HoldsTheHundredAndOneOperations) {
     }
   }
   // Nothing beyond the table: every name is distinct and the grant holds no other.
-  EXPECT_EQ(named.size(), 101u);
+  EXPECT_EQ(named.size(), 102u);
   EXPECT_EQ(grant().operation_count(), named.size());
 }
 

@@ -90,6 +90,10 @@ class MemoryWindow final : public runtime::HostWindow {
   runtime::Result<std::optional<runtime::Monitor>> primary_monitor() const override {
     return std::optional<runtime::Monitor>();
   }
+  runtime::Result<std::vector<runtime::Monitor>> monitors() const override {
+    return std::vector<runtime::Monitor>();
+  }
+  bool spans_monitors() const override { return true; }
 
  private:
   WindowRecord& record_;
