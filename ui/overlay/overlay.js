@@ -2,6 +2,7 @@
 // flash timer of the whole application; the control window only publishes
 // settings and sends orders as window events.
 import { listen } from '../shared/event.js';
+import { limitedNumbers } from '../shared/flash_limits.js';
 
 // Until the control window publishes its settings, which it always does
 // before any order, the page flashes with these.
@@ -41,6 +42,19 @@ const minimumSpreadSeconds = 0.1;
 const columnPercents = [20, 50, 80];
 const rowPercents = [32, 68];
 
+// Room left free along each screen edge, wide enough for the glyphs' stroke and shadow, so a
+// flash is whole on the screen; the style sheet keeps a text this far from the edges too.
+const screenMarginPx = 16;
+// The line height the style sheet gives the text, as a share of its size.
+const lineHeightShare = 1.2;
+
+// How far a span from `start` to `end` must move to lie within the margins of [0, extent].
+function inward(start, end, extent) {
+  if (start < screenMarginPx) return screenMarginPx - start;
+  if (end > extent - screenMarginPx) return extent - screenMarginPx - end;
+  return 0;
+}
+
 function pickAtRandom(list) {
   return list[Math.floor(Math.random() * list.length)];
 }
@@ -62,8 +76,24 @@ function createFlashEngine(element) {
     return settings.pauseInFullScreen === true && fullScreenInFront;
   }
 
+  // Whatever a record holds, what is used stays within the flash limits and of the kind each
+  // field needs; a member of the wrong kind keeps the value in use.
   function mergeSettings(changes) {
-    settings = { ...settings, ...changes };
+    if (changes === null || typeof changes !== 'object' || Array.isArray(changes)) return;
+    const merged = { ...settings, ...changes };
+    const kept = (name, isRightKind) => (isRightKind(merged[name]) ? merged[name] : settings[name]);
+    const isString = (value) => typeof value === 'string';
+    const isList = (value) => Array.isArray(value);
+    settings = {
+      ...merged,
+      ...limitedNumbers(merged, settings),
+      messages: kept('messages', isList).filter(isString),
+      positions: kept('positions', isList),
+      fontFamily: kept('fontFamily', isString),
+      color: kept('color', isString),
+      outline: kept('outline', isString),
+      testMode: kept('testMode', (value) => typeof value === 'boolean'),
+    };
   }
 
   function stopFlashing() {
@@ -111,6 +141,33 @@ function createFlashEngine(element) {
     showFlash(text, cell, testFlag);
   }
 
+  // The text is centred on its cell where it fits. The style sheet wraps a text wider than the
+  // screen's usable width on centred lines; one taller than the usable height is cut after the
+  // last line that fits, with an ellipsis; and the box is then moved inward just enough to lie
+  // inside the margins.
+  function keepInsideScreen(flash) {
+    flash.style.removeProperty('transform');
+    flash.style.removeProperty('display');
+    flash.style.removeProperty('-webkit-line-clamp');
+    flash.style.removeProperty('overflow');
+    const screenWidth = document.documentElement.clientWidth;
+    const screenHeight = document.documentElement.clientHeight;
+    const usableHeight = screenHeight - 2 * screenMarginPx;
+    if (flash.getBoundingClientRect().height > usableHeight) {
+      const lineHeight = lineHeightShare * settings.fontSize;
+      flash.style.display = '-webkit-box';
+      flash.style.overflow = 'hidden';
+      const lines = Math.max(1, Math.floor(usableHeight / lineHeight));
+      flash.style.setProperty('-webkit-line-clamp', String(lines));
+    }
+    const box = flash.getBoundingClientRect();
+    const shiftX = inward(box.left, box.right, screenWidth);
+    const shiftY = inward(box.top, box.bottom, screenHeight);
+    if (shiftX !== 0 || shiftY !== 0) {
+      flash.style.transform = `translate(calc(-50% + ${shiftX}px), calc(-50% + ${shiftY}px))`;
+    }
+  }
+
   function showFlash(text, index, testFlag) {
     const column = index % 3;
     const row = Math.floor(index / 3);
@@ -121,6 +178,7 @@ function createFlashEngine(element) {
     element.style.setProperty('-webkit-text-stroke', `1px ${settings.outline}`);
     element.style.left = `${columnPercents[column]}vw`;
     element.style.top = `${rowPercents[row]}vh`;
+    keepInsideScreen(element);
 
     const duration = testFlag ? testFlashMs : settings.durationMs;
     element.style.opacity = '1';
