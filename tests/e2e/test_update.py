@@ -154,7 +154,9 @@ def test_download_events_arrive_in_order_and_a_program_outside_a_bundle_installs
     assert "error" not in result, result
     assert result["update"]["currentVersion"] == "1.0.0"
     assert result["update"]["version"] == "1.1.0"
-    assert result["update"]["rawJson"] == json.loads((releases / "1.1.0/latest.json").read_text())
+    # The page is told what it needs of the release, never the manifest itself.
+    assert sorted(result["update"]) == ["body", "currentVersion", "date", "rid", "version"]
+    assert result["update"]["body"] == "Version 1.1.0"
     # Each delivery carries its position; the page's Channel hands them on in that order.
     envelopes = sorted(result["events"], key=lambda envelope: envelope["index"])
     assert [envelope["index"] for envelope in envelopes] == list(range(len(envelopes)))
