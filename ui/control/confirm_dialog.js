@@ -1,28 +1,37 @@
-// The delete confirmation: one question at a time, answered only by its two buttons.
+// The delete confirmation: one question at a time, in a modal dialog that holds the keyboard
+// while it is open (Tab stays inside, the page behind cannot be reached) and that Escape
+// answers like « Annuler ».
 
 /** Wires the dialog; returns `ask(text)`, which shows it and resolves true ("Supprimer") or false. */
 export function attachConfirmDialog(doc) {
-  const modal = doc.getElementById('confirm-modal');
+  const dialog = doc.getElementById('confirm-modal');
   const line = doc.getElementById('confirm-sub');
+  const cancel = doc.getElementById('confirm-cancel');
   let pendingAnswer = null;
+  let answer = false;
 
-  const answer = (value) => {
-    modal.hidden = true;
+  doc.getElementById('confirm-ok').addEventListener('click', () => {
+    answer = true;
+    dialog.close();
+  });
+  cancel.addEventListener('click', () => dialog.close());
+  // Every way out ends here: either button, Escape, or a close by the engine itself.
+  dialog.addEventListener('close', () => {
     const resolve = pendingAnswer;
     pendingAnswer = null;
-    if (resolve) resolve(value);
-  };
-  doc.getElementById('confirm-cancel').addEventListener('click', () => answer(false));
-  doc.getElementById('confirm-ok').addEventListener('click', () => answer(true));
+    if (resolve) resolve(answer);
+  });
 
   return function ask(text) {
-    // The dialog covers the window, but a keyboard can still reach a delete button behind it:
-    // the open question keeps the dialog and the later one is simply declined.
     if (pendingAnswer) return Promise.resolve(false);
-    line.textContent = `« ${text} »`;
-    modal.hidden = false;
-    return new Promise((resolve) => {
+    line.textContent = `«\u00a0${text}\u00a0»`;
+    answer = false;
+    const opened = new Promise((resolve) => {
       pendingAnswer = resolve;
     });
+    dialog.showModal();
+    // The harmless answer has the focus, so that a hurried Enter deletes nothing.
+    cancel.focus();
+    return opened;
   };
 }

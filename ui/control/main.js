@@ -1,11 +1,13 @@
 // Start-up of the control page.
 import './main.css';
+import { attachColourSwatches } from './colour_swatch.js';
 import { attachConfirmDialog } from './confirm_dialog.js';
 import { openMessageStore } from './message_store.js';
 import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
 import { createPublisher } from './publish.js';
 import { keepControls, restoreControls } from './session_controls.js';
+import { createShowNote } from './show_note.js';
 import { attachSettingsView } from './settings_view.js';
 import { runUpdateFlow } from './update_flow.js';
 import { showView } from './views.js';
@@ -14,8 +16,10 @@ function startControlPage(doc, storage, session) {
   const { entries, save } = openMessageStore(storage);
   // Before any control is wired: a number field takes its text as it stands then.
   const wasOn = restoreControls(doc, session);
+  const showNote = createShowNote(doc);
   const { publish, publishInBackground } = createPublisher(doc, entries, {
     beforeSend: () => keepControls(doc, session),
+    onRecord: (record) => showNote.follow(record),
   });
 
   // Every change to the list: counters, then storage, then the overlay.
@@ -30,8 +34,9 @@ function startControlPage(doc, storage, session) {
   };
 
   const askConfirmation = attachConfirmDialog(doc);
-  const setPower = attachOrders(doc, { publish });
+  const setPower = attachOrders(doc, { publish, showNote });
   attachSettingsView(doc, { publishInBackground, showMessages: () => showView(doc, 'messages') });
+  attachColourSwatches(doc);
   const drawList = attachMessagesView(doc, { entries, askConfirmation, runChangeStep });
   doc.getElementById('to-settings').addEventListener('click', () => showView(doc, 'settings'));
 

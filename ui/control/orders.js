@@ -15,7 +15,7 @@ async function sendOrder(publish, orderName) {
 }
 
 /** Wires the power switch and "Tester"; returns `setPower(on)`, which sends nothing. */
-export function attachOrders(doc, { publish }) {
+export function attachOrders(doc, { publish, showNote }) {
   const powerSwitch = doc.getElementById('power');
   const powerLabel = doc.getElementById('power-label');
   let running = false;
@@ -25,6 +25,7 @@ export function attachOrders(doc, { publish }) {
     powerSwitch.setAttribute('aria-checked', on ? 'true' : 'false');
     powerLabel.textContent = on ? 'Actif' : 'En pause';
     powerLabel.style.color = on ? 'var(--accent-2)' : 'var(--text-3)';
+    showNote.setRunning(on);
   };
 
   powerSwitch.addEventListener('click', () => {
@@ -35,6 +36,7 @@ export function attachOrders(doc, { publish }) {
   });
   doc.getElementById('test-now').addEventListener('click', () => {
     sendOrder(publish, () => 'vel-flash-now');
+    showNote.tested();
   });
   return setPower;
 }
