@@ -8,24 +8,30 @@ export function attachConfirmDialog(doc) {
   const line = doc.getElementById('confirm-sub');
   const cancel = doc.getElementById('confirm-cancel');
   let pendingAnswer = null;
-  let answer = false;
 
-  doc.getElementById('confirm-ok').addEventListener('click', () => {
-    answer = true;
-    dialog.close();
-  });
-  cancel.addEventListener('click', () => dialog.close());
-  // Every way out ends here: either button, Escape, or a close by the engine itself.
-  dialog.addEventListener('close', () => {
+  const finish = (value) => {
     const resolve = pendingAnswer;
     pendingAnswer = null;
-    if (resolve) resolve(answer);
+    if (resolve) resolve(value);
+  };
+  // The buttons answer at once, in their own click; Escape (or any other close by the engine)
+  // answers no when the dialog has closed.
+  doc.getElementById('confirm-ok').addEventListener('click', () => {
+    dialog.close();
+    finish(true);
+  });
+  cancel.addEventListener('click', () => {
+    dialog.close();
+    finish(false);
+  });
+  dialog.addEventListener('close', () => {
+    // The event comes a task later: a question asked meanwhile has the dialog open again.
+    if (!dialog.open) finish(false);
   });
 
   return function ask(text) {
     if (pendingAnswer) return Promise.resolve(false);
     line.textContent = `«\u00a0${text}\u00a0»`;
-    answer = false;
     const opened = new Promise((resolve) => {
       pendingAnswer = resolve;
     });
