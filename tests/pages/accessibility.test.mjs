@@ -109,10 +109,10 @@ describe('the delete dialog holds the keyboard', () => {
       await control.page.keyboard.press('Shift+Tab');
       stops.push(await activeId(control.page));
     }
-    // Past the last button the browser takes the focus out of the document ("body"); the program's
-    // engine goes round the dialog (its own test). Either way nothing behind the dialog is reached.
-    const outside = stops.filter((stop) => !['confirm-cancel', 'confirm-ok', 'body'].includes(stop));
-    assert.deepEqual(outside, [], `Tab stops: ${stops.join(', ')}`);
+    assert.deepEqual(stops, [
+      'confirm-ok', 'confirm-cancel', 'confirm-ok', 'confirm-cancel', 'confirm-ok',
+      'confirm-cancel', 'confirm-ok', 'confirm-cancel', 'confirm-ok', 'confirm-cancel',
+    ]);
     // What is behind does not take a click either.
     await control.page.mouse.click(250, 300);
     await quiet(control);

@@ -7,6 +7,7 @@ export function attachConfirmDialog(doc) {
   const dialog = doc.getElementById('confirm-modal');
   const line = doc.getElementById('confirm-sub');
   const cancel = doc.getElementById('confirm-cancel');
+  const ok = doc.getElementById('confirm-ok');
   let pendingAnswer = null;
 
   const finish = (value) => {
@@ -16,7 +17,7 @@ export function attachConfirmDialog(doc) {
   };
   // The buttons answer at once, in their own click; Escape (or any other close by the engine)
   // answers no when the dialog has closed.
-  doc.getElementById('confirm-ok').addEventListener('click', () => {
+  ok.addEventListener('click', () => {
     dialog.close();
     finish(true);
   });
@@ -27,6 +28,19 @@ export function attachConfirmDialog(doc) {
   dialog.addEventListener('close', () => {
     // The event comes a task later: a question asked meanwhile has the dialog open again.
     if (!dialog.open) finish(false);
+  });
+
+  // Tab goes round the two buttons. Left to itself, the engine stops on the dialog element too,
+  // or leaves the page, between the last button and the first.
+  dialog.addEventListener('keydown', (event) => {
+    // With Shift held, the program's engine names the key "Unidentified"; its code is still Tab.
+    if (event.key !== 'Tab' && event.code !== 'Tab') return;
+    event.preventDefault();
+    const buttons = [cancel, ok];
+    const at = buttons.indexOf(doc.activeElement);
+    const step = event.shiftKey ? -1 : 1;
+    const next = at === -1 ? (event.shiftKey ? ok : cancel) : buttons[(at + step + buttons.length) % buttons.length];
+    next.focus();
   });
 
   return function ask(text) {
