@@ -84,13 +84,14 @@ def walk_with_tab(desktop, driven, view):
 
 @pytest.mark.parametrize("view", ["messages", "settings"])
 def test_tab_reaches_every_control_in_reading_order(desktop, driven, view):
-    controls, stops = walk_with_tab(desktop, driven, view)
+    try:
+        controls, stops = walk_with_tab(desktop, driven, view)
+    finally:
+        driven.in_page("main", "document.getElementById('to-messages').click()")
     names = [control["name"] for control in controls]
     assert len(names) > 10, names
     assert in_reading_order(controls) == [], "the page's order is not the order one reads it in"
     assert stops == names
-    if view == "settings":
-        driven.in_page("main", "document.getElementById('to-messages').click()")
 
 
 def picker_windows(desktop):
