@@ -17,6 +17,8 @@ packages=(
   # run and test under a private display and session bus
   xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core webkit2gtk-driver weston
   python3-gi gir1.2-glib-2.0 python3-pytest python3-pil xdotool wmctrl x11-utils imagemagick
+  # the accessibility tree read as a screen reader reads it, and the faces the tests tell apart
+  gir1.2-atspi-2.0 fonts-dejavu-core fonts-liberation
   # a full-screen client, a resizable nested X server, a headless wlroots compositor, its
   # screenshots, and a VNC server that gives it a pointer to click with
   x11-apps xserver-xephyr sway grim wayvnc

@@ -219,8 +219,10 @@ class Driven:
 
 
 class Desktop:
-    def __init__(self, screen=SCREEN, window_manager=True, compositor=True, session_bus=True):
+    def __init__(self, screen=SCREEN, window_manager=True, compositor=True, session_bus=True,
+                 accessibility=False):
         self.screen = screen
+        self.accessibility = accessibility
         self.window_manager = window_manager
         self.compositor = compositor
         self.session_bus = session_bus
@@ -235,6 +237,8 @@ class Desktop:
             self._start_display()
             if self.session_bus:
                 self._start_bus()
+            if self.accessibility:
+                self._start_accessibility_bus()
             if self.window_manager:
                 self._start_window_manager()
             if self.compositor:
@@ -318,6 +322,21 @@ class Desktop:
         if not address:
             raise RuntimeError("the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _start_accessibility_bus(self):
+        """The bus that screen readers listen on, announced on the session bus; programs started
+        here then offer their accessibility tree on it."""
+        self.env.pop("NO_AT_BRIDGE", None)
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_until(lambda: "org.a11y.Bus" in self.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.ListNames"], check=False), 15, what="the accessibility bus")
+
+    def accessibility_tree(self, application="com.quarnsby.velumetra") -> list:
+        """[depth, role, name, states] of every node the program offers, read as a screen reader
+        reads it."""
+        script = Path(__file__).parent / "support" / "atspi_tree.py"
+        return json.loads(self.run(["/usr/bin/python3", str(script), application]) or "[]")
 
     def _start_window_manager(self, attempts=3):
         # Seen once in CI: the window manager never came up on a fresh display. Start it
