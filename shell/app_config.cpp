@@ -56,12 +56,9 @@ runtime::Result<runtime::AppContext> generate_context() {
   auto version = runtime::SemanticVersion::parse(VELUMETRA_VERSION_TEXT);
   if (!version) return runtime::fail("invalid application version: " + version.error().message);
   runtime::AppContext context;
-  context.identity = {"Velumetra",
-                      std::move(version.value()),
-                      "com.quarnsby.velumetra",
-                      "Velumetra — messages subliminaux",
-                      "velumetra",
-                      "Camille Arnaud"};
+  context.identity = {"Velumetra", std::move(version.value()),
+                      kIdentifier, "Velumetra — messages subliminaux",
+                      "velumetra", "Camille Arnaud"};
   context.windows = {control_window(), overlay_window()};
   context.page_files = generated::page_files();
   context.default_window_icon = default_window_icon();

@@ -308,12 +308,17 @@ class Desktop:
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
 
     def _start_bus(self):
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.another_session_bus()
+
+    def another_session_bus(self) -> str:
+        """The address of a further private session bus: a program started with it is another
+        user's as far as the bus can tell, so it runs beside the one on the desktop's bus."""
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                           stdout=subprocess.PIPE, text=True)
         address = bus.stdout.readline().strip()
         if not address:
             raise RuntimeError("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return address
 
     def _start_window_manager(self, attempts=3):
         # Seen once in CI: the window manager never came up on a fresh display. Start it
@@ -358,12 +363,12 @@ class Desktop:
 
     # --- the program ------------------------------------------------------------------
     # The binary defaults to BINARY as it is when called: the benchmarks point it at the release build.
-    def start_app(self, binary: str | None = None, extra_env=None, wait=True) -> App:
+    def start_app(self, binary: str | None = None, extra_env=None, wait=True, args=()) -> App:
         binary = binary or BINARY
         env = dict(self.env, **(extra_env or {}))
         stdout = self.root / f"app-{len(self.processes)}.out"
         stderr = self.root / f"app-{len(self.processes)}.err"
-        process = self._spawn([binary], env=env, stdout=stdout.open("w"), stderr=stderr.open("w"))
+        process = self._spawn([binary, *args], env=env, stdout=stdout.open("w"), stderr=stderr.open("w"))
         self.apps.append(process)
         app = App(process, stdout, stderr)
         if wait:

@@ -102,7 +102,8 @@ def web_process_settings(app_pid) -> dict:
 def test_the_web_process_gets_the_runtimes_engine_settings_and_a_users_own_win(desktop, app):
     assert web_process_settings(app.pid) == {name: ours for name, ours, _ in ENGINE_SETTINGS}
     users = {name: theirs for name, _, theirs in ENGINE_SETTINGS}
-    started = desktop.start_app(extra_env=users)
+    # Beside the running program: on a bus of its own, as another user's would be.
+    started = desktop.start_app(extra_env={**users, "DBUS_SESSION_BUS_ADDRESS": desktop.another_session_bus()})
     try:
         assert web_process_settings(started.pid) == users
     finally:
@@ -110,7 +111,7 @@ def test_the_web_process_gets_the_runtimes_engine_settings_and_a_users_own_win(d
 
 
 def test_ends_cleanly_on_sigterm(desktop):
-    app = desktop.start_app()
+    app = desktop.start_app(extra_env={"DBUS_SESSION_BUS_ADDRESS": desktop.another_session_bus()})
     assert app.stop() == 0
 
 
