@@ -1,6 +1,7 @@
 // What the configuration says about a window. Sizes and positions are logical points.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,12 @@ struct Point {
 struct Size {
   int width = 0;
   int height = 0;
+};
+
+struct Colour {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
 };
 
 struct WindowDefinition {
@@ -33,6 +40,9 @@ struct WindowDefinition {
   bool focusable = true;
   bool decorated = true;
   bool transparent = false;
+  // What the window shows before its page paints, from its first frame: the page's own
+  // background, so that no default colour of the toolkit flashes up in between.
+  std::optional<Colour> background;
   bool shadow = true;
   bool always_on_top = false;
   bool skip_taskbar = false;

@@ -4,6 +4,7 @@
 
 #include "runtime/overlay_layer_shell.hpp"
 #include "runtime/webview_webkit.hpp"
+#include "runtime/window_background_gtk.hpp"
 #include "runtime/x11_compat.hpp"
 
 namespace velumetra::runtime {
@@ -47,6 +48,7 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
   if (definition.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   if (definition.position) gtk_window_move(window_, definition.position->x, definition.position->y);
   if (definition.transparent) make_transparent();
+  if (definition.background) paint_background(window_, webview_->view(), *definition.background);
   // Which title-bar buttons the window manager offers; set once the X window exists.
   functions_ = GDK_FUNC_MOVE;
   if (definition.resizable) functions_ = static_cast<GdkWMFunction>(functions_ | GDK_FUNC_RESIZE);

@@ -20,6 +20,8 @@ runtime::WindowDefinition control_window() {
   window.maximisable = false;
   window.focus_on_create = true;
   window.decorated = true;
+  // The control page's own background (--bg in its style sheet).
+  window.background = runtime::Colour{0x0d, 0x0c, 0x0a};
   // Painted in software: the page is static between clicks, and without a GL compositor the
   // shared web process holds no GL context and paints the page first sooner.
   window.accelerated_compositing = false;
