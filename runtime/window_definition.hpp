@@ -32,6 +32,9 @@ struct WindowDefinition {
   bool centred = false;
   Size inner_size;
   bool resizable = true;
+  // The inner size is the most: where the monitor's work area is smaller, frame included, the
+  // window takes the work area's height.
+  bool fits_work_area = false;
   bool maximisable = true;
   bool minimisable = true;
   bool closable = true;

@@ -20,6 +20,7 @@ WindowGtk::WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebView
 }
 
 WindowGtk::~WindowGtk() {
+  work_area_fit_.reset();  // it holds on to the window's signals
   g_signal_handlers_disconnect_by_data(window_, this);
   if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(window_);
@@ -37,6 +38,10 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
                                 definition.inner_size.height);
     gtk_window_set_default_size(window_, definition.inner_size.width, definition.inner_size.height);
     gtk_window_set_resizable(window_, definition.resizable);
+    if (definition.fits_work_area) {
+      work_area_fit_ =
+          std::make_unique<WorkAreaFit>(window_, webview_->widget(), definition.inner_size);
+    }
   }
   gtk_window_set_decorated(window_, definition.decorated);
   gtk_window_set_deletable(window_, definition.closable);

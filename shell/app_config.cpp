@@ -16,6 +16,8 @@ runtime::WindowDefinition control_window() {
   window.title = "Velumetra";
   window.centred = true;
   window.inner_size = {500, 780};
+  // On a small screen the view scrolls rather than its foot leaving the screen.
+  window.fits_work_area = true;
   window.resizable = false;
   window.maximisable = false;
   window.focus_on_create = true;

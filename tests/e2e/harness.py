@@ -431,6 +431,25 @@ class Desktop:
         return {"x": int(fields["Absolute upper-left X"]), "y": int(fields["Absolute upper-left Y"]),
                 "width": int(fields["Width"]), "height": int(fields["Height"])}
 
+    def work_area(self) -> tuple[int, int, int, int]:
+        """x, y, width and height of the screen less the panels, as the window manager says."""
+        values = self.run(["xprop", "-root", "_NET_WORKAREA"]).split("=")[1].split(",")
+        return tuple(int(value) for value in values[:4])
+
+    def frame_extents(self, window: int) -> tuple[int, int, int, int]:
+        """Left, right, top and bottom of the window manager's frame around a client window."""
+        def known():
+            out = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False)
+            return "=" in out and out
+        return tuple(int(value) for value in wait_until(known, what="the frame").split("=")[1].split(","))
+
+    def control_window_size(self, window: int) -> tuple[int, int]:
+        """The control window's inner size here: 500 x 780 where that fits with its frame in the
+        work area, else the work area's height (on the default 1280 x 800 screen openbox's frame
+        takes 21 of it)."""
+        _, _, top, bottom = self.frame_extents(window)
+        return 500, min(780, self.work_area()[3] - top - bottom)
+
     def wait_control_window_painted(self, timeout=30.0):
         """Without a GPU the web views' first paint can take seconds: wait for the control
         page's dark background before judging anything on screen."""

@@ -34,12 +34,14 @@ def test_writes_the_start_up_line_once(app):
 
 def test_control_window_is_centred_decorated_and_fixed_size(desktop, app):
     window = only_window(desktop, "^Velumetra$")
-    geometry = desktop.geometry(window)
-    assert (geometry["width"], geometry["height"]) == (500, 780)
+    width, height = desktop.control_window_size(window)
+    geometry = wait_until(lambda: (box := desktop.geometry(window))["height"] == height and box,
+                          what=f"the control window {height} high")
+    assert (geometry["width"], geometry["height"]) == (width, height)
     assert abs(geometry["x"] + 250 - SCREEN[0] // 2) <= 2
     hints = desktop.window_state(window)
     # Fixed size: the minimum and maximum sizes are both the configured size.
-    assert "minimum size: 500 by 780" in hints and "maximum size: 500 by 780" in hints
+    assert f"minimum size: 500 by {height}" in hints and f"maximum size: 500 by {height}" in hints
     assert "_NET_WM_STATE_SKIP_TASKBAR" not in hints
     actions = desktop.run(["xprop", "-id", str(window), "_NET_WM_ALLOWED_ACTIONS"])
     assert "_NET_WM_ACTION_MINIMIZE" in actions and "_NET_WM_ACTION_CLOSE" in actions
