@@ -20,6 +20,7 @@
 #include "runtime/desktop_watch_gtk.hpp"
 #include "runtime/engine_environment.hpp"
 #include "runtime/gobject_ptr.hpp"
+#include "runtime/instance_claim_gio.hpp"
 #include "runtime/overlay_layer_shell.hpp"
 #include "runtime/page_files.hpp"
 #include "runtime/page_scheme_webkit.hpp"
@@ -311,6 +312,13 @@ Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   } else {
     use_x11_backend();
   }
+  auto claim =
+      InstanceClaim::take(instance_name(context.identity.identifier, display_to_open(wayland)));
+  if (!claim) return fail("error while running the application: " + claim.error().message);
+  if (claim.value()->held_elsewhere()) {
+    claim.value()->ask_holder_to_show();
+    return 0;
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail(
         "error while running the application: " +
@@ -325,7 +333,9 @@ Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   if (setup_) {
     if (auto done = setup_(app); !done) return fail("Failed to setup app: " + done.error().message);
   }
+  if (another_start_) claim.value()->on_asked_to_show([&app, this] { another_start_(app); });
   const int status = app.impl().run_loop();
+  claim.value().reset();
   if (!app.impl().stop_calls()) {
     // A call still running would use what unwinding destroys: leave as we are.
     std::fflush(stdout);
