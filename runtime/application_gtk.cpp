@@ -123,12 +123,11 @@ Application::Impl::Impl(Application& owner, AppContext context_, PermissionGrant
       web_context(new_web_context(context.identity)) {
   register_page_scheme(web_context.get(), page_files);
   register_commands();
-  engine = std::make_unique<CallEngine>(
-      commands, grant, bridge_token, ui,
-      [this](ViewId view, const FileDialogRequest& request,
-             std::function<void(Result<FileChoice>)> done) {
-        show_file_dialog(view, request, std::move(done));
-      });
+  engine = std::make_unique<CallEngine>(commands, grant, bridge_token, ui,
+                                        [this](ViewId view, const FileDialogRequest& request,
+                                               std::function<void(Result<FileChoice>)> done) {
+                                          show_file_dialog(view, request, std::move(done));
+                                        });
   if (automation_requested()) {
     automation_view = [this] { return first_view(); };
     allow_automation(web_context.get(), context.identity, automation_view);

@@ -23,7 +23,8 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileTypeFilter>& fil
     GtkFileFilter* filter = gtk_file_filter_new();  // floating: the chooser takes it
     gtk_file_filter_set_name(filter, wanted.name.c_str());
     for (const auto& type : wanted.mime_types) gtk_file_filter_add_mime_type(filter, type.c_str());
-    for (const auto& pattern : wanted.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
+    for (const auto& pattern : wanted.patterns)
+      gtk_file_filter_add_pattern(filter, pattern.c_str());
     gtk_file_chooser_add_filter(chooser, filter);
   }
 }

@@ -30,7 +30,7 @@ runtime::Error failure(const std::filesystem::path& path, const char* what, int 
 }  // namespace
 
 runtime::Result<std::optional<std::string>> read_at_most(const std::filesystem::path& path,
-                                                          std::size_t limit) {
+                                                         std::size_t limit) {
   // Not blocking: opening a FIFO for reading would wait for a writer.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (descriptor < 0) return failure(path, "cannot open", errno);

@@ -14,6 +14,6 @@ namespace velumetra::services::message_file {
 // `limit` bytes (only limit + 1 of them are read to tell). Anything but a
 // regular file (a FIFO, a device) is refused without waiting on it.
 runtime::Result<std::optional<std::string>> read_at_most(const std::filesystem::path& path,
-                                                          std::size_t limit);
+                                                         std::size_t limit);
 
 }  // namespace velumetra::services::message_file

@@ -64,7 +64,8 @@ Result<Json> import_list(CallContext& call) {
 }
 
 Result<std::vector<std::string>> texts_argument(const Json& args) {
-  if (!args.is_object() || !args.contains("texts")) return runtime::fail("missing argument `texts`");
+  if (!args.is_object() || !args.contains("texts"))
+    return runtime::fail("missing argument `texts`");
   const auto& texts = args.at("texts");
   const bool all_strings =
       texts.is_array() &&

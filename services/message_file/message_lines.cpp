@@ -56,7 +56,8 @@ std::string write_lines(const std::vector<std::string>& texts) {
   std::string file;
   for (const auto& text : texts) {
     std::string line = text;
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     file += line;
     file += '\n';
   }
