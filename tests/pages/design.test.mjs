@@ -291,6 +291,8 @@ describe('keyboard', () => {
         'msg',
         'act edit',
         'act del',
+        'import-list',
+        'export-list',
       ],
     );
     const unmarked = stops.filter((stop) => !stop.marked).map((stop) => stop.name);
