@@ -17,6 +17,8 @@ packages=(
   # run and test under a private display and session bus
   xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core webkit2gtk-driver weston
   python3-gi gir1.2-glib-2.0 python3-pytest python3-pil xdotool wmctrl x11-utils imagemagick
+  # a French desktop for the file dialog's own words
+  locales
   # a full-screen client, a resizable nested X server, a headless wlroots compositor, its
   # screenshots, and a VNC server that gives it a pointer to click with
   x11-apps xserver-xephyr sway grim wayvnc
@@ -40,6 +42,13 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
+fi
+
+if ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf8'; then
+  echo "Generating the fr_FR.UTF-8 locale"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" localedef -i fr_FR -c -f UTF-8 fr_FR.UTF-8
 fi
 
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
