@@ -67,6 +67,9 @@ class Application {
   void keep_state(std::string_view window_label, std::string_view event);
   // Sends an event from the native side to the listeners of the window's page.
   void emit_to(std::string_view window_label, std::string_view event, const Json& payload);
+  // A command of the application's own, offered to the pages under the same grant as every
+  // other; registered from the setup hook, before any page can call.
+  void add_command(Command command);
   // Follows the desktop around the window (its screen) for the life of the application;
   // fails when there is no such window.
   Result<void> watch_desktop(std::string_view window_label, DesktopHandlers handlers);

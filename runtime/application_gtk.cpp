@@ -293,6 +293,10 @@ void Application::emit_to(std::string_view window_label, std::string_view event,
   emit(events().emit_to(window_label, event, payload));
 }
 
+void Application::add_command(Command command) {
+  impl_->commands.add(std::move(command));
+}
+
 Result<void> Application::watch_desktop(std::string_view window_label, DesktopHandlers handlers) {
   auto* target = impl_->window(window_label);
   if (!target) return fail("no window labelled " + std::string(window_label));

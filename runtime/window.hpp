@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/error.hpp"
 #include "runtime/icon.hpp"
@@ -45,6 +46,11 @@ class Window {
   virtual Result<void> unminimize() = 0;
   virtual Result<void> set_focus() = 0;
   virtual Result<std::optional<Monitor>> primary_monitor() const = 0;
+  // Every connected monitor, the primary first.
+  virtual Result<std::vector<Monitor>> monitors() const = 0;
+  // Whether one frame of this window may stretch over several monitors (a Wayland layer surface
+  // lies on one output).
+  virtual bool spans_monitors() const = 0;
 };
 
 }  // namespace velumetra::runtime

@@ -234,18 +234,43 @@ Result<void> WindowGtk::set_focus() {
   return success();
 }
 
-Result<std::optional<Monitor>> WindowGtk::primary_monitor() const {
-  auto* display = gtk_widget_get_display(GTK_WIDGET(window_));
-  if (!display) return fail("no display");
-  auto* monitor = gdk_display_get_primary_monitor(display);
-  // Wayland has no primary output: the first stands for it.
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return std::optional<Monitor>();
+namespace {
+
+Monitor describe(GdkMonitor* monitor) {
   GdkRectangle area{};
   gdk_monitor_get_geometry(monitor, &area);
   const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-  return std::optional<Monitor>(
-      Monitor{{area.x * scale, area.y * scale}, {area.width * scale, area.height * scale}, scale});
+  return Monitor{
+      {area.x * scale, area.y * scale}, {area.width * scale, area.height * scale}, scale};
+}
+
+// Wayland has no primary output: the first stands for it.
+GdkMonitor* primary_of(GdkDisplay* display) {
+  auto* monitor = gdk_display_get_primary_monitor(display);
+  return monitor ? monitor : gdk_display_get_monitor(display, 0);
+}
+
+}  // namespace
+
+Result<std::optional<Monitor>> WindowGtk::primary_monitor() const {
+  auto* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  if (!display) return fail("no display");
+  auto* monitor = primary_of(display);
+  if (!monitor) return std::optional<Monitor>();
+  return std::optional<Monitor>(describe(monitor));
+}
+
+Result<std::vector<Monitor>> WindowGtk::monitors() const {
+  auto* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  if (!display) return fail("no display");
+  auto* primary = primary_of(display);
+  std::vector<Monitor> found;
+  if (primary) found.push_back(describe(primary));
+  for (int index = 0; index < gdk_display_get_n_monitors(display); ++index) {
+    auto* monitor = gdk_display_get_monitor(display, index);
+    if (monitor && monitor != primary) found.push_back(describe(monitor));
+  }
+  return found;
 }
 
 }  // namespace velumetra::runtime

@@ -42,6 +42,8 @@ class WindowGtk final : public Window {
   Result<void> unminimize() override;
   Result<void> set_focus() override;
   Result<std::optional<Monitor>> primary_monitor() const override;
+  Result<std::vector<Monitor>> monitors() const override;
+  bool spans_monitors() const override { return !layer_surface_; }
 
  private:
   void apply_definition(const WindowDefinition& definition);

@@ -22,6 +22,8 @@ packages=(
   # a full-screen client, a resizable nested X server, a headless wlroots compositor, its
   # screenshots, and a VNC server that gives it a pointer to click with
   x11-apps xserver-xephyr sway grim wayvnc
+  # an X server whose dummy outputs RandR plugs in and out as monitors (two monitors at once)
+  xserver-xorg-core xserver-xorg-video-dummy
   # update signatures made at test time
   minisign
   # page tests

@@ -96,6 +96,7 @@ const char* const kPathOperations[] = {
     "path.resolve_directory", "path.resolve", "path.normalize", "path.join",
     "path.dirname",           "path.extname", "path.basename",  "path.is_absolute"};
 const char* const kResourceOperations[] = {"resources.close"};
+const char* const kOverlayOperations[] = {"overlay.cover_screens"};
 
 template <std::size_t N>
 void add(std::vector<std::string>& out, const char* const (&operations)[N]) {
@@ -119,6 +120,7 @@ runtime::PermissionGrant permission_grant() {
   add(operations, kImageOperations);
   add(operations, kPathOperations);
   add(operations, kResourceOperations);
+  add(operations, kOverlayOperations);
   // The link opener only hands mail, telephone and web addresses to the desktop.
   std::vector<runtime::AddressScope> scopes = {
       {"opener.open_url", "url", {"mailto:*", "tel:*", "http://*", "https://*"}}};

@@ -1,7 +1,10 @@
 #include "shell/desktop_following.hpp"
 
+#include <memory>
+
 #include "shell/app_config.hpp"
 #include "shell/overlay_placement.hpp"
+#include "shell/screen_choice_command.hpp"
 
 namespace velumetra::shell {
 
@@ -9,12 +12,20 @@ runtime::Result<void> follow_desktop(runtime::Application& app) {
   if (!app.window(kOverlayLabel)) return runtime::success();
   // A page that loads (or is reloaded) after the change must not wait for the next one.
   app.keep_state(kOverlayLabel, kFullScreenEvent);
+  app.keep_state(kOverlayLabel, kScreensEvent);
+  // Start-up covers the primary screen; the page says when its settings want every screen.
+  auto choice = std::make_shared<ScreenChoice>(ScreenChoice::primary);
+  offer_screen_choice(app, choice);
   runtime::DesktopHandlers handlers;
-  handlers.screens_changed = [&app] { follow_primary_monitor(app); };
+  handlers.screens_changed = [&app, choice] { follow_screens(app, *choice); };
   handlers.full_screen_changed = [&app](bool full_screen) {
     app.emit_to(kOverlayLabel, kFullScreenEvent, runtime::Json{{"fullScreen", full_screen}});
   };
-  return app.watch_desktop(kOverlayLabel, std::move(handlers));
+  if (auto watching = app.watch_desktop(kOverlayLabel, std::move(handlers)); !watching) {
+    return watching;
+  }
+  follow_screens(app, *choice);
+  return runtime::success();
 }
 
 }  // namespace velumetra::shell

@@ -7,9 +7,9 @@ namespace velumetra::shell {
 // The overlay's event that says whether a full-screen window is in front: {"fullScreen": bool}.
 inline constexpr const char* kFullScreenEvent = "vel-full-screen";
 
-// From now on the overlay keeps covering the primary monitor when the screens change, and its
-// page learns when a full-screen window comes to the front or leaves it (the page decides
-// whether that pauses the flashes).
+// From now on the overlay keeps covering the screens its page chose (the primary one, or every
+// one) when the screens change, its page learns where they lie and when a full-screen window
+// comes to the front or leaves it (the page decides whether that pauses the flashes).
 runtime::Result<void> follow_desktop(runtime::Application& app);
 
 }  // namespace velumetra::shell

@@ -5,13 +5,26 @@
 namespace velumetra::shell {
 namespace {
 
-runtime::Result<void> cover_primary_monitor(runtime::Window& overlay) {
-  // A failed monitor query counts as no monitor: the overlay keeps the frame it has.
-  auto monitor = overlay.primary_monitor();
-  if (!monitor || !monitor.value()) return runtime::success();
-  const auto& primary = *monitor.value();
-  if (auto moved = overlay.move(primary.position); !moved) return moved;
-  return overlay.resize(primary.size);
+// A failed monitor query counts as no monitor: the overlay keeps the frame it has.
+std::optional<ScreenLayout> layout_for(const runtime::Window& overlay, ScreenChoice choice) {
+  auto monitors = overlay.monitors();
+  if (!monitors) return std::nullopt;
+  return lay_out_screens(choice, monitors.value(), overlay.spans_monitors());
+}
+
+runtime::Result<void> cover(runtime::Window& overlay, const std::optional<ScreenLayout>& layout) {
+  if (!layout) return runtime::success();
+  if (auto moved = overlay.move(layout->position); !moved) return moved;
+  return overlay.resize(layout->size);
+}
+
+runtime::Json describe(const ScreenLayout& layout) {
+  auto screens = runtime::Json::array();
+  for (const auto& screen : layout.screens) {
+    screens.push_back(
+        {{"x", screen.x}, {"y", screen.y}, {"width", screen.width}, {"height", screen.height}});
+  }
+  return {{"covers", screen_choice_name(layout.covers)}, {"screens", std::move(screens)}};
 }
 
 }  // namespace
@@ -19,21 +32,25 @@ runtime::Result<void> cover_primary_monitor(runtime::Window& overlay) {
 runtime::Result<void> place_overlay(runtime::Application& app) {
   auto* overlay = app.window(kOverlayLabel);
   if (!overlay) return runtime::success();
-  if (auto covered = cover_primary_monitor(*overlay); !covered) return covered;
+  if (auto covered = cover(*overlay, layout_for(*overlay, ScreenChoice::primary)); !covered) {
+    return covered;
+  }
   if (auto through = overlay->set_ignore_cursor_events(true); !through) return through;
   if (auto above = overlay->set_always_on_top(true); !above) return above;
   (void)overlay->show();
   return runtime::success();
 }
 
-void follow_primary_monitor(runtime::Application& app) {
+void follow_screens(runtime::Application& app, ScreenChoice choice) {
   auto* overlay = app.window(kOverlayLabel);
   if (!overlay) return;
+  const auto layout = layout_for(*overlay, choice);
   // After start-up a failed window operation is not worth a message: the next change of
   // screens tries again.
-  (void)cover_primary_monitor(*overlay);
+  (void)cover(*overlay, layout);
   // Some window managers reset the frame's input shape with its size.
   (void)overlay->set_ignore_cursor_events(true);
+  if (layout) app.emit_to(kOverlayLabel, kScreensEvent, describe(*layout));
 }
 
 }  // namespace velumetra::shell

@@ -274,11 +274,15 @@ class Desktop:
         self.processes.append(process)
         return process
 
+    def _x_server(self, displayfd: int) -> list[str]:
+        """The X server's command line; it writes its display number to `displayfd`."""
+        width, height = self.screen
+        return ["Xvfb", "-displayfd", str(displayfd), "-screen", "0", f"{width}x{height}x24",
+                "-nolisten", "tcp", "+extension", "RANDR"]
+
     def _start_display(self):
         read_end, write_end = os.pipe()
-        width, height = self.screen
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                     "-nolisten", "tcp", "+extension", "RANDR"], pass_fds=(write_end,))
+        self._spawn(self._x_server(write_end), pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()

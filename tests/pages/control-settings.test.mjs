@@ -130,6 +130,37 @@ describe('colours, positions and test mode', () => {
     });
   }
 
+  test('the screens choice: a radio group by role and name, chosen by click or by the arrow keys', async () => {
+    const control = await openSettings();
+    const { page } = control;
+    const group = page.getByRole('radiogroup', { name: 'Écrans' });
+    const primary = group.getByRole('radio', { name: 'Écran principal' });
+    const every = group.getByRole('radio', { name: 'Tous les écrans' });
+    assert.deepEqual([await primary.isChecked(), await every.isChecked()], [true, false]);
+    await page.getByText('Tous les écrans', { exact: true }).click();
+    await control.waitForConfigs(2);
+    assert.equal(await every.isChecked(), true);
+    // From the keyboard: Tab from the last cell lands on the chosen one, the arrows choose.
+    await page.focus('#pos-grid input[data-pos="5"]');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.value), 'all');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await primary.isChecked(), true);
+    await page.keyboard.press('ArrowRight');
+    await control.waitForConfigs(4);
+    await quiet(control);
+    assert.deepEqual(
+      control.configs().map((record) => record.screens),
+      ['primary', 'all', 'primary', 'all'],
+    );
+    assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, screens: 'all' });
+    assert.deepEqual(control.orders(), []);
+    const configs = control.configs().length;
+    await control.reload();
+    await control.waitForConfigs(configs + 1);
+    assert.equal(control.lastConfig().screens, 'all', 'a reloaded page keeps the choice');
+  });
+
   // Both pages share one page process: after a crash both are loaded again and the overlay gets
   // its last settings and order back from the shell, so the control page must show those.
   test('a reload brings every control back as it was last sent, the switch too, with no order', async () => {

@@ -262,10 +262,11 @@ describe('keyboard', () => {
         };
         let marked = element;
         if (element.classList.contains('switch')) marked = element.querySelector('.switch-track');
-        if (element.type === 'checkbox') marked = element.nextElementSibling;
+        if (element.type === 'checkbox' || element.type === 'radio') marked = element.nextElementSibling;
+        const radio = element.type === 'radio' ? `${element.name}-${element.value}` : '';
         const name = element.classList.contains('msg')
           ? 'msg'
-          : element.id || (element.dataset.pos ? `pos-${element.dataset.pos}` : element.className);
+          : element.id || radio || (element.dataset.pos ? `pos-${element.dataset.pos}` : element.className);
         return { name, marked: painted(marked) };
       });
       const repeats = stop && (stop.name.startsWith('act') || stop.name.startsWith('msg'));
@@ -321,6 +322,7 @@ describe('keyboard', () => {
         'pos-3',
         'pos-4',
         'pos-5',
+        'screens-primary',
         'autostart',
         'test-mode',
       ],

@@ -25,7 +25,7 @@ const cellPoints = [
   ['80vw', '68vh'],
 ];
 const onlyCell = (index) => cellPoints.map((_, cell) => cell === index);
-const events = ['vel-config', 'vel-start', 'vel-stop', 'vel-flash-now', 'vel-full-screen'];
+const events = ['vel-config', 'vel-start', 'vel-stop', 'vel-flash-now', 'vel-full-screen', 'vel-screens'];
 
 let harness;
 const sessions = [];
@@ -74,9 +74,9 @@ function installFrameClock({ interval, phase }) {
     lastBeat = beat;
     const callbacks = waiting.splice(0);
     for (const callback of callbacks) callback(beatTime(beat));
-    const flash = document.getElementById('flash');
-    const shown = getComputedStyle(flash).opacity === '1';
-    frames.push({ t: beatTime(beat), text: shown ? flash.textContent : null });
+    const drawn = (element) => (getComputedStyle(element).opacity === '1' ? element.textContent : null);
+    const copies = [...document.querySelectorAll('.flash-copy')].map(drawn);
+    frames.push({ t: beatTime(beat), text: drawn(document.getElementById('flash')), copies });
   }
 
   window.requestAnimationFrame = (callback) => {
@@ -101,6 +101,8 @@ async function openOverlay() {
   const { session } = entry;
   // Off the whole millisecond, so no frame falls at the very time of a timer.
   await session.context.addInitScript(installFrameClock, { interval: sixtyHertz, phase: 0.25 });
+  // The native side's answer when the page asks it to cover the screens its settings name.
+  session.answer('overlay.cover_screens', () => null);
   const overlay = await session.openPage('overlay');
   entry.overlay = overlay;
   await overlay.waitForListeners(...events);
@@ -270,7 +272,7 @@ describe('page load', () => {
         ]),
         transform: [...document.styleSheets]
           .flatMap((sheet) => [...sheet.cssRules])
-          .find((rule) => rule.selectorText === '#flash')?.style.transform,
+          .find((rule) => rule.selectorText.split(', ').includes('#flash'))?.style.transform,
       };
     });
     const pageBox = {
@@ -767,5 +769,156 @@ describe('what is shown where', () => {
       assert.ok(Math.abs(geometry.centreX - viewport.width * across) <= 1, `cell ${cell} x ${geometry.centreX}`);
       assert.ok(Math.abs(geometry.centreY - viewport.height * down) <= 1, `cell ${cell} y ${geometry.centreY}`);
     }
+  });
+});
+
+describe('every screen', () => {
+  // As the native side lays two screens out in one overlay: the primary 1280 × 800 and, to its
+  // right, a smaller one of 1024 × 768.
+  const primary = { x: 0, y: 0, width: 1280, height: 800 };
+  const second = { x: 1280, y: 0, width: 1024, height: 768 };
+  const twoScreens = { covers: 'all', screens: [primary, second] };
+  const shares = [
+    [0.2, 0.32],
+    [0.5, 0.32],
+    [0.8, 0.32],
+    [0.2, 0.68],
+    [0.5, 0.68],
+    [0.8, 0.68],
+  ];
+
+  /** Every flash element, the page's own first: its text, opacity and the centre of its box. */
+  function flashCopies(overlay) {
+    return overlay.page.evaluate(() =>
+      [document.getElementById('flash'), ...document.querySelectorAll('.flash-copy')].map((element) => {
+        const box = element.getBoundingClientRect();
+        return {
+          text: element.textContent,
+          opacity: element.style.opacity,
+          x: box.left + box.width / 2,
+          y: box.top + box.height / 2,
+        };
+      }),
+    );
+  }
+
+  test('each cell lies at its own share of each screen, whatever its size', async () => {
+    const o = await openOverlay();
+    await o.send('vel-screens', twoScreens);
+    for (const [cell, [across, down]] of shares.entries()) {
+      await o.send('vel-config', { screens: 'all', messages: ['Partout'], positions: onlyCell(cell) });
+      await o.send('vel-flash-now');
+      const copies = await flashCopies(o.overlay);
+      assert.equal(copies.length, 2, `cell ${cell}: one flash per screen`);
+      [primary, second].forEach((screen, index) => {
+        const { x, y, text, opacity } = copies[index];
+        assert.equal(text, 'Partout');
+        assert.equal(opacity, '1');
+        near(Math.round(x), Math.round(screen.x + screen.width * across), `cell ${cell}, screen ${index} x`);
+        near(Math.round(y), Math.round(screen.y + screen.height * down), `cell ${cell}, screen ${index} y`);
+      });
+    }
+  });
+
+  test('a screen left of and above the primary gets its cell in its own place', async () => {
+    const o = await openOverlay();
+    // The overlay's corner is the corner of the box around both: the primary lies inside it.
+    const left = { x: 0, y: 0, width: 1920, height: 1080 };
+    const shifted = { x: 1920, y: 300, width: 1280, height: 800 };
+    await o.send('vel-screens', { covers: 'all', screens: [shifted, left] });
+    await o.send('vel-config', { screens: 'all', messages: ['Ici'], positions: onlyCell(5) });
+    await o.send('vel-flash-now');
+    const copies = await flashCopies(o.overlay);
+    assert.deepEqual(
+      copies.map(({ x, y }) => [Math.round(x), Math.round(y)]),
+      [
+        [1920 + 1024, 300 + 544],
+        [1536, 734],
+      ],
+    );
+  });
+
+  test('every screen shows the same text in the same frames, and hides it in the same frame', async () => {
+    const o = await openOverlay();
+    await o.send('vel-screens', twoScreens);
+    await o.send('vel-config', { screens: 'all', messages: ['Ensemble'], durationMs: 40, minInterval: 1, maxInterval: 1 });
+    // A pause of exactly 1 s, the first text, the first cell.
+    await o.overlay.queueRandom(0, 0, 0);
+    await o.send('vel-start');
+    await o.run(1200);
+    const frames = await o.frames();
+    const drawing = frames.filter((frame) => frame.text !== null || frame.copies.some((copy) => copy !== null));
+    assert.equal(drawing.length, 3, '40 ms at 60 Hz: three frames');
+    assert.ok(
+      drawing.every((frame) => frame.text === 'Ensemble' && frame.copies.length === 1 && frame.copies[0] === 'Ensemble'),
+      JSON.stringify(drawing),
+    );
+  });
+
+  // [what, the record's choice, what the native side said, elements, at the viewport's shares]
+  const cases = [
+    ['every screen, laid out', 'all', twoScreens, 2, false],
+    ['the primary screen, though the overlay still spans both', 'primary', twoScreens, 1, true],
+    ['every screen, where the overlay lies on one output only', 'all', { covers: 'primary', screens: [primary] }, 1, true],
+    ['every screen, before the native side has said where they are', 'all', undefined, 1, true],
+    ['every screen, from a layout with no usable screen', 'all', { covers: 'all', screens: [{ x: 0, y: 0 }] }, 1, true],
+    ['every screen, keeping only the usable ones', 'all', { covers: 'all', screens: [second, { x: 'a' }] }, 1, false],
+  ];
+  for (const [what, choice, layout, elements, onViewport] of cases) {
+    test(`one flash per screen only when both sides agree: ${what}`, async () => {
+      const o = await openOverlay();
+      if (layout) await o.send('vel-screens', layout);
+      await o.send('vel-config', { screens: choice, positions: onlyCell(0) });
+      await o.send('vel-flash-now');
+      const copies = await flashCopies(o.overlay);
+      assert.equal(copies.length, elements);
+      const show = (await o.shows()).at(-1);
+      if (onViewport) assert.deepEqual([show.left, show.top], cellPoints[0]);
+      else assert.match(show.left, /px$/);
+    });
+  }
+
+  test('back on the primary screen, the copies leave the page', async () => {
+    const o = await openOverlay();
+    await o.send('vel-screens', twoScreens);
+    await o.send('vel-config', { screens: 'all' });
+    await o.send('vel-flash-now');
+    assert.equal((await flashCopies(o.overlay)).length, 2);
+    await o.send('vel-config', { screens: 'primary' });
+    await o.send('vel-flash-now');
+    assert.equal((await flashCopies(o.overlay)).length, 1);
+    assert.equal(await o.overlay.page.evaluate(() => document.querySelectorAll('.flash-copy').length), 0);
+  });
+
+  test('asks the native side to cover the chosen screens once per change, and says a refusal once', async () => {
+    const o = await openOverlay();
+    o.session.answer('overlay.cover_screens', ({ screens }) => {
+      if (screens !== 'primary' && screens !== 'all') throw new Error('argument `screens` must be "primary" or "all"');
+      return null;
+    });
+    for (const record of [
+      { fontSize: 40 },
+      { screens: 'all' },
+      { fontSize: 41 },
+      { screens: 'all' },
+      { screens: 'both' },
+      { fontSize: 42 },
+      { screens: 'primary' },
+    ]) {
+      await o.send('vel-config', record);
+    }
+    await o.session.waitFor(
+      () => o.session.callsOf('overlay.cover_screens', 'overlay').every((call) => 'value' in call || 'error' in call),
+      'the answers',
+    );
+    assert.deepEqual(
+      o.session.callsOf('overlay.cover_screens', 'overlay').map((call) => call.args),
+      [{ screens: 'primary' }, { screens: 'all' }, { screens: 'both' }, { screens: 'primary' }],
+    );
+    await o.session.waitFor(() => o.overlay.console.some((line) => line.text.includes('screens not covered')), 'the refusal');
+    assert.deepEqual(
+      o.overlay.console.filter((line) => line.type === 'error').map((line) => line.text),
+      ['[velumetra] screens not covered: argument `screens` must be "primary" or "all"'],
+    );
   });
 });

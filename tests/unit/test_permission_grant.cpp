@@ -21,7 +21,7 @@ const auto& grant() {
 
 // The granted operations by name, row by row of the product's table (group, then
 // each operation in the row's order): a misspelt name would leave its page refused.
-TEST(PermissionGrant, HoldsTheHundredAndThreeOperations) {
+TEST(PermissionGrant, HoldsTheHundredAndFourOperations) {
   const std::vector<std::pair<const char*, std::vector<const char*>>> table = {
       {"events", {"event.emit", "event.emit_to", "event.listen", "event.unlisten"}},
       {"launch at login",
@@ -97,8 +97,9 @@ TEST(PermissionGrant, HoldsTheHundredAndThreeOperations) {
        {"path.resolve_directory", "path.resolve", "path.normalize", "path.join", "path.dirname",
         "path.extname", "path.basename", "path.is_absolute"}},
       {"resources", {"resources.close"}},
+      {"overlay", {"overlay.cover_screens"}},
   };
-  const std::vector<std::size_t> row_sizes = {4, 3, 4, 2, 2, 8, 28, 4, 22, 12, 5, 8, 1};
+  const std::vector<std::size_t> row_sizes = {4, 3, 4, 2, 2, 8, 28, 4, 22, 12, 5, 8, 1, 1};
   ASSERT_EQ(table.size(), row_sizes.size());
   std::set<std::string> named;
   for (std::size_t row = 0; row < table.size(); ++row) {
@@ -111,7 +112,7 @@ TEST(PermissionGrant, HoldsTheHundredAndThreeOperations) {
     }
   }
   // Nothing beyond the table: every name is distinct and the grant holds no other.
-  EXPECT_EQ(named.size(), 103u);
+  EXPECT_EQ(named.size(), 104u);
   EXPECT_EQ(grant().operation_count(), named.size());
 }
 

@@ -31,6 +31,7 @@ export function buildFlashSettings(doc, entries) {
     maxInterval: number('max-interval'),
     durationMs: number('duration'),
     positions: positionFlags(doc),
+    screens: doc.querySelector('#screens input:checked')?.value ?? 'primary',
     fontSize: number('font-size'),
     color: doc.getElementById('color').value,
     outline: doc.getElementById('outline').value,

@@ -21,8 +21,13 @@ function positionBoxes(doc) {
   );
 }
 
+function screenChoices(doc) {
+  return Array.from(doc.querySelectorAll('#screens input[name="screens"]'));
+}
+
 function readControls(doc) {
   const controls = { positions: positionBoxes(doc).map((box) => box.checked) };
+  controls.screens = screenChoices(doc).find((choice) => choice.checked)?.value;
   for (const id of TEXT_FIELDS) controls[id] = doc.getElementById(id).value;
   for (const id of SWITCHES) {
     controls[id] = doc.getElementById(id).getAttribute('aria-checked') === 'true';
@@ -76,5 +81,7 @@ export function restoreControls(doc, storage) {
       box.checked = kept.positions[index];
     });
   }
+  const keptChoice = screenChoices(doc).find((choice) => choice.value === kept.screens);
+  if (keptChoice) keptChoice.checked = true;
   return kept.power === true;
 }

@@ -42,6 +42,9 @@ export function attachSettingsView(doc, { publishInBackground, showMessages }) {
   for (const checkbox of doc.querySelectorAll('#pos-grid input[data-pos]')) {
     checkbox.addEventListener('change', publishInBackground);
   }
+  for (const choice of doc.querySelectorAll('#screens input[name="screens"]')) {
+    choice.addEventListener('change', publishInBackground);
+  }
   for (const id of SETTING_SWITCHES) {
     const settingSwitch = doc.getElementById(id);
     settingSwitch.addEventListener('click', () => {

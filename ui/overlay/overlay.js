@@ -1,7 +1,7 @@
 // Flash engine of the overlay window. It holds the Flash settings and the one
 // flash timer of the whole application; the control window only publishes
 // settings and sends orders as window events.
-import { listen } from '../shared/event.js';
+import { invoke, listen } from '../shared/event.js';
 
 // Until the control window publishes its settings, which it always does
 // before any order, the page flashes with these.
@@ -23,6 +23,7 @@ const initialSettings = Object.freeze({
   outline: 'rgba(0,0,0,0.55)',
   testMode: false,
   pauseInFullScreen: true,
+  screens: 'primary',
 });
 
 // A test flash must be long enough for the user to read it.
@@ -41,12 +42,40 @@ const minimumSpreadSeconds = 0.1;
 const columnPercents = [20, 50, 80];
 const rowPercents = [32, 68];
 
+// Where a cell lies on each screen that shows the flash. With one screen the viewport is that
+// screen and the cell is a share of it (vw, vh); with every screen, `areas` are the screens as
+// the native side laid them out in the overlay (page pixels from its top-left corner), and each
+// gets the cell as a share of its own size.
+function cellPlaces(index, areas) {
+  const column = columnPercents[index % 3];
+  const row = rowPercents[Math.floor(index / 3)];
+  if (!areas) return [{ left: `${column}vw`, top: `${row}vh` }];
+  return areas.map(({ x, y, width, height }) => ({
+    left: `${x + (width * column) / 100}px`,
+    top: `${y + (height * row) / 100}px`,
+  }));
+}
+
+// The screens as the native side last said, when they are what the settings ask for.
+function chosenAreas(settings, screens) {
+  if (settings.screens !== 'all' || screens?.covers !== 'all') return null;
+  const areas = Array.isArray(screens.screens) ? screens.screens : [];
+  const valid = areas.filter((area) =>
+    ['x', 'y', 'width', 'height'].every((key) => Number.isFinite(area?.[key])),
+  );
+  return valid.length > 0 ? valid : null;
+}
+
 function pickAtRandom(list) {
   return list[Math.floor(Math.random() * list.length)];
 }
 
 function createFlashEngine(element) {
   let settings = { ...initialSettings };
+  // The screens the overlay covers, as the native side last said ({covers, screens}).
+  let screens = null;
+  // One element per screen that shows a flash: `element` on the first, copies of it on the others.
+  const copies = [element];
   let flashTimer = null;
   // Whether the desktop has a full-screen window in front, as the native side last said.
   let fullScreenInFront = false;
@@ -60,6 +89,23 @@ function createFlashEngine(element) {
   // flash is announced on the element for whoever watches the page.
   function pausedForFullScreen() {
     return settings.pauseInFullScreen === true && fullScreenInFront;
+  }
+
+  function setScreens(layout) {
+    screens = layout;
+  }
+
+  // As many flash elements as screens, all alike; the first is the page's own.
+  function flashElements(count) {
+    while (copies.length < count) {
+      const copy = element.cloneNode(false);
+      copy.removeAttribute('id');
+      copy.className = 'flash-copy';
+      element.parentNode.append(copy);
+      copies.push(copy);
+    }
+    for (const extra of copies.splice(count)) extra.remove();
+    return [...copies];
   }
 
   function mergeSettings(changes) {
@@ -112,18 +158,21 @@ function createFlashEngine(element) {
   }
 
   function showFlash(text, index, testFlag) {
-    const column = index % 3;
-    const row = Math.floor(index / 3);
-    element.textContent = text;
-    element.style.fontFamily = settings.fontFamily;
-    element.style.fontSize = `${settings.fontSize}px`;
-    element.style.color = settings.color;
-    element.style.setProperty('-webkit-text-stroke', `1px ${settings.outline}`);
-    element.style.left = `${columnPercents[column]}vw`;
-    element.style.top = `${rowPercents[row]}vh`;
+    const places = cellPlaces(index, chosenAreas(settings, screens));
+    const shown = flashElements(places.length);
+    shown.forEach((flash, screen) => {
+      flash.textContent = text;
+      flash.style.fontFamily = settings.fontFamily;
+      flash.style.fontSize = `${settings.fontSize}px`;
+      flash.style.color = settings.color;
+      flash.style.setProperty('-webkit-text-stroke', `1px ${settings.outline}`);
+      flash.style.left = places[screen].left;
+      flash.style.top = places[screen].top;
+    });
 
     const duration = testFlag ? testFlashMs : settings.durationMs;
-    element.style.opacity = '1';
+    // Every screen in the same frames: one frame check shows and hides them all.
+    for (const flash of shown) flash.style.opacity = '1';
     // The display time counts from the first frame that draws the text, not
     // from the moment it was set: a frame that begins late would otherwise
     // hide a short flash before anything reached the screen. A flash no longer
@@ -132,7 +181,7 @@ function createFlashEngine(element) {
     requestAnimationFrame((firstDrawn) => {
       const hideWhenDue = (frameTime) => {
         if (frameTime - firstDrawn + frameTimeSlackMs >= duration) {
-          element.style.opacity = '0';
+          for (const flash of shown) flash.style.opacity = '0';
         } else {
           requestAnimationFrame(hideWhenDue);
         }
@@ -141,7 +190,15 @@ function createFlashEngine(element) {
     });
   }
 
-  return { mergeSettings, startFlashing, stopFlashing, flashOnce, setFullScreenInFront };
+  return {
+    mergeSettings,
+    startFlashing,
+    stopFlashing,
+    flashOnce,
+    setFullScreenInFront,
+    setScreens,
+    screensWanted: () => settings.screens,
+  };
 }
 
 const engine = createFlashEngine(document.getElementById('flash'));
@@ -149,11 +206,29 @@ const engine = createFlashEngine(document.getElementById('flash'));
 // A registration that fails leaves the page deaf to that order; the control
 // window has no way to act on it, so it is not reported.
 const ignoreFailure = () => {};
-listen('vel-config', ({ payload }) => engine.mergeSettings(payload)).catch(ignoreFailure);
+
+// The native side sizes the overlay for the screens the settings name; it is asked again only
+// when they change (and once per page, since a new page may follow a change it missed). A value
+// it refuses is said once in the console and the overlay stays as it is.
+let screensAsked = null;
+function askForScreens() {
+  const wanted = engine.screensWanted();
+  if (wanted === screensAsked) return;
+  screensAsked = wanted;
+  invoke('overlay.cover_screens', { screens: wanted }).catch((error) => {
+    console.error('[velumetra] screens not covered:', error?.message ?? String(error));
+  });
+}
+
+listen('vel-config', ({ payload }) => {
+  engine.mergeSettings(payload);
+  askForScreens();
+}).catch(ignoreFailure);
 listen('vel-start', () => engine.startFlashing()).catch(ignoreFailure);
 listen('vel-stop', () => engine.stopFlashing()).catch(ignoreFailure);
 listen('vel-flash-now', () => engine.flashOnce(true)).catch(ignoreFailure);
 listen('vel-full-screen', ({ payload }) =>
   engine.setFullScreenInFront(payload?.fullScreen === true),
 ).catch(ignoreFailure);
+listen('vel-screens', ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
 console.log('[velumetra] overlay ready');

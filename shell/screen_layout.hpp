@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "runtime/window.hpp"
+
+namespace velumetra::shell {
+
+// Which screens the flashes go to, as the page's settings say: "primary" or "all".
+enum class ScreenChoice { primary, all };
+
+std::optional<ScreenChoice> parse_screen_choice(std::string_view text);
+const char* screen_choice_name(ScreenChoice choice);
+
+// One screen as the overlay page sees it: relative to the overlay's top-left corner, in the
+// page's pixels (the window's logical pixels).
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const ScreenArea&) const = default;
+};
+
+// Where the overlay goes and what it covers.
+struct ScreenLayout {
+  runtime::Point position;  // the overlay's frame, in physical pixels
+  runtime::Size size;
+  ScreenChoice covers = ScreenChoice::primary;  // what the frame really covers
+  std::vector<ScreenArea> screens;              // the primary first
+};
+
+// The frame over the primary monitor (the first of `monitors`), or over the box that holds every
+// monitor when all are chosen and one frame may span them; none when there is no monitor.
+std::optional<ScreenLayout> lay_out_screens(ScreenChoice choice,
+                                            const std::vector<runtime::Monitor>& monitors,
+                                            bool frame_spans_monitors);
+
+}  // namespace velumetra::shell
