@@ -36,6 +36,8 @@ test_packages=(
   gir1.2-atspi-2.0 fonts-dejavu-core fonts-liberation
   # a desktop's autostart reader (openbox's), which trusts TryExec alone
   python3-xdg
+  # a French desktop for the file dialog's own words
+  locales
   # a full-screen client, a resizable nested X server, a headless wlroots compositor, its
   # screenshots, and a VNC server that gives it a pointer to click with
   x11-apps xserver-xephyr sway grim wayvnc
@@ -64,6 +66,14 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
+fi
+
+# The file dialog's test reads the dialog's own French words.
+if $with_tests && ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf8'; then
+  echo "Generating the fr_FR.UTF-8 locale"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" localedef -i fr_FR -c -f UTF-8 fr_FR.UTF-8
 fi
 
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

@@ -11,6 +11,7 @@
 #include "runtime/one_instance.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
 #include "services/link_opening/link_opening_service.hpp"
+#include "services/message_file/message_file_service.hpp"
 #include "services/updater/updater_service.hpp"
 #include "shell/app_config.hpp"
 #include "shell/setup_hook.hpp"
@@ -70,6 +71,7 @@ void run() {
   builder.service(std::make_unique<services::LinkOpeningService>())
       .service(std::make_unique<services::LaunchAtLoginService>())
       .service(std::make_unique<services::updater::UpdaterService>())
+      .service(std::make_unique<services::MessageFileService>())
       .setup(setup_hook)
       .on_window_event(window_event_hook)
       .on_another_start(show_main);

@@ -387,6 +387,8 @@ describe('keyboard', () => {
         'msg',
         'act edit',
         'act del',
+        'import-list',
+        'export-list',
       ],
     );
     assert.deepEqual(faintMarks(stops), [], 'focused without a mark that shows 3:1');

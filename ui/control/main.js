@@ -5,6 +5,7 @@ import { attachConfirmDialog } from './confirm_dialog.js';
 import { openMessageStore } from './message_store.js';
 import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
+import { attachListTransfer } from './list_transfer.js';
 import { createPublisher } from './publish.js';
 import { keepControls, restoreControls } from './session_controls.js';
 import { openSettingsStore } from './settings_store.js';
@@ -47,7 +48,12 @@ function startControlPage(doc, storage, session) {
     showMessages: () => showView(doc, 'messages'),
   });
   attachColourSwatches(doc);
-  const drawList = attachMessagesView(doc, { entries, askConfirmation, runChangeStep });
+  const { drawList, appendEntries } = attachMessagesView(doc, {
+    entries,
+    askConfirmation,
+    runChangeStep,
+  });
+  attachListTransfer(doc, { entries, appendEntries });
   doc.getElementById('to-settings').addEventListener('click', () => showView(doc, 'settings'));
 
   drawList();

@@ -45,7 +45,7 @@ function actionButton(doc, kind, label, iconName) {
 
 /**
  * Wires the list. `askConfirmation(text)` resolves true when the user confirms a deletion;
- * `runChangeStep()` follows every change to the list. Returns `drawList`.
+ * `runChangeStep()` follows every change to the list. Returns `drawList` and `appendEntries`.
  */
 export function attachMessagesView(doc, { entries, askConfirmation, runChangeStep }) {
   const list = doc.getElementById('msg-list');
@@ -189,7 +189,7 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
   });
 
   /** Draws every entry with a staggered entrance, or the empty-list item. */
-  return function drawList() {
+  function drawList() {
     list.replaceChildren();
     showEmptyItemIfNeeded();
     entries.forEach((entry, index) => {
@@ -198,5 +198,21 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
       item.style.animation = `viewIn 0.34s cubic-bezier(.22,1,.36,1) ${delay}ms both`;
       list.append(item);
     });
-  };
+  }
+
+  /** Puts new entries at the end of the list, as "Ajouter" does but without an edit, then one change step. */
+  function appendEntries(newEntries) {
+    if (newEntries.length === 0) return;
+    if (list.querySelector('.msg-empty')) list.replaceChildren();
+    const items = newEntries.map((entry) => {
+      entries.push(entry);
+      const { item } = buildItem(entry);
+      list.append(item);
+      return item;
+    });
+    runChangeStep();
+    items[0].scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  }
+
+  return { drawList, appendEntries };
 }
