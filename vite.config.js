@@ -68,6 +68,11 @@ export default defineConfig({
         main: resolve(here, 'ui/control/index.html'),
         overlay: resolve(here, 'ui/overlay/overlay.html'),
       },
+      // What both pages share travels in one script, `event-<hash>.js`: the native build knows
+      // the pages by three scripts and allows exactly those.
+      output: {
+        manualChunks: (id) => (id.startsWith(resolve(here, 'ui/shared') + '/') ? 'event' : undefined),
+      },
     },
   },
 });

@@ -7,6 +7,7 @@
 
 #include "runtime/core/bridge_token.hpp"
 #include "runtime/core/builtin_commands.hpp"
+#include "runtime/core/instance_name.hpp"
 #include "runtime/core/page_navigation.hpp"
 
 namespace velumetra::runtime {
@@ -34,6 +35,11 @@ Builder& Builder::on_window_event(WindowEventHook hook) {
   return *this;
 }
 
+Builder& Builder::on_another_start(AnotherStartHook hook) {
+  another_start_ = std::move(hook);
+  return *this;
+}
+
 Result<void> configure_services(const std::vector<std::unique_ptr<Service>>& services,
                                 const ServiceConfig& config) {
   for (const auto& service : services) {
@@ -50,6 +56,14 @@ Result<int> Builder::run(Platform& platform, AppContext context, PermissionGrant
       !configured) {
     return fail("error while running the application: " + configured.error().message);
   }
+  // Claimed before the display opens, so that a second start opens none.
+  auto claim = platform.claim_instance(
+      instance_name(context.identity.identifier, platform.choose_display()));
+  if (!claim) return fail("error while running the application: " + claim.error().message);
+  if (claim.value()->held_elsewhere()) {
+    claim.value()->ask_holder_to_show();
+    return 0;
+  }
   if (auto opened = platform.open_display(context.identity); !opened) {
     return fail("error while running the application: " + opened.error().message);
   }
@@ -61,7 +75,10 @@ Result<int> Builder::run(Platform& platform, AppContext context, PermissionGrant
   if (setup_) {
     if (auto done = setup_(app); !done) return fail("Failed to setup app: " + done.error().message);
   }
+  if (another_start_) claim.value()->on_asked_to_show([&app, this] { another_start_(app); });
   const int status = app.run_loop();
+  // Given back before the rest of the ending, so that a new start need not wait for it.
+  claim.value().reset();
   if (!app.stop_calls()) {
     // A call still running would use what unwinding destroys: leave as we are.
     std::fflush(stdout);
@@ -87,16 +104,22 @@ Application::Application(Platform& platform, AppContext context, PermissionGrant
                                             [this] { return first_view(); })),
       ui_(platform.new_ui_thread()) {
   register_commands();
-  calls_ = std::make_unique<CallEngine>(commands_, grant_, bridge_token_, *ui_);
+  calls_ = std::make_unique<CallEngine>(commands_, grant_, bridge_token_, *ui_,
+                                        [this](ViewId view, const FileDialogRequest& request,
+                                               std::function<void(Result<FileChoice>)> done) {
+                                          show_file_dialog(view, request, std::move(done));
+                                        });
   end_requests_ = platform.on_end_request([this] { exit(0); });
 }
 
-// What still runs goes first (requests to end, the desktop, the tray, the views' calls), then
-// the windows, then the calls' engine; the web engine and the services outlive them all.
+// What still runs goes first (requests to end, the desktop, the tray, open file dialogs, the
+// views' calls), then the windows, then the calls' engine; the web engine and the services
+// outlive them all.
 Application::~Application() {
   end_requests_.reset();
   desktop_watches_.clear();
   trays_.clear();
+  platform_.close_file_dialogs();
   for (auto& record : windows_) calls_->close_view(record->view);
   windows_.clear();
   calls_.reset();
@@ -186,6 +209,16 @@ const WebView* Application::first_view() {
     if (auto* found = find(definition.label)) return &found->window->webview();
   }
   return nullptr;
+}
+
+// The dialog belongs to the window of the page that asked, and stays above it.
+void Application::show_file_dialog(ViewId view, const FileDialogRequest& request,
+                                   std::function<void(Result<FileChoice>)> done) {
+  HostWindow* parent = nullptr;
+  for (auto& record : windows_) {
+    if (record->window->alive() && record->view == view) parent = record->window.get();
+  }
+  platform_.show_file_dialog(parent, request, std::move(done));
 }
 
 int Application::run_loop() {

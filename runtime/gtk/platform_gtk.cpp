@@ -1,5 +1,6 @@
-// The GTK platform: the process's environment for the engine, the display, GLib's main loop
-// and signals, and the backends it puts together (WebKit views in GTK windows, the tray).
+// The GTK platform: the process's environment for the engine, the claim on the display through
+// GIO, the display, GLib's main loop and signals, and the backends it puts together (WebKit
+// views in GTK windows, GTK's file dialogs, the tray).
 #include "runtime/gtk/platform_gtk.hpp"
 
 #include <glib-unix.h>
@@ -10,8 +11,11 @@
 #include <string>
 
 #include "runtime/glib/gobject_ptr.hpp"
+#include "runtime/glib/instance_claim_gio.hpp"
 #include "runtime/glib/ui_thread_glib.hpp"
 #include "runtime/gtk/desktop_identity.hpp"
+#include "runtime/gtk/file_dialog_gtk.hpp"
+#include "runtime/gtk/window_gtk.hpp"
 #include "runtime/tray/tray_icon.hpp"
 #include "runtime/wayland/overlay_layer_shell.hpp"
 #include "runtime/webkit/engine_environment.hpp"
@@ -62,16 +66,29 @@ class PlatformGtk final : public Platform {
     return {names.begin(), names.end()};
   }
 
-  Result<void> open_display(const Identity& identity) override {
-    const bool wayland = layer_shell_session();
-    if (wayland) {
+  DisplayName choose_display() override {
+    wayland_ = layer_shell_session();
+    if (wayland_) {
       gdk_set_allowed_backends("wayland");
     } else {
       use_x11_backend();
     }
+    const char* name = g_getenv(wayland_ ? "WAYLAND_DISPLAY" : "DISPLAY");
+    return {wayland_ ? DisplayKind::wayland : DisplayKind::x11, name ? name : ""};
+  }
+
+  Result<std::unique_ptr<InstanceClaim>> claim_instance(const std::string& name) override {
+    return InstanceClaimGio::take(name);
+  }
+
+  bool ask_instance_to_show(const std::string& name) override {
+    return ask_holder_of_name_to_show(name);
+  }
+
+  Result<void> open_display(const Identity& identity) override {
     if (!gtk_init_check(nullptr, nullptr)) {
-      return fail(wayland ? std::string("cannot open the Wayland display")
-                          : no_x11_display_message());
+      return fail(wayland_ ? std::string("cannot open the Wayland display")
+                           : no_x11_display_message());
     }
     announce_desktop_identity(identity);
     loop_.reset(g_main_loop_new(nullptr, FALSE));
@@ -86,6 +103,15 @@ class PlatformGtk final : public Platform {
     return std::make_unique<WebEngineWebKit>(identity, page_files, std::move(automation_view));
   }
 
+  void show_file_dialog(HostWindow* parent, const FileDialogRequest& request,
+                        std::function<void(Result<FileChoice>)> done) override {
+    // Every window here is one this platform's engine made.
+    auto* window = dynamic_cast<WindowGtk*>(parent);
+    file_dialogs_.show(window ? window->widget() : nullptr, request, std::move(done));
+  }
+
+  void close_file_dialogs() override { file_dialogs_.close_all(); }
+
   Result<std::unique_ptr<TrayIcon>> create_tray(TrayDescription description) override {
     return create_tray_icon(std::move(description));
   }
@@ -98,6 +124,8 @@ class PlatformGtk final : public Platform {
   void quit_loop() override { g_main_loop_quit(loop_.get()); }
 
  private:
+  bool wayland_ = false;  // as choose_display() found the session
+  FileDialogsGtk file_dialogs_;
   GMainLoopPtr loop_;
 };
 

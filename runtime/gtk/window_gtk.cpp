@@ -4,6 +4,7 @@
 
 #include "runtime/core/unique_handle.hpp"
 #include "runtime/gtk/desktop_watch_gtk.hpp"
+#include "runtime/gtk/window_background_gtk.hpp"
 #include "runtime/wayland/overlay_layer_shell.hpp"
 #include "runtime/webkit/webview_webkit.hpp"
 #include "runtime/x11/x11_compat.hpp"
@@ -22,6 +23,7 @@ WindowGtk::WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebView
 }
 
 WindowGtk::~WindowGtk() {
+  work_area_fit_.reset();  // it holds on to the window's signals
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
@@ -56,6 +58,10 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
     gtk_window_set_default_size(window_.get(), definition.inner_size.width,
                                 definition.inner_size.height);
     gtk_window_set_resizable(window_.get(), definition.resizable);
+    if (definition.fits_work_area) {
+      work_area_fit_ =
+          std::make_unique<WorkAreaFit>(window_.get(), webview_->widget(), definition.inner_size);
+    }
   }
   gtk_window_set_decorated(window_.get(), definition.decorated);
   gtk_window_set_deletable(window_.get(), definition.closable);
@@ -68,6 +74,8 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
   if (definition.position)
     gtk_window_move(window_.get(), definition.position->x, definition.position->y);
   if (definition.transparent) make_transparent();
+  if (definition.background)
+    paint_background(window_.get(), webview_->view(), *definition.background);
   // Which title-bar buttons the window manager offers; set once the X window exists.
   functions_ = GDK_FUNC_MOVE;
   if (definition.resizable) functions_ = static_cast<GdkWMFunction>(functions_ | GDK_FUNC_RESIZE);

@@ -13,6 +13,7 @@
 #include "runtime/core/platform.hpp"
 #include "runtime/core/window_definition.hpp"
 #include "runtime/glib/gobject_ptr.hpp"
+#include "runtime/gtk/work_area_fit_gtk.hpp"
 
 namespace velumetra::runtime {
 
@@ -46,6 +47,9 @@ class WindowGtk final : public HostWindow {
   Result<std::vector<Monitor>> monitors() const override;
   bool spans_monitors() const override { return !layer_surface_; }
 
+  // For what the platform puts above the window (a file dialog).
+  GtkWindow* widget() const { return window_.get(); }
+
  private:
   void apply_definition(const WindowDefinition& definition);
   void make_transparent();
@@ -67,6 +71,7 @@ class WindowGtk final : public HostWindow {
   std::unique_ptr<WebViewWebKit> webview_;
   WindowEventSink sink_;
   GObjectPtr<GtkWindow> window_;  // released before the view it holds, which it refers to
+  std::unique_ptr<WorkAreaFit> work_area_fit_;  // holds on to the window's signals
   static constexpr int kResizeRetries = 5;
   GdkWMFunction functions_ = GDK_FUNC_ALL;
   std::optional<Size> pending_size_;

@@ -166,7 +166,10 @@ describe('storage', () => {
   test('a stored list read in full gets no copy', async () => {
     const control = await pages.open({ stored: storedList([['Bonjour', true]]) });
     await control.item('Bonjour').click();
-    assert.deepEqual(await control.page.evaluate(() => Object.keys(localStorage)), [STORAGE_KEY]);
+    assert.deepEqual(await control.page.evaluate(() => Object.keys(localStorage).sort()), [
+      STORAGE_KEY,
+      'velumetra.settings.v1',
+    ]);
   });
 
   test('an empty stored list stays empty: no defaults come back, no message is published', async () => {
@@ -205,7 +208,7 @@ describe('storage', () => {
     }));
     assert.deepEqual(shown, { text, elements: 0 });
     await control.clickAction(text, 'del');
-    assert.equal(await control.page.textContent('#confirm-sub'), `« ${text} »`);
+    assert.equal(await control.page.textContent('#confirm-sub'), `«\u00a0${text}\u00a0»`);
     assert.equal(await control.page.evaluate(() => document.querySelectorAll('#confirm-sub *').length), 0);
     await control.page.click('#confirm-cancel');
     assert.equal(await control.page.evaluate(() => window.injected), undefined);

@@ -1,14 +1,17 @@
 // The application as the core runs it, on a platform held in memory: the start-up sequence and
-// its failures, the windows made from the configuration, calls and events between the pages
-// and the native side, a lost page loaded again within its budget, and the quit.
+// its failures, one program per display, the windows made from the configuration, calls, events
+// and file dialogs between the pages and the native side, a lost page loaded again within its
+// budget, and the quit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "runtime/core/application.hpp"
+#include "runtime/core/one_instance.hpp"
 #include "tests/unit/support/memory_platform.hpp"
 
 namespace velumetra::runtime {
@@ -63,6 +66,7 @@ const std::uint8_t kIconPixels[4] = {1, 2, 3, 4};
 AppContext two_windows() {
   AppContext context;
   context.identity.product_name = "Velumetra";
+  context.identity.identifier = "org.example.flashes";
   context.identity.version = SemanticVersion::parse("1.2.3").value();
   auto later = window_named("later", "later.html");
   later.create_at_start = false;
@@ -73,9 +77,10 @@ AppContext two_windows() {
 }
 
 PermissionGrant grant() {
-  return PermissionGrant(
-      {"main", "overlay"},
-      {"event.listen", "event.emit", "event.emit_to", "app.name", "svc.echo", "svc.stubborn"}, {});
+  return PermissionGrant({"main", "overlay"},
+                         {"event.listen", "event.emit", "event.emit_to", "app.name", "app.pick",
+                          "svc.echo", "svc.stubborn"},
+                         {});
 }
 
 std::size_t position(const std::vector<std::string>& log, const std::string& line) {
@@ -161,6 +166,90 @@ TEST(ApplicationStartUp, EachFailureEndsTheStartUpWithItsLineAndTheLoopNeverRuns
     EXPECT_FALSE(run.platform.loop_ran);
     const auto& log = run.platform.log;
     EXPECT_EQ(std::count(log.begin(), log.end(), "open display"), c.display_opened ? 1 : 0);
+  }
+}
+
+// --- One program per display -------------------------------------------------------------------
+
+TEST(ApplicationOneInstance, AStartOnADisplayAnotherHoldsAsksItToShowAndEndsWithoutOpeningIt) {
+  AppRun run;
+  run.platform.claim.held_elsewhere = true;
+  bool setup_ran = false;
+  run.builder.setup([&setup_ran](Application&) {
+    setup_ran = true;
+    return success();
+  });
+  run.start();
+
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_TRUE(run.platform.claim.holder_asked);
+  // The display's own name, claimed after the platform chose the display and before any opens.
+  EXPECT_EQ(run.platform.claim.name, "org.example.flashes.x11_7");
+  const auto& log = run.platform.log;
+  EXPECT_LT(position(log, "choose display"), position(log, "claim org.example.flashes.x11_7"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "open display"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "start web engine"), 0);
+  EXPECT_FALSE(setup_ran);
+  EXPECT_FALSE(run.platform.loop_ran);
+}
+
+TEST(ApplicationOneInstance, AClaimTheBusCannotSettleEndsTheStartUpBeforeTheDisplayOpens) {
+  AppRun run;
+  run.platform.claim.failure = "the holder does not answer";
+  run.start();
+
+  ASSERT_TRUE(run.outcome && !run.outcome->ok());
+  EXPECT_EQ(run.outcome->error().message,
+            "error while running the application: the holder does not answer");
+  const auto& log = run.platform.log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), "open display"), 0);
+  EXPECT_FALSE(run.platform.loop_ran);
+}
+
+TEST(ApplicationOneInstance, TheHolderHandsEachLaterStartToTheHookAndGivesTheNameBackAtLoopEnd) {
+  AppRun run;
+  auto& platform = run.platform;
+  bool connected_at_setup = true;
+  std::vector<Application*> later_starts;
+  run.builder.setup([&](Application&) {
+    connected_at_setup = static_cast<bool>(platform.claim.asked_to_show);
+    return success();
+  });
+  run.builder.on_another_start([&](Application& app) { later_starts.push_back(&app); });
+  Application* during_loop = nullptr;
+  platform.during_loop([&] {
+    ASSERT_TRUE(platform.claim.asked_to_show);
+    platform.claim.asked_to_show();
+    platform.claim.asked_to_show();
+    during_loop = later_starts.empty() ? nullptr : later_starts.front();
+    platform.end_request();
+  });
+  run.start();
+  ASSERT_EQ(run.status(), 0);
+
+  EXPECT_FALSE(connected_at_setup) << "the hook may use only what setup made";
+  ASSERT_EQ(later_starts.size(), 2u);
+  EXPECT_NE(during_loop, nullptr);
+  EXPECT_EQ(later_starts[0], later_starts[1]);
+  EXPECT_FALSE(platform.claim.holder_asked);
+  const auto& log = platform.log;
+  const auto first_window_gone =
+      std::min(position(log, "window gone main"), position(log, "window gone overlay"));
+  EXPECT_LT(position(log, "run loop"), position(log, "claim released"));
+  EXPECT_LT(position(log, "claim released"), first_window_gone);
+}
+
+TEST(ApplicationOneInstance, AStartThatWillNotRunAsksTheHolderOfItsDisplaysName) {
+  for (const bool holder_runs : {true, false}) {
+    SCOPED_TRACE(holder_runs ? "a program runs" : "none runs");
+    MemoryPlatform platform;
+    platform.display = {DisplayKind::wayland, "wayland-1"};
+    platform.holder_runs = holder_runs;
+
+    EXPECT_EQ(show_running_instance(platform, "org.example.flashes"), holder_runs);
+    EXPECT_EQ(platform.asked_to_show,
+              std::vector<std::string>{"org.example.flashes.wayland_wayland_1"});
+    EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "open display"), 0);
   }
 }
 
@@ -277,6 +366,50 @@ TEST(ApplicationRouting, APageAwayFromOurOriginIsRefusedAndAClosedWindowIsNoLong
   EXPECT_TRUE(run.window("overlay").deliveries.empty());
 }
 
+// --- File dialogs -------------------------------------------------------------------------------
+
+// A command that asks the user for a file: the path chosen, null when dismissed.
+Command pick_command() {
+  return {"app.pick", CommandThread::queue, [](const Json&, CallContext& call) -> Result<Json> {
+            FileDialogRequest request;
+            request.kind = FileDialogKind::save;
+            request.title = "Exporter";
+            auto choice = call.choose_file(request);
+            if (!choice) return choice.error();
+            if (!choice.value()) return Json();
+            return Json(choice.value()->string());
+          }};
+}
+
+TEST(ApplicationFileDialogs, ACommandGetsTheFileChosenInADialogAboveItsPagesWindow) {
+  AppRun run;
+  auto& platform = run.platform;
+  run.builder.setup([](Application& app) {
+    app.add_command(pick_command());
+    return success();
+  });
+  // One at a time: the command's calls wait in its queue.
+  platform.during_loop([&] { platform.call("main", "app.pick"); });
+  platform.during_loop_until([&] { return platform.dialogs.size() == 1; });
+  platform.during_loop(
+      [&] { platform.dialogs[0].done(FileChoice(std::filesystem::path("/tmp/list.txt"))); });
+  platform.during_loop_until([&] { return run.window("main").answers.size() == 1; });
+  platform.during_loop([&] { platform.call("overlay", "app.pick"); });
+  platform.during_loop_until([&] { return platform.dialogs.size() == 2; });
+  platform.during_loop([&] { platform.dialogs[1].done(FileChoice()); });
+  platform.during_loop_until([&] { return run.window("overlay").answers.size() == 1; });
+  platform.during_loop([&] { platform.end_request(); });
+  run.start();
+  ASSERT_EQ(run.status(), 0);
+
+  ASSERT_EQ(platform.dialogs.size(), 2u);
+  EXPECT_EQ(platform.dialogs[0].parent, "main");
+  EXPECT_EQ(platform.dialogs[0].request.title, "Exporter");
+  EXPECT_EQ(platform.dialogs[1].parent, "overlay");
+  EXPECT_EQ(run.window("main").answers, std::vector<std::string>{"\"/tmp/list.txt\""});
+  EXPECT_EQ(run.window("overlay").answers, std::vector<std::string>{"null"});
+}
+
 // --- A lost page --------------------------------------------------------------------------------
 
 TEST(ApplicationPages, ALostPageIsLoadedAgainThreeTimesAMinuteThenLeft) {
@@ -329,6 +462,7 @@ TEST(ApplicationQuit, WhatStillRunsIsReleasedBeforeTheWindowsAndTheWindowsBefore
   EXPECT_LT(position(log, "end requests released"), first_window_gone);
   EXPECT_LT(position(log, "desktop watch of overlay released"), first_window_gone);
   EXPECT_LT(position(log, "tray released"), first_window_gone);
+  EXPECT_LT(position(log, "file dialogs closed"), first_window_gone);
   EXPECT_LT(position(log, "window gone overlay"), position(log, "web engine stopped"));
 }
 

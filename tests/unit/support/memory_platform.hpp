@@ -158,6 +158,30 @@ class MemoryUiThread final : public runtime::UiThread {
   std::deque<std::function<void()>> tasks_;
 };
 
+// The claim on the display, as a test sets it up: held by this start or by another one.
+struct ClaimRecord {
+  std::string name;                     // the name the core claimed
+  bool held_elsewhere = false;          // another start holds it
+  std::string failure;                  // when set, claiming fails with it
+  bool holder_asked = false;            // this start asked the holder to show itself
+  std::function<void()> asked_to_show;  // the core's handler, for the test to call as another start
+};
+
+class MemoryClaim final : public runtime::InstanceClaim {
+ public:
+  MemoryClaim(ClaimRecord& record, std::vector<std::string>& log) : record_(record), log_(log) {}
+  ~MemoryClaim() override { log_.push_back("claim released"); }
+  bool held_elsewhere() const override { return record_.held_elsewhere; }
+  void ask_holder_to_show() override { record_.holder_asked = true; }
+  void on_asked_to_show(std::function<void()> handler) override {
+    record_.asked_to_show = std::move(handler);
+  }
+
+ private:
+  ClaimRecord& record_;
+  std::vector<std::string>& log_;
+};
+
 class MemoryEngine final : public runtime::WebEngine {
  public:
   MemoryEngine(std::map<std::string, WindowRecord>& windows, std::vector<std::string>& log)
@@ -190,6 +214,20 @@ class MemoryPlatform final : public runtime::Platform {
   std::vector<std::string> environment{"ENGINE_SETTING"};
   // When set, open_display() fails with it.
   std::string display_failure;
+  // The display choose_display() names.
+  runtime::DisplayName display{runtime::DisplayKind::x11, ":7"};
+  ClaimRecord claim;
+  // The names ask_instance_to_show() was given, and whether a holder answers there.
+  std::vector<std::string> asked_to_show;
+  bool holder_runs = false;
+  // Each file dialog asked for: the label of the window it was put above ("" for none), and
+  // the core's answer, for the test to give as the user.
+  struct DialogRecord {
+    std::string parent;
+    runtime::FileDialogRequest request;
+    std::function<void(runtime::Result<runtime::FileChoice>)> done;
+  };
+  std::vector<DialogRecord> dialogs;
 
   std::vector<std::string> log;
   std::map<std::string, WindowRecord> windows;
@@ -221,6 +259,21 @@ class MemoryPlatform final : public runtime::Platform {
     log.push_back("prepare process");
     return environment;
   }
+  runtime::DisplayName choose_display() override {
+    log.push_back("choose display");
+    return display;
+  }
+  runtime::Result<std::unique_ptr<runtime::InstanceClaim>> claim_instance(
+      const std::string& name) override {
+    log.push_back("claim " + name);
+    claim.name = name;
+    if (!claim.failure.empty()) return runtime::fail(claim.failure);
+    return std::unique_ptr<runtime::InstanceClaim>(std::make_unique<MemoryClaim>(claim, log));
+  }
+  bool ask_instance_to_show(const std::string& name) override {
+    asked_to_show.push_back(name);
+    return holder_runs;
+  }
   runtime::Result<void> open_display(const runtime::Identity&) override {
     log.push_back("open display");
     if (!display_failure.empty()) return runtime::fail(display_failure);
@@ -238,6 +291,11 @@ class MemoryPlatform final : public runtime::Platform {
     automation_view = std::move(chosen);
     return std::make_unique<MemoryEngine>(windows, log);
   }
+  void show_file_dialog(runtime::HostWindow* parent, const runtime::FileDialogRequest& request,
+                        std::function<void(runtime::Result<runtime::FileChoice>)> done) override {
+    dialogs.push_back({parent ? parent->label() : "", request, std::move(done)});
+  }
+  void close_file_dialogs() override { log.push_back("file dialogs closed"); }
   runtime::Result<std::unique_ptr<runtime::TrayIcon>> create_tray(
       runtime::TrayDescription description) override {
     return std::unique_ptr<runtime::TrayIcon>(std::make_unique<MemoryTray>(log, description.id));
