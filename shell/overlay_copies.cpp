@@ -29,9 +29,8 @@ std::optional<runtime::WindowDefinition> copy_definition(const runtime::Applicat
 
 // After start-up a failed window operation is not worth a message: the next change of screens
 // tries again.
-void cover(runtime::Window& copy, const runtime::Monitor& monitor) {
-  (void)copy.move(monitor.position);
-  (void)copy.resize(monitor.size);
+void cover(runtime::Window& copy, std::size_t monitor) {
+  (void)copy.cover_monitor(monitor);
   (void)copy.set_ignore_cursor_events(true);
   (void)copy.set_always_on_top(true);
   (void)copy.show();
@@ -52,9 +51,8 @@ bool is_overlay_copy_label(std::string_view label) {
   return std::find(labels.begin(), labels.end(), label) != labels.end();
 }
 
-std::vector<std::string> keep_overlay_copies(runtime::Application& app,
-                                             const std::vector<runtime::Monitor>& monitors) {
-  const std::size_t wanted = std::min(monitors.size(), kMostOverlayCopies);
+std::vector<std::string> keep_overlay_copies(runtime::Application& app, std::size_t count) {
+  const std::size_t wanted = std::min(count, kMostOverlayCopies);
   std::vector<std::string> shown;
   for (std::size_t index = 0; index < wanted; ++index) {
     auto label = copy_label(index);
@@ -62,7 +60,8 @@ std::vector<std::string> keep_overlay_copies(runtime::Application& app,
       auto definition = copy_definition(app, label);
       if (!definition || !app.open_window(*definition)) break;
     }
-    cover(*app.window(label), monitors[index]);
+    // The first monitor is the overlay's own.
+    cover(*app.window(label), index + 1);
     shown.push_back(std::move(label));
   }
   for (std::size_t index = shown.size(); index < kMostOverlayCopies; ++index) {

@@ -19,10 +19,9 @@ inline constexpr std::size_t kMostOverlayCopies = 7;
 std::vector<std::string> overlay_copy_labels();
 bool is_overlay_copy_label(std::string_view label);
 
-// One copy on each of `monitors`, in order, each covering its monitor, letting the mouse through
-// and shown: missing copies are made, copies beyond them destroyed. Answers the labels of the
-// copies now shown.
-std::vector<std::string> keep_overlay_copies(runtime::Application& app,
-                                             const std::vector<runtime::Monitor>& monitors);
+// `count` copies, one on each monitor after the overlay's (the first of the overlay's
+// monitors()), in order, each covering its monitor, letting the mouse through and shown: missing
+// copies are made, copies beyond them destroyed. Answers the labels of the copies now shown.
+std::vector<std::string> keep_overlay_copies(runtime::Application& app, std::size_t count);
 
 }  // namespace velumetra::shell

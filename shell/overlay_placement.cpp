@@ -55,7 +55,7 @@ void follow_screens(runtime::Application& app, ScreenChoice choice) {
   (void)overlay->set_ignore_cursor_events(true);
   // No monitor known: the copies too keep what they have.
   if (!layout) return;
-  const auto copies = keep_overlay_copies(app, layout->copies);
+  const auto copies = keep_overlay_copies(app, layout->copies.size());
   app.emit_to(kOverlayLabel, kScreensEvent, describe(*layout, copies));
 }
 

@@ -89,7 +89,7 @@ TEST(OverlayCopies, EveryOtherOutputGetsACopyThatFollowsTheOutputsAndTheChoice) 
   run.then([&] {
     all = run.last_screens();
     for (const auto& [label, monitor] :
-         {std::pair{"overlay-2", kRight}, std::pair{"overlay-3", kAbove}}) {
+         {std::pair{"overlay-2", std::size_t{1}}, std::pair{"overlay-3", std::size_t{2}}}) {
       SCOPED_TRACE(label);
       ASSERT_TRUE(run.alive(label));
       auto& copy = run.platform.windows[label];
@@ -97,9 +97,7 @@ TEST(OverlayCopies, EveryOtherOutputGetsACopyThatFollowsTheOutputsAndTheChoice) 
       EXPECT_TRUE(copy.definition.desktop_overlay && copy.definition.transparent);
       EXPECT_EQ(copy.loads, std::vector<std::string>{"velumetra://app/overlay.html"});
       EXPECT_TRUE(copy.opened_hidden && !copy.opened_visible);
-      ASSERT_FALSE(copy.moves.empty());
-      EXPECT_EQ(copy.moves.back().x, monitor.position.x);
-      EXPECT_EQ(copy.moves.back().y, monitor.position.y);
+      EXPECT_EQ(copy.covered, std::vector<std::size_t>{monitor}) << "its place among the monitors";
       EXPECT_TRUE(copy.shown && copy.passes_clicks);
     }
     // The right-hand monitor unplugged: the one above takes the first copy, the second goes.
@@ -108,7 +106,7 @@ TEST(OverlayCopies, EveryOtherOutputGetsACopyThatFollowsTheOutputsAndTheChoice) 
     unplugged = run.last_screens();
     EXPECT_FALSE(run.alive("overlay-3"));
     ASSERT_TRUE(run.alive("overlay-2"));
-    EXPECT_EQ(run.platform.windows["overlay-2"].moves.back().y, kAbove.position.y);
+    EXPECT_EQ(run.platform.windows["overlay-2"].covered, (std::vector<std::size_t>{1, 1}));
   });
   run.choose("primary", 3);
   run.then([&] {

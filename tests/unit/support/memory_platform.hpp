@@ -42,6 +42,7 @@ struct WindowRecord {
   std::vector<runtime::Monitor> monitors;
   bool spans_monitors = true;
   std::vector<runtime::Point> moves;
+  std::vector<std::size_t> covered;  // each cover_monitor()'s index
   bool shown = false;
   bool passes_clicks = false;
   runtime::DesktopHandlers desktop;  // the last watch's, for the test to call as the desktop
@@ -108,6 +109,10 @@ class MemoryWindow final : public runtime::HostWindow {
   }
   runtime::Result<std::vector<runtime::Monitor>> monitors() const override {
     return record_.monitors;
+  }
+  runtime::Result<void> cover_monitor(std::size_t index) override {
+    record_.covered.push_back(index);
+    return runtime::success();
   }
   bool spans_monitors() const override { return record_.spans_monitors; }
 
