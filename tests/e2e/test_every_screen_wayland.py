@@ -5,18 +5,19 @@ layout. An output plugged in while it flashes gets its copy and the flashes.
 « Écran principal », the default, keeps the flashes on the first output."""
 
 from harness import wait_until
-from test_screens_change import flash_pixels
 from wayland_desktop import WaylandDesktop
 
 FIRST = (0, 0, 1280, 800)
 SECOND_NAME = "HEADLESS-2"
 SECOND = (1280, 0, 1024, 768)
-# The lower right cell: beside the control window's text, on both outputs.
+# The lower right cell, on both outputs.
 CELL = 5
 CELL_SHARE = (0.8, 0.68)
+# A colour nothing else on these screens has: a picture shows a flash with no picture to compare.
+FLASH_COLOUR = "#00ff00"
 
 
-def cell_region(output, half_width=100, half_height=16):
+def cell_region(output, half_width=120, half_height=30):
     x, y, width, height = output
     centre_x, centre_y = x + int(width * CELL_SHARE[0]), y + int(height * CELL_SHARE[1])
     return (centre_x - half_width, centre_y - half_height, 2 * half_width, 2 * half_height)
@@ -65,11 +66,17 @@ def choose_screens(driven, value):
     in_settings(driven, "document.querySelector(`#screens input[value=\"${arguments[0]}\"]`).click()", value)
 
 
-def flashed(shot, baseline, output):
-    return flash_pixels(shot, baseline, [cell_region(output)]) > 100
+def flashed(shot, output):
+    left, top, width, height = cell_region(output)
+    green = 0
+    for y in range(top, top + height, 2):
+        for x in range(left, left + width, 2):
+            red, grn, blue = shot.getpixel((x, y))
+            green += grn > 200 and red < 90 and blue < 90
+    return green > 20
 
 
-def wait_for_shot(desktop, baseline, check, what, timeout=20):
+def wait_for_shot(desktop, check, what, timeout=20):
     """A picture of every output at one moment for which `check(shot)` holds."""
     def seen():
         shot = desktop.screenshot(whole_layout=True)
@@ -81,12 +88,12 @@ BOTH_SURFACES = [(1024, 768), (1280, 800)]
 
 
 def flash_every_second(driven):
-    """Test flashes (550 ms) every second: a picture that takes a while still catches one."""
-    for field in ("min-interval", "max-interval"):
+    """Green test flashes (550 ms) every second: a picture that takes a while still catches one."""
+    for field, value in (("min-interval", "1"), ("max-interval", "1"), ("color", FLASH_COLOUR)):
         in_settings(driven, """
 const field = document.getElementById(arguments[0]);
-field.value = '1';
-field.dispatchEvent(new Event('input', { bubbles: true }));""", field)
+field.value = arguments[1];
+field.dispatchEvent(new Event('input', { bubbles: true }));""", field, value)
     in_settings(driven, "document.getElementById('test-mode').click()")
     in_settings(driven, "document.getElementById('power').click()")
 
@@ -97,19 +104,16 @@ def test_every_output_shows_each_flash_at_its_own_cell_and_the_primary_alone_by_
         with desktop.driven_app() as driven:
             wait_surfaces(driven, [(1280, 800)], "the overlay over the first output")
             only_cell(driven, CELL)
-            baseline = desktop.screenshot(whole_layout=True)
             flash_every_second(driven)
             for _ in range(3):
-                shot = wait_for_shot(desktop, baseline, lambda s: flashed(s, baseline, FIRST),
-                                     "a flash on the first output")
-                assert not flashed(shot, baseline, SECOND), "« Écran principal » flashed on the second output"
+                shot = wait_for_shot(desktop, lambda s: flashed(s, FIRST), "a flash on the first output")
+                assert not flashed(shot, SECOND), "« Écran principal » flashed on the second output"
 
             choose_screens(driven, "all")
             wait_surfaces(driven, BOTH_SURFACES, "a copy of the overlay over the second output")
             # Layer surfaces only: the control window is still the one ordinary window.
             assert [n["name"] for n in desktop.toplevels()] == ["Velumetra"], desktop.toplevels()
-            wait_for_shot(desktop, baseline,
-                          lambda s: flashed(s, baseline, FIRST) and flashed(s, baseline, SECOND),
+            wait_for_shot(desktop, lambda s: flashed(s, FIRST) and flashed(s, SECOND),
                           "one picture with the flash on both outputs")
 
             choose_screens(driven, "primary")
@@ -124,17 +128,10 @@ def test_an_output_plugged_in_while_flashing_gets_its_copy_and_the_flashes():
             wait_surfaces(driven, [(1280, 800)], "the overlay over the one output")
             only_cell(driven, CELL)
             choose_screens(driven, "all")
-            first_only = desktop.screenshot(whole_layout=True)
             flash_every_second(driven)
-            wait_for_shot(desktop, first_only, lambda s: flashed(s, first_only, FIRST),
-                          "a flash on the one output")
+            wait_for_shot(desktop, lambda s: flashed(s, FIRST), "a flash on the one output")
 
             add_second_output(desktop)
             wait_surfaces(driven, BOTH_SURFACES, "a copy over the output plugged in")
-            # Between two flashes: the first output's cell as it was before any.
-            baseline = wait_for_shot(desktop, None, lambda s: s.size == (2304, 800) and
-                                     not flashed(s.crop((0, 0, 1280, 800)), first_only, FIRST),
-                                     "the whole new layout between two flashes")
-            wait_for_shot(desktop, baseline,
-                          lambda s: flashed(s, baseline, FIRST) and flashed(s, baseline, SECOND),
+            wait_for_shot(desktop, lambda s: s.size == (2304, 800) and flashed(s, FIRST) and flashed(s, SECOND),
                           "one picture with a flash on both outputs")
