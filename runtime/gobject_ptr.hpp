@@ -25,6 +25,22 @@ struct GFree {
   void operator()(gpointer memory) const { g_free(memory); }
 };
 using GCharPtr = std::unique_ptr<char, GFree>;
+// Any other block from g_malloc: `GMemoryPtr<guchar> decoded(g_base64_decode(...));`
+template <class T>
+using GMemoryPtr = std::unique_ptr<T, GFree>;
+
+// A NULL-terminated array of strings, as g_shell_parse_argv and g_strsplit give.
+struct GStrvFree {
+  void operator()(gchar** vector) const { g_strfreev(vector); }
+};
+using GStrvPtr = std::unique_ptr<gchar*, GStrvFree>;
+
+struct GKeyFileUnref {
+  void operator()(GKeyFile* key_file) const {
+    if (key_file) g_key_file_unref(key_file);
+  }
+};
+using GKeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileUnref>;
 
 struct GErrorFree {
   void operator()(GError* error) const {
