@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 
 namespace velumetra::services {
 

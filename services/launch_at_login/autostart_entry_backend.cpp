@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "services/common/file_system.hpp"
 #include "services/common/user_folders.hpp"
 

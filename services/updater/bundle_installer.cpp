@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "services/common/utf8_text.hpp"
 #include "services/updater/bundle_marker.hpp"
 #include "services/updater/bundle_swap.hpp"

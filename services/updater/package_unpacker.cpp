@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/unique_handle.hpp"
+#include "runtime/core/unique_handle.hpp"
 #include "services/common/utf8_text.hpp"
 
 namespace velumetra::services::updater {

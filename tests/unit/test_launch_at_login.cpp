@@ -29,9 +29,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/command.hpp"
-#include "runtime/gobject_ptr.hpp"
-#include "runtime/unique_handle.hpp"
+#include "runtime/core/command.hpp"
+#include "runtime/core/unique_handle.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "services/launch_at_login/autostart_entry_backend.hpp"
 #include "services/launch_at_login/launch_agent_backend.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
@@ -719,8 +719,8 @@ TEST_F(AutostartEntryTest, TheConfiguredServiceNamesItsEntryAfterTheProductAndTh
   LaunchAtLoginService service;
   runtime::Identity identity;
   identity.product_name = "Velumetra Nightly";
-  const runtime::ServiceSettings settings;
-  auto configured = service.configure({identity, settings});
+  const std::vector<std::string> platform_environment;
+  auto configured = service.configure({identity, platform_environment});
   ASSERT_TRUE(configured) << configured.error().message;
 
   ASSERT_TRUE(service.enable());
