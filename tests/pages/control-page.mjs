@@ -29,6 +29,9 @@ export const RECORD_FIELDS = [
   'outline',
   'testMode',
   'pauseInFullScreen',
+  'activeHours',
+  'activeFrom',
+  'activeUntil',
   'fontFamily',
 ];
 
@@ -45,6 +48,9 @@ export const INITIAL_RECORD = {
   outline: '#222222',
   testMode: false,
   pauseInFullScreen: true,
+  activeHours: false,
+  activeFrom: '08:00',
+  activeUntil: '22:00',
   fontFamily: '"Times New Roman", serif',
 };
 

@@ -323,6 +323,9 @@ describe('keyboard', () => {
         'screens-primary',
         'autostart',
         'test-mode',
+        'active-hours',
+        'active-from',
+        'active-until',
       ],
     );
     const unmarked = stops.filter((stop) => !stop.marked).map((stop) => stop.name);

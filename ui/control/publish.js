@@ -1,6 +1,7 @@
 // The Flash settings sent to the overlay: read from the controls and the list at the moment of
 // sending.
 import { emitTo } from '../shared/event.js';
+import { keptTime } from './active_hours_fields.js';
 import { parseDecimal } from './number_field.js';
 
 const FONT_FAMILY = '"Times New Roman", serif';
@@ -38,6 +39,9 @@ export function buildFlashSettings(doc, entries) {
     testMode: doc.getElementById('test-mode').getAttribute('aria-checked') === 'true',
     pauseInFullScreen:
       doc.getElementById('pause-full-screen').getAttribute('aria-checked') === 'true',
+    activeHours: doc.getElementById('active-hours').getAttribute('aria-checked') === 'true',
+    activeFrom: keptTime(doc.getElementById('active-from')),
+    activeUntil: keptTime(doc.getElementById('active-until')),
     fontFamily: FONT_FAMILY,
   };
 }

@@ -1,12 +1,14 @@
 // The settings view: its controls are the only copy of the settings, so every change is sent at
 // once and nothing is stored.
 import { invoke } from '../shared/event.js';
+import { attachActiveHoursFields } from './active_hours_fields.js';
+import { attachDisplayTime } from './display_time.js';
 import { attachNumberField } from './number_field.js';
 
 const NUMBER_FIELDS = ['min-interval', 'max-interval', 'duration', 'font-size'];
 const COLOUR_FIELDS = ['color', 'outline'];
 // Switches whose state is part of the published settings.
-const SETTING_SWITCHES = ['test-mode', 'pause-full-screen'];
+const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'active-hours'];
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';
@@ -52,6 +54,8 @@ export function attachSettingsView(doc, { publishInBackground, showMessages }) {
       publishInBackground();
     });
   }
+  attachActiveHoursFields(doc, publishInBackground);
+  attachDisplayTime(doc);
   attachLaunchAtLogin(doc.getElementById('autostart'));
   doc.getElementById('to-messages').addEventListener('click', showMessages);
 }
