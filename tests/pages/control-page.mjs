@@ -251,7 +251,8 @@ export function holdPublications(session) {
 
 /**
  * One harness for the calling test file, its pages closed after each test. Call at the top
- * level of the file; the answer's `open` takes the options of `ControlPages.open`.
+ * level of the file; the answer's `open` takes the options of `ControlPages.open`, and its
+ * `harness()` is the file's harness, for sessions of a test's own.
  */
 export function controlPagesForThisFile() {
   let harness;
@@ -262,5 +263,5 @@ export function controlPagesForThisFile() {
   });
   afterEach(() => pages.closeAll());
   after(() => harness?.close());
-  return { open: (options) => pages.open(options) };
+  return { open: (options) => pages.open(options), harness: () => harness };
 }
