@@ -1,4 +1,4 @@
-// Page build: two documents, their scripts, the shared shell module and the
+// Page build: two documents, their scripts, the modules both use and the
 // four display-face files. The native build embeds the output folder as is.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -67,6 +67,12 @@ export default defineConfig({
       input: {
         main: resolve(here, 'ui/control/index.html'),
         overlay: resolve(here, 'ui/overlay/overlay.html'),
+      },
+      // Whatever both pages use goes in one script of its own, named `shared-<hash>.js`: the
+      // native build knows the pages by exactly three scripts (their hashes make the content
+      // security policy).
+      output: {
+        manualChunks: (id) => (id.startsWith(resolve(here, 'ui/shared') + '/') ? 'shared' : undefined),
       },
     },
   },
