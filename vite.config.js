@@ -1,4 +1,4 @@
-// Page build: two documents, their scripts, the modules both use and the
+// Page build: two documents, their scripts, the shared shell module and the
 // four display-face files. The native build embeds the output folder as is.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -68,11 +68,10 @@ export default defineConfig({
         main: resolve(here, 'ui/control/index.html'),
         overlay: resolve(here, 'ui/overlay/overlay.html'),
       },
-      // Whatever both pages use goes in one script of its own, named `shared-<hash>.js`: the
-      // native build knows the pages by exactly three scripts (their hashes make the content
-      // security policy).
+      // What both pages share travels in one script, `event-<hash>.js`: the native build knows
+      // the pages by three scripts and allows exactly those.
       output: {
-        manualChunks: (id) => (id.startsWith(resolve(here, 'ui/shared') + '/') ? 'shared' : undefined),
+        manualChunks: (id) => (id.startsWith(resolve(here, 'ui/shared') + '/') ? 'event' : undefined),
       },
     },
   },

@@ -27,14 +27,16 @@ void EventBus::forget_window(std::string_view window_label) {
 }
 
 std::vector<Delivery> EventBus::emit(std::string_view event, const Json& payload) {
-  remember(nullptr, event, payload);
-  return route(event, payload, nullptr);
+  auto deliveries = route(event, payload, nullptr);
+  remember(nullptr, event, payload, deliveries);
+  return deliveries;
 }
 
 std::vector<Delivery> EventBus::emit_to(std::string_view target_label, std::string_view event,
                                         const Json& payload) {
-  remember(&target_label, event, payload);
-  return route(event, payload, &target_label);
+  auto deliveries = route(event, payload, &target_label);
+  remember(&target_label, event, payload, deliveries);
+  return deliveries;
 }
 
 void EventBus::retain(std::string_view window_label, std::vector<std::string> group) {
@@ -61,7 +63,7 @@ std::optional<Delivery> EventBus::take_state(std::string_view window_label, std:
 }
 
 void EventBus::remember(const std::string_view* target_label, std::string_view event,
-                        const Json& payload) {
+                        const Json& payload, const std::vector<Delivery>& deliveries) {
   for (auto& state : states_) {
     if (target_label && state.window_label != *target_label) continue;
     if (state.event == event) state.last = payload;
@@ -72,6 +74,10 @@ void EventBus::remember(const std::string_view* target_label, std::string_view e
       continue;
     }
     retained.last.emplace(std::string(event), payload);
+    // A page that does not listen yet (it is still loading, say) gets it once it does.
+    retained.awaited = std::none_of(deliveries.begin(), deliveries.end(), [&](const Delivery& d) {
+      return d.window_label == retained.window_label;
+    });
   }
 }
 

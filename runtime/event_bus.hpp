@@ -32,8 +32,9 @@ class EventBus {
                                 const Json& payload);
 
   // What a window's page holds only in memory and must get again when the page is replaced
-  // (a crash, a reload): the last event of `group` addressed to the window is kept, and
-  // handed to the new page once it listens to that event (take_replay).
+  // (a crash, a reload), or did not get because it was not listening yet (a page still loading
+  // at start): the last event of `group` addressed to the window is kept, and handed to the
+  // page once it listens to that event (take_replay), unless it already had it.
   void retain(std::string_view window_label, std::vector<std::string> group);
   std::vector<Delivery> take_replay(std::string_view window_label, std::string_view event);
 
@@ -51,7 +52,8 @@ class EventBus {
     std::optional<std::pair<std::string, Json>> last;  // event name and payload
     bool awaited = false;                              // the window's new page has not had it
   };
-  void remember(const std::string_view* target_label, std::string_view event, const Json& payload);
+  void remember(const std::string_view* target_label, std::string_view event, const Json& payload,
+                const std::vector<Delivery>& deliveries);
 
   struct Listener {
     std::uint32_t id;

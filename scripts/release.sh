@@ -44,7 +44,9 @@ done
 command -v minisign >/dev/null || fail "minisign is missing (apt-get install minisign)"
 
 app_id=com.quarnsby.velumetra
+# The program's own word for the machine (services/updater/update_target.cpp).
 arch=$(uname -m)
+case $arch in armv7*) arch=armv7 ;; esac
 target="linux-$arch-folder"
 out=${out:-dist/$version}
 mkdir -p "$out"
@@ -87,8 +89,10 @@ package="$name-linux-$arch.tar.gz"
 tar --create --directory="$stage" --sort=name --owner=0 --group=0 --numeric-owner \
   --mtime="@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}" "$name" | gzip -n -9 >"$out/$package"
 
-# 4. The signature. The trusted comment repeats the version, so a package
-# cannot be passed off as another release without the signature breaking.
+# 4. The signature. The trusted comment names the program, the version and the
+# target, and the program installs a package only when they are its own and
+# the announced release's: a package cannot be passed off as another release,
+# or as one for another machine, without the signature breaking.
 rm -f "$out/$package.minisig"
 minisign -S -s "$secret_key" -m "$out/$package" -x "$out/$package.minisig" \
   -t "velumetra $version $target" -c "signature of $package" >/dev/null

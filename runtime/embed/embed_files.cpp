@@ -109,7 +109,7 @@ int embed_pages(const fs::path& out_path, const fs::path& root) {
   out << "const std::string_view kScriptHashes[] = {\n  "
       << quoted(script_named(files, root, "main")) << ",\n  "
       << quoted(script_named(files, root, "overlay")) << ",\n  "
-      << quoted(script_named(files, root, "shared")) << ",\n};\n";
+      << quoted(script_named(files, root, "event")) << ",\n};\n";
   out << "}  // namespace\n\n"
          "runtime::EmbeddedPageFiles page_files() { return {kFiles, kScriptHashes}; }\n\n"
          "}  // namespace velumetra::generated\n";

@@ -12,6 +12,8 @@
 
 #include "services/updater/bundle_marker.hpp"
 #include "services/updater/bundle_swap.hpp"
+#include "services/updater/program_probe.hpp"
+#include "services/updater/signed_release.hpp"
 
 namespace velumetra::services::updater {
 namespace {
@@ -110,7 +112,29 @@ runtime::Result<void> check_program(const fs::path& bundle, const std::string& p
   return runtime::success();
 }
 
-// The unpacked folder must be a bundle of this program, of the announced version.
+// The answer is the new program's bytes, and the error text travels as JSON.
+std::string in_quotes(const std::string& text) {
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out = "\"" + std::string(valid) + "\"";
+  g_free(valid);
+  return out;
+}
+
+runtime::Result<void> check_program_runs(const fs::path& program, const InstallRequest& request) {
+  auto answer = version_answer(program, request.version_time_limit);
+  if (!answer) {
+    return runtime::fail("The new program does not run on this machine: " + answer.error().message);
+  }
+  const auto expected = request.product_name + " " + request.announced_version.to_string();
+  if (answer.value() != expected) {
+    return runtime::fail("The new program answers " + in_quotes(answer.value()) +
+                         " to --version, not " + in_quotes(expected));
+  }
+  return runtime::success();
+}
+
+// The unpacked folder must be a bundle of this program, of the announced
+// version, whose program runs here.
 runtime::Result<void> check_new_bundle(const fs::path& folder, const InstallRequest& request) {
   auto marker = read_bundle_marker(folder);
   if (!marker) return marker.error();
@@ -118,7 +142,8 @@ runtime::Result<void> check_new_bundle(const fs::path& folder, const InstallRequ
     return runtime::fail("The new bundle belongs to another application: " + marker.value().id);
   }
   if (auto version = check_version(marker.value(), request); !version) return version;
-  return check_program(folder, request.program_name);
+  if (auto program = check_program(folder, request.program_name); !program) return program;
+  return check_program_runs(folder / request.program_name, request);
 }
 
 runtime::Result<void> unpack_and_check(const VerifiedPackage& package, const fs::path& folder,
@@ -163,6 +188,12 @@ runtime::Result<void> install_bundle(const VerifiedPackage& package,
                                      const InstallRequest& request) {
   const fs::path& bundle = request.bundle;
   if (auto installed = check_installed(bundle); !installed) return installed;
+  if (auto named = check_signed_release(
+          package.trusted_comment(),
+          {request.release_program, request.announced_version, request.release_target});
+      !named) {
+    return named;
+  }
 
   int error_number = 0;
   auto beside = make_folder_beside(bundle, &error_number);

@@ -17,11 +17,12 @@ using HeaderList = runtime::UniqueHandle<curl_slist, curl_slist_free_all>;
 // How often a quiet transfer looks at its cancel and stall conditions.
 constexpr int kPollMilliseconds = 100;
 
-std::string too_large(std::size_t limit) {
+std::string too_large(const HttpClientSettings& settings) {
   constexpr std::size_t kMiB = 1024 * 1024;
+  const auto limit = settings.size_limit;
   const auto amount =
       limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB" : std::to_string(limit) + " bytes";
-  return "the answer is larger than the limit of " + amount;
+  return settings.answer_name + " is larger than the limit of " + amount;
 }
 
 bool curl_ready() {
@@ -33,7 +34,7 @@ bool curl_ready() {
 struct Transfer {
   CURL* easy = nullptr;
   ResponseSink* sink = nullptr;
-  std::size_t size_limit = 0;
+  const HttpClientSettings* settings = nullptr;
   std::size_t received = 0;
   bool head_sent = false;
   bool stopped_by_sink = false;
@@ -62,8 +63,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     transfer.stopped_by_sink = true;
     return CURL_WRITEFUNC_ERROR;
   }
-  if (length > transfer.size_limit - transfer.received) {
-    transfer.error = too_large(transfer.size_limit);
+  // Counted as the bytes arrive: an answer without a length is cut off here.
+  if (length > transfer.settings->size_limit - transfer.received) {
+    transfer.error = too_large(*transfer.settings);
     return CURL_WRITEFUNC_ERROR;
   }
   transfer.received += length;
@@ -151,7 +153,7 @@ runtime::Result<void> http_get(const HttpClientSettings& settings, const HttpReq
   Transfer transfer;
   transfer.easy = easy.get();
   transfer.sink = &sink;
-  transfer.size_limit = settings.size_limit;
+  transfer.settings = &settings;
   char error_buffer[CURL_ERROR_SIZE] = "";
   if (!configure(easy.get(), settings, request, headers.get(), transfer, error_buffer)) {
     return runtime::fail("the HTTP library refused an option of this request");
@@ -191,7 +193,9 @@ runtime::Result<void> http_get(const HttpClientSettings& settings, const HttpReq
   if (transfer.stopped_by_sink) return runtime::success();
   if (transfer.error) return runtime::fail(*transfer.error);
   if (code == CURLE_FILESIZE_EXCEEDED) {
-    return runtime::fail(too_large(settings.size_limit));
+    // Refused from its announced length: the answer came, its body was what failed.
+    if (!transfer.head_sent) transfer.send_head();
+    return runtime::fail(too_large(settings));
   }
   if (code != CURLE_OK) return transfer_error(code, error_buffer, request);
   if (!transfer.head_sent) transfer.send_head();

@@ -22,6 +22,10 @@ namespace velumetra::services::updater {
 // low enough that a hostile server cannot exhaust memory.
 inline constexpr std::size_t kAnswerSizeLimit = 256u * 1024 * 1024;
 
+// A release manifest is a few hundred bytes; the package's cap would let a
+// hostile host hand the check hundreds of megabytes to hold and parse.
+inline constexpr std::size_t kManifestSizeLimit = 1024u * 1024;
+
 struct HttpClientSettings {
   std::string user_agent;
   // Empty in shipped builds: the system's CA store. Test builds name their
@@ -29,6 +33,8 @@ struct HttpClientSettings {
   std::string ca_file;
   std::chrono::milliseconds stall_limit = std::chrono::seconds(60);
   std::size_t size_limit = kAnswerSizeLimit;
+  // How the error text names the answer that went over the limit.
+  std::string answer_name = "the answer";
   long max_redirects = 5;
 };
 

@@ -1,5 +1,7 @@
 #include "services/updater/manifest_fetch.hpp"
 
+#include <algorithm>
+
 namespace velumetra::services::updater {
 namespace {
 
@@ -24,6 +26,8 @@ class AnswerSink : public ResponseSink {
 
 FetchManifest fetch_manifest_over_https(HttpClientSettings settings,
                                         std::function<bool()> cancelled) {
+  settings.size_limit = std::min(settings.size_limit, kManifestSizeLimit);
+  settings.answer_name = "the release manifest";
   return [settings = std::move(settings), cancelled = std::move(cancelled)](
              const std::string& url, const HttpHeaders& headers) -> runtime::Result<HttpAnswer> {
     AnswerSink sink;

@@ -1,4 +1,5 @@
-// The check's window on the network: one GET of an endpoint over https.
+// The check's window on the network: one GET of an endpoint over https, its
+// answer held to the manifest's own small size limit.
 #pragma once
 
 #include <functional>

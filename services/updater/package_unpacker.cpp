@@ -145,17 +145,62 @@ runtime::Result<void> check_kind(std::string_view name, archive_entry* entry,
   }
 }
 
+runtime::Error unreadable(archive* reader) {
+  return runtime::fail("The update package could not be read: " + archive_text(reader));
+}
+
+// A reader of the gzip-compressed tar archive held in `package`.
+runtime::Result<ArchiveReader> open_reader(std::string_view package) {
+  ArchiveReader reader(archive_read_new());
+  if (!reader) return runtime::fail("The archive reader could not be created");
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK) {
+    return unreadable(reader.get());
+  }
+  return reader;
+}
+
+// Counted from the headers alone, before anything is written: a package over
+// a limit leaves nothing behind. Sparse entries declare their full length.
+runtime::Result<void> check_limits(std::string_view package, const UnpackLimits& limits) {
+  auto reader = open_reader(package);
+  if (!reader) return reader.error();
+  std::uint64_t entries = 0;
+  std::uint64_t content_bytes = 0;
+  while (true) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.value().get(), &entry);
+    if (status == ARCHIVE_EOF) return runtime::success();
+    if (status < ARCHIVE_WARN) return unreadable(reader.value().get());
+    if (++entries > limits.max_entries) {
+      return runtime::fail("The update package holds more than " +
+                           std::to_string(limits.max_entries) + " entries, the limit");
+    }
+    if (archive_entry_filetype(entry) == AE_IFREG) {
+      const auto size =
+          static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+      content_bytes += size;
+      if (size > limits.max_content_bytes || content_bytes > limits.max_content_bytes) {
+        return runtime::fail("The update package unpacks to more than " +
+                             std::to_string(limits.max_content_bytes) + " bytes, the limit");
+      }
+    }
+    if (archive_read_data_skip(reader.value().get()) < ARCHIVE_WARN) {
+      return unreadable(reader.value().get());
+    }
+  }
+}
+
 class Unpacker {
  public:
-  Unpacker(const fs::path& root, const UnpackLimits& limits) : root_(root), limits_(limits) {}
+  explicit Unpacker(const fs::path& root) : root_(root) {}
 
   runtime::Result<void> open(std::string_view package) {
-    if (!reader_ || !writer_) return runtime::fail("The archive reader could not be created");
-    archive_read_support_filter_gzip(reader_.get());
-    archive_read_support_format_tar(reader_.get());
-    if (archive_read_open_memory(reader_.get(), package.data(), package.size()) != ARCHIVE_OK) {
-      return unreadable();
-    }
+    if (!writer_) return runtime::fail("The archive writer could not be created");
+    auto reader = open_reader(package);
+    if (!reader) return reader.error();
+    reader_ = std::move(reader.value());
     // Our own checks run first with clearer texts; these stay as a second guard.
     archive_write_disk_set_options(writer_.get(), ARCHIVE_EXTRACT_PERM |
                                                       ARCHIVE_EXTRACT_SECURE_SYMLINKS |
@@ -168,11 +213,7 @@ class Unpacker {
       archive_entry* entry = nullptr;
       const int status = archive_read_next_header(reader_.get(), &entry);
       if (status == ARCHIVE_EOF) break;
-      if (status < ARCHIVE_WARN) return unreadable();
-      if (++entries_ > limits_.max_entries) {
-        return runtime::fail("The update package holds more than " +
-                             std::to_string(limits_.max_entries) + " entries, the limit");
-      }
+      if (status < ARCHIVE_WARN) return unreadable(reader_.get());
       if (auto unpacked = unpack_entry(entry); !unpacked) return unpacked;
     }
     if (archive_write_close(writer_.get()) != ARCHIVE_OK) {
@@ -183,10 +224,6 @@ class Unpacker {
   }
 
  private:
-  runtime::Error unreadable() {
-    return runtime::fail("The update package could not be read: " + archive_text(reader_.get()));
-  }
-
   runtime::Result<void> unpack_entry(archive_entry* entry) {
     const char* raw_name = archive_entry_pathname(entry);
     const std::string name = raw_name ? raw_name : "";
@@ -201,7 +238,6 @@ class Unpacker {
     if (auto through = check_not_through_link(name, root_, inside.value()); !through) {
       return through;
     }
-    if (auto counted = count_content(entry); !counted) return counted;
 
     fs::path target = root_;
     for (const auto& part : inside.value()) target /= part;
@@ -216,20 +252,6 @@ class Unpacker {
     return runtime::success();
   }
 
-  // Counted from the declared sizes, before any byte is written: sparse
-  // entries declare their full length.
-  runtime::Result<void> count_content(archive_entry* entry) {
-    if (archive_entry_filetype(entry) != AE_IFREG) return runtime::success();
-    const auto size =
-        static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
-    content_bytes_ += size;
-    if (size > limits_.max_content_bytes || content_bytes_ > limits_.max_content_bytes) {
-      return runtime::fail("The update package unpacks to more than " +
-                           std::to_string(limits_.max_content_bytes) + " bytes, the limit");
-    }
-    return runtime::success();
-  }
-
   runtime::Result<void> copy_content(std::string_view name) {
     while (true) {
       const void* block = nullptr;
@@ -237,7 +259,7 @@ class Unpacker {
       la_int64_t offset = 0;
       const int status = archive_read_data_block(reader_.get(), &block, &length, &offset);
       if (status == ARCHIVE_EOF) return runtime::success();
-      if (status < ARCHIVE_WARN) return unreadable();
+      if (status < ARCHIVE_WARN) return unreadable(reader_.get());
       if (archive_write_data_block(writer_.get(), block, length, offset) < ARCHIVE_WARN) {
         return write_failure(name);
       }
@@ -249,11 +271,8 @@ class Unpacker {
   }
 
   fs::path root_;
-  UnpackLimits limits_;
-  ArchiveReader reader_{archive_read_new()};
+  ArchiveReader reader_;
   ArchiveWriter writer_{archive_write_disk_new()};
-  std::uint64_t entries_ = 0;
-  std::uint64_t content_bytes_ = 0;
 };
 
 bool is_gzip(std::string_view data) {
@@ -270,7 +289,8 @@ runtime::Result<void> unpack_package(std::string_view package, const fs::path& d
   // Without links in the destination's own path, every link met below it is the package's.
   const auto root = fs::canonical(destination, error);
   if (error) return runtime::fail(error.message());
-  Unpacker unpacker(root, limits);
+  if (auto within = check_limits(package, limits); !within) return within;
+  Unpacker unpacker(root);
   if (auto opened = unpacker.open(package); !opened) return opened;
   return unpacker.unpack_all();
 }

@@ -15,11 +15,13 @@ struct UnpackLimits {
   // File content, summed over all entries. A real bundle is a few tens of
   // megabytes; the cap stops a small hostile archive from filling the disk.
   std::uint64_t max_content_bytes = std::uint64_t{1} << 30;  // 1 GiB
-  // Headers alone also cost disk space (empty files, folders).
-  std::uint64_t max_entries = 100'000;
+  // Headers alone also cost disk space (empty files, folders). A bundle holds
+  // a handful of entries; this leaves room for far larger ones.
+  std::uint64_t max_entries = 10'000;
 };
 
-// Unpacks `package` into the existing, empty folder `destination`. The first
+// Unpacks `package` into the existing, empty folder `destination`. The limits
+// are checked from the archive's headers before anything is written. The first
 // component of every entry path (the bundle folder's own name) is dropped.
 // Folders, regular files and symbolic links pointing inside the destination
 // are created with their permission bits, set-uid, set-gid and sticky bits

@@ -1,5 +1,8 @@
 #include "services/updater/release_manifest.hpp"
 
+#include <algorithm>
+
+#include "services/updater/json_depth.hpp"
 #include "services/updater/url.hpp"
 
 namespace velumetra::services::updater {
@@ -80,9 +83,31 @@ runtime::Result<PackageSource> read_flat_source(const Json& manifest) {
   return PackageSource{std::move(*url.value()), std::move(*signature.value())};
 }
 
+// Why a JSON text was refused, without the library's exception tag.
+std::string json_error_text(const Json::exception& error) {
+  std::string text = error.what();
+  if (!text.empty() && text[0] == '[') {
+    if (const auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
+  }
+  return text;
+}
+
 }  // namespace
 
-runtime::Result<ReleaseManifest> read_release_manifest(const Json& manifest) {
+runtime::Result<Json> parse_manifest_text(std::string_view text) {
+  if (json_nesting_depth(text) > kManifestDepthLimit) {
+    return runtime::fail("The release manifest nests deeper than " +
+                         std::to_string(kManifestDepthLimit) + " levels, the limit");
+  }
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& error) {
+    return runtime::fail(json_error_text(error));
+  }
+}
+
+runtime::Result<ReleaseManifest> read_release_manifest(
+    const Json& manifest, const std::vector<std::string>& target_keys) {
   if (!manifest.is_object()) {
     return runtime::fail("invalid type for the release manifest: expected a JSON object");
   }
@@ -110,6 +135,7 @@ runtime::Result<ReleaseManifest> read_release_manifest(const Json& manifest) {
           "invalid type for `platforms` in the release manifest: expected an object");
     }
     for (const auto& [key, entry] : platforms->items()) {
+      if (std::find(target_keys.begin(), target_keys.end(), key) == target_keys.end()) continue;
       auto source = read_platform_entry(key, entry);
       if (!source) return source.error();
       out.platforms.emplace(key, std::move(source.value()));
@@ -119,7 +145,6 @@ runtime::Result<ReleaseManifest> read_release_manifest(const Json& manifest) {
     if (!flat) return flat.error();
     out.flat = std::move(flat.value());
   }
-  out.raw = manifest;
   return out;
 }
 

@@ -37,15 +37,6 @@ bool has_header(const HttpHeaders& headers, std::string_view name) {
   });
 }
 
-// Why a JSON text was refused, without the library's exception tag.
-std::string json_error_text(const runtime::Json::exception& error) {
-  std::string text = error.what();
-  if (!text.empty() && text[0] == '[') {
-    if (const auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string fill_endpoint(std::string endpoint, const runtime::SemanticVersion& current,
@@ -88,13 +79,9 @@ runtime::Result<std::optional<AvailableUpdate>> check_for_update(const CheckRequ
     if (status == 204) return std::optional<AvailableUpdate>();
     const auto& body = answer.value().body;
     if (!body) return body.error();
-    runtime::Json json;
-    try {
-      json = runtime::Json::parse(body.value());
-    } catch (const runtime::Json::exception& error) {
-      return runtime::fail(json_error_text(error));
-    }
-    auto read = read_release_manifest(json);
+    auto json = parse_manifest_text(body.value());
+    if (!json) return json.error();
+    auto read = read_release_manifest(json.value(), request.target.keys());
     if (!read) {
       last_error = read.error().message;
       continue;

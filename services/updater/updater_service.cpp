@@ -19,6 +19,9 @@ constexpr const char* kNoBundle = "Failed to determine updater package extract p
 // One queue for the service: a check and an install never overlap.
 constexpr const char* kQueue = "updater";
 
+// What the page needs to know of a release, and nothing of the manifest beyond
+// it: the answer is written out as text on the UI thread, and a manifest is
+// whatever the update host chose to send.
 Json describe(const AvailableUpdate& update, runtime::ResourceId rid,
               const runtime::SemanticVersion& current) {
   const auto& manifest = update.manifest;
@@ -26,8 +29,7 @@ Json describe(const AvailableUpdate& update, runtime::ResourceId rid,
           {"currentVersion", current.to_string()},
           {"version", manifest.version.to_string()},
           {"date", manifest.pub_date ? Json(manifest.pub_date->to_string()) : Json(nullptr)},
-          {"body", manifest.notes ? Json(*manifest.notes) : Json(nullptr)},
-          {"rawJson", manifest.raw}};
+          {"body", manifest.notes ? Json(*manifest.notes) : Json(nullptr)}};
 }
 
 Result<std::shared_ptr<PendingUpdate>> pending_update(const Json& args, CallContext& call) {
@@ -59,6 +61,8 @@ Result<void> UpdaterService::configure(const runtime::ServiceConfig& config) {
   if (auto checked = check_updater_config(config_); !checked) return checked;
   current_version_ = config.identity.version;
   app_id_ = config.identity.identifier;
+  release_program_ = config.identity.short_name;
+  product_name_ = config.identity.product_name;
   http_.user_agent = "velumetra-updater/" + current_version_.to_string();
   http_.ca_file = settings.test_ca_file;
   return runtime::success();
@@ -138,6 +142,9 @@ Result<Json> UpdaterService::install_package(const PendingUpdate& update, std::s
   request.app_id = app_id_;
   request.program_name = update.program_name();
   request.announced_version = update.update().manifest.version;
+  request.release_program = release_program_;
+  request.release_target = target_.keys().front();
+  request.product_name = product_name_;
   request.newer_than_running = [current = current_version_](const runtime::SemanticVersion& v) {
     return v > current;
   };

@@ -36,6 +36,8 @@ class UpdaterService : public runtime::Service {
   UpdaterConfig config_;
   runtime::SemanticVersion current_version_;
   std::string app_id_;
+  std::string release_program_;  // the word the release tool signs for this program
+  std::string product_name_;     // how the program names itself in its --version answer
   UpdateTarget target_ = current_target();
   HttpClientSettings http_;
 };

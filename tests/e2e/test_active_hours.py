@@ -62,8 +62,8 @@ def test_flashes_outside_the_range_are_skipped_and_come_back_inside_it():
         # Two to three hours from now: the present time is far outside, whatever the minute.
         set_range(driven, clock_time(now + 120), clock_time(now + 180))
         driven.in_page("main", "document.getElementById('active-hours').click()")
-        driven.in_page("main", SET_FIELD, "min-interval", "0.3")
-        driven.in_page("main", SET_FIELD, "max-interval", "0.4")
+        driven.in_page("main", SET_FIELD, "min-interval", "1")
+        driven.in_page("main", SET_FIELD, "max-interval", "1")
         driven.in_page("main", "document.getElementById('power').click()")
 
         first = wait_counts(driven, "a flash skipped outside the range", skipped=1)

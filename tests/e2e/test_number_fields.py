@@ -1,5 +1,6 @@
 """The settings' number fields in the real program: typed keys, as a French user
-types them, and the record the overlay receives."""
+types them, the record the overlay receives, what the field shows once it loses
+focus, and the flash that follows."""
 
 import pytest
 
@@ -18,15 +19,25 @@ field.value = '';
 field.dispatchEvent(new Event('input', { bubbles: true }));
 """
 
-# (field, keys typed into the emptied field, text it then shows, record member, value published
-# after each key it accepted: a key that would make it no number is refused and publishes nothing)
+# (field, keys typed into the emptied field, text it shows once it loses focus, record member,
+# value published after each key it accepted: a key that would make it no number is refused and
+# publishes nothing; each value is held to the field's limits, the longest pause to the shortest).
+# The cases run in this order, on one program.
 TYPED = [
-    ("min-interval", "0,5", "0,5", "minInterval", [0, 0, 0.5]),
+    ("min-interval", "0,5", "1", "minInterval", [1, 1, 1]),
     ("max-interval", "1.25", "1.25", "maxInterval", [1, 1, 1.2, 1.25]),
-    ("duration", "12,5", "12,5", "durationMs", [1, 12, 12, 12.5]),
-    ("font-size", "4e0", "40", "fontSize", [4, 40]),
+    ("duration", "12,5", "12,5", "durationMs", [5, 12, 12, 12.5]),
+    ("font-size", "4e0", "40", "fontSize", [10, 40]),
+    ("font-size", "99999", "120", "fontSize", [10, 99, 120, 120, 120]),
 ]
 
+FLASH = """
+const flash = document.getElementById('flash');
+const box = flash.getBoundingClientRect();
+return { text: flash.textContent, size: getComputedStyle(flash).fontSize,
+         box: [box.left, box.top, box.right, box.bottom],
+         screen: [document.documentElement.clientWidth, document.documentElement.clientHeight] };
+"""
 
 @pytest.fixture(scope="module")
 def driven():
@@ -53,14 +64,28 @@ def published(driven):
 
 @pytest.mark.parametrize("field, keys, shown, member, values", TYPED, ids=[case[1] for case in TYPED])
 def test_the_number_shown_is_the_number_published(driven, field, keys, shown, member, values):
+    before = len(published(driven))
     driven.in_page("main", EMPTY_FIELD, field)
-    wait_until(lambda: published(driven) and published(driven)[-1][member] == 0, 5, what="the emptied field")
+    wait_until(lambda: len(published(driven)) > before, 5, what="the emptied field's record")
     before = len(published(driven))
     type_keys(driven, field, keys)
-    wait_until(lambda: published(driven)[-1][member] == values[-1], 5,
-               what=f"{member} {values[-1]} published (last: {published(driven)[-1][member]})")
+    wait_until(lambda: len(published(driven)) >= before + len(values), 5,
+               what=f"{len(values)} records (last: {published(driven)[-1][member]})")
+    driven.in_page("main", "document.getElementById(arguments[0]).blur()", field)
     assert driven.in_page("main", "return document.getElementById(arguments[0]).value", field) == shown
     assert [record[member] for record in published(driven)[before:]] == values
+
+
+def test_a_size_typed_far_above_its_limit_flashes_at_the_limit(driven):
+    """The size last typed was 99999: the test flash is 120 px high text, whole on the screen."""
+    driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
+    driven.in_page("main", "document.getElementById('test-now').click()")
+    flash = wait_until(lambda: (facts := driven.in_page("overlay", FLASH))["text"] and facts, 10,
+                       what="the test flash")
+    assert flash["size"] == "120px"
+    left, top, right, bottom = flash["box"]
+    width, height = flash["screen"]
+    assert 0 <= left and right <= width and 0 <= top and bottom <= height, flash
 
 
 def test_arrow_keys_step_a_typed_fraction(driven):

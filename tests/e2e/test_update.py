@@ -1,12 +1,14 @@
 """Self-update in the real program: a bundle made by the release tool finds a
 newer release on a loopback HTTPS server, installs it for the next launch and
-keeps flashing meanwhile; a program outside a bundle downloads nothing;
-quitting never waits on the network; an endpoint that is not https stops the
-start."""
+keeps flashing meanwhile; a hostile update host leaves the bundle as it was and
+the program flashing; a program outside a bundle downloads nothing; quitting
+never waits on the network; an endpoint that is not https stops the start."""
 
+import base64
 import hashlib
 import json
 import os
+import struct
 import subprocess
 import sys
 import time
@@ -14,12 +16,13 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import Desktop, _is_zombie, wait_until
 from test_control_window import flash_pixels, set_control
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests/support"))
 sys.path.insert(0, str(Path(__file__).parent / "support"))
+import make_package  # noqa: E402
 import test_pki  # noqa: E402
 from tray_host import TrayHost, click_entry  # noqa: E402
 from update_server import SilentListener, UpdateServer  # noqa: E402
@@ -128,6 +131,118 @@ def test_a_bundle_installs_the_newer_release_and_keeps_flashing(desktop, release
     assert restarted.stop() == 0
 
 
+# --- a hostile update host ----------------------------------------------------------------
+
+MACHINE = os.uname().machine
+TARGET = f"linux-{MACHINE}-folder"
+OTHER_ARCH = "x86_64" if MACHINE == "aarch64" else "aarch64"
+OTHER_TARGET = f"linux-{OTHER_ARCH}-folder"
+ELF_MACHINES = {"x86_64": 62, "aarch64": 183}
+HOSTILE_PACKAGE = "velumetra-1.1.0-hostile.tar.gz"
+
+
+def other_arch_program() -> bytes:
+    """The ELF header of a program for another processor: the kernel refuses to run it."""
+    ident = b"\x7fELF" + bytes([2, 1, 1]) + bytes(9)  # 64-bit, little-endian, version 1
+    return ident + struct.pack("<HHIQQQIHHHHHH", 2, ELF_MACHINES[OTHER_ARCH], 1, 0x400000, 64, 0, 0,
+                               64, 56, 0, 64, 0, 0)
+
+
+def signed_release(folder: Path, program: bytes, comment: str) -> tuple[Path, str]:
+    """A bundle of 1.1.0 holding `program`, packed, and signed with the test key and `comment`."""
+    package = folder / HOSTILE_PACKAGE
+    package.write_bytes(make_package.build([
+        {"name": "velumetra-1.1.0/", "type": "dir", "mode": 0o755},
+        {"name": "velumetra-1.1.0/bundle.json",
+         "data": json.dumps({"id": "com.quarnsby.velumetra", "version": "1.1.0"})},
+        {"name": "velumetra-1.1.0/velumetra", "data": program.decode("utf-8", "surrogateescape"),
+         "mode": 0o755},
+    ]))
+    subprocess.run(["minisign", "-S", "-s", str(TEST_DIR / "signing.key"), "-m", str(package),
+                    "-t", comment], check=True, capture_output=True)
+    return package, base64.b64encode(Path(f"{package}.minisig").read_bytes()).decode()
+
+
+def announcing(releases, package: Path, signature: str, key=TARGET) -> str:
+    """The release tool's manifest of 1.1.0, with `package` announced under `key` instead."""
+    manifest = json.loads((releases / "1.1.0/latest.json").read_text())
+    manifest["platforms"] = {key: {"url": f"https://127.0.0.1:{PORT}/{package.name}", "signature": signature}}
+    return json.dumps(manifest)
+
+
+def deep_manifest(releases, _folder):
+    text = (releases / "1.1.0/latest.json").read_text().rstrip().removesuffix("}")
+    return {"/latest.json": {"body": text + ', "deep": ' + "[" * 100_000 + "]" * 100_000 + "}"}}
+
+
+def large_manifest(releases, _folder):
+    manifest = json.loads((releases / "1.1.0/latest.json").read_text())
+    manifest["notes"] = "n" * (4 * 1024 * 1024)
+    # The package is there too: only the manifest's size stands between it and the bundle.
+    return {**routes(releases), "/latest.json": {"body": json.dumps(manifest)}}
+
+
+def package_of_another_target(releases, folder):
+    # What the release tool signs for the other machine, announced under this one's key.
+    package, signature = signed_release(folder, other_arch_program(), f"velumetra 1.1.0 {OTHER_TARGET}")
+    return {"/latest.json": {"body": announcing(releases, package, signature)},
+            f"/{package.name}": {"body_file": str(package)}}
+
+
+def program_of_another_processor(releases, folder):
+    # Signed for this target by mistake: only running it shows it cannot start here.
+    package, signature = signed_release(folder, other_arch_program(), f"velumetra 1.1.0 {TARGET}")
+    return {"/latest.json": {"body": announcing(releases, package, signature)},
+            f"/{package.name}": {"body_file": str(package)}}
+
+
+HOSTILE_HOSTS = {
+    "a manifest nested 100,000 arrays deep": (
+        deep_manifest, "The release manifest nests deeper than 64 levels, the limit"),
+    "a manifest of 4 MiB": (
+        large_manifest, "the release manifest is larger than the limit of 1 MiB"),
+    "a package signed for another target": (
+        package_of_another_target, f"The package was signed for {OTHER_TARGET}, not for this machine's {TARGET}"),
+    "a package whose program is for another processor": (
+        program_of_another_processor, "The new program does not run on this machine: Exec format error"),
+}
+
+
+@pytest.mark.parametrize("case", HOSTILE_HOSTS)
+def test_a_hostile_update_host_leaves_the_bundle_and_the_flashing_alone(desktop, releases, tmp_path, case):
+    make_routes, expected = HOSTILE_HOSTS[case]
+    bundle = install_bundle(releases, tmp_path / "apps")
+    before = tree_digest(bundle)
+    pki = TEST_DIR / "pki"
+    with UpdateServer(pki / "server.pem", pki / "server.key", make_routes(releases, tmp_path), port=PORT):
+        with desktop.driven_app(extra_env=LOOPBACK, binary=str(bundle / "velumetra")) as driven:
+            pid = driven.app_pid()
+            running = lambda: not _is_zombie(pid)  # noqa: E731  (a missing process counts as one)
+            ended = lambda: SKIPPED in desktop.driven_output() or INSTALLED in desktop.driven_output()  # noqa: E731
+            wait_until(lambda: ended() or not running(), 90, what="the update flow to end")
+            output = desktop.driven_output()
+            tail = "\n".join(output.splitlines()[-15:])
+            assert running(), f"the program died:\n{tail}"
+            assert INSTALLED not in output, f"the update was installed:\n{tail}"
+            assert expected in output, tail
+
+            # Still up, and still flashing.
+            wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
+                       what="the overlay page")
+            desktop.wait_control_window_painted()
+            baseline = desktop.screenshot()
+            driven.in_page("main", "document.getElementById('test-mode').click()")
+            set_control(driven, "min-interval", "0.6")
+            set_control(driven, "max-interval", "0.7")
+            driven.in_page("main", "document.getElementById('power').click()")
+            assert count_flashes(desktop, baseline, 2, 15) >= 2, "flashes after the refused update"
+            assert driven.app_pid(), "the program is still running"
+
+    assert tree_digest(bundle) == before, "the installed bundle is byte-identical"
+    version = subprocess.run([str(bundle / "velumetra"), "--version"], capture_output=True, text=True)
+    assert version.stdout == "Velumetra 1.0.0\n"
+
+
 DOWNLOAD = """
 const done = arguments[arguments.length - 1];
 const shell = window.__VELUMETRA__;
@@ -154,7 +269,9 @@ def test_download_events_arrive_in_order_and_a_program_outside_a_bundle_installs
     assert "error" not in result, result
     assert result["update"]["currentVersion"] == "1.0.0"
     assert result["update"]["version"] == "1.1.0"
-    assert result["update"]["rawJson"] == json.loads((releases / "1.1.0/latest.json").read_text())
+    # The page is told what it needs of the release, never the manifest itself.
+    assert sorted(result["update"]) == ["body", "currentVersion", "date", "rid", "version"]
+    assert result["update"]["body"] == "Version 1.1.0"
     # Each delivery carries its position; the page's Channel hands them on in that order.
     envelopes = sorted(result["events"], key=lambda envelope: envelope["index"])
     assert [envelope["index"] for envelope in envelopes] == list(range(len(envelopes)))

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/json.hpp"
@@ -19,6 +20,7 @@ namespace {
 using velumetra::runtime::Json;
 using velumetra::services::updater::PackageSource;
 using velumetra::services::updater::parse_absolute_url;
+using velumetra::services::updater::parse_manifest_text;
 using velumetra::services::updater::parse_rfc3339;
 using velumetra::services::updater::read_release_manifest;
 
@@ -26,16 +28,27 @@ void check_source(const PackageSource& source) {
   if (!parse_absolute_url(source.url)) std::abort();
 }
 
+// Every key the manifest lists, so that each of its entries is read.
+std::vector<std::string> listed_keys(const Json& json) {
+  std::vector<std::string> keys;
+  if (!json.is_object()) return keys;
+  const auto platforms = json.find("platforms");
+  if (platforms == json.end() || !platforms->is_object()) return keys;
+  for (const auto& [key, entry] : platforms->items()) keys.push_back(key);
+  return keys;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Json json;
-  try {
-    json = Json::parse(data, data + size);
-  } catch (const Json::exception&) {
+  const auto parsed =
+      parse_manifest_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!parsed) {
+    if (parsed.error().message.empty()) std::abort();
     return 0;
   }
-  const auto read = read_release_manifest(json);
+  const auto& json = parsed.value();
+  const auto read = read_release_manifest(json, listed_keys(json));
   if (!read) {
     if (read.error().message.empty()) std::abort();
     return 0;

@@ -79,12 +79,12 @@ export class ControlPages {
 
   /**
    * Opens overlay then control page. `stored`: the value under the store key (a string), or
-   * undefined for nothing stored. `autostart`: answer of launch_at_login.is_enabled (a function
+   * undefined for nothing stored; `localStorage`: every stored key and value instead. `autostart`: answer of launch_at_login.is_enabled (a function
    * answering the command, or a value). `viewport`: the pages' size (the harness default when
    * omitted). `beforeOpen(session)` runs before any page opens.
    */
-  async open({ stored, autostart = false, clock = false, viewport, beforeOpen } = {}) {
-    const localStorage = stored === undefined ? undefined : { [STORAGE_KEY]: stored };
+  async open({ stored, localStorage: kept, autostart = false, clock = false, viewport, beforeOpen } = {}) {
+    const localStorage = kept ?? (stored === undefined ? undefined : { [STORAGE_KEY]: stored });
     const session = await this.#harness.newSession({ localStorage, clock, viewport });
     const opened = { session };
     this.#open.push(opened);
@@ -197,6 +197,11 @@ export class ControlPage {
 
   reload() {
     return this.page.reload().then(() => this.main.waitForConsole(READY_LINE));
+  }
+
+  /** Everything the page has in its web storage, key → text. */
+  storage() {
+    return this.page.evaluate(() => ({ ...localStorage }));
   }
 }
 

@@ -14,39 +14,81 @@ async function openSettings(options) {
 }
 
 describe('number fields', () => {
-  // [what, field, keys typed into the emptied field, record field, value after each accepted key,
-  // text the field then shows]. A key that would leave no number is refused and sends nothing.
-  const typing = [
-    ['digits one by one', 'min-interval', '120', 'minInterval', [1, 12, 120], '120'],
-    ['a fraction', 'max-interval', '2.5', 'maxInterval', [2, 2, 2.5], '2.5'],
-    ['a decimal comma', 'min-interval', '0,5', 'minInterval', [0, 0, 0.5], '0,5'],
-    ['a size above the maximum', 'font-size', '500', 'fontSize', [5, 50, 500], '500'],
-    ['a duration below the minimum', 'duration', '3', 'durationMs', [3], '3'],
-    ['text that is no number', 'font-size', '4e,5x', 'fontSize', [4, 4, 4.5], '4,5'],
+  // Each field's own limits, the same its arrows keep to.
+  const LIMITS = {
+    minInterval: [1, 120],
+    maxInterval: [1, 120],
+    durationMs: [5, 1000],
+    fontSize: [10, 120],
+  };
+  const withinLimits = (record) =>
+    Object.entries(LIMITS).every(([member, [min, max]]) => record[member] >= min && record[member] <= max) &&
+    record.maxInterval >= record.minInterval;
+
+  // [field, record member, text typed into the emptied field, value published, text the field shows
+  // once it loses focus]. A text with no number in it keeps the value in use before; a key that
+  // would make no number is refused.
+  const typed = [
+    ['min-interval', 'minInterval', '0', 1, '1'],
+    ['min-interval', 'minInterval', '-3', 1, '1'],
+    ['min-interval', 'minInterval', '0,5', 1, '1'],
+    ['min-interval', 'minInterval', '1', 1, '1'],
+    ['min-interval', 'minInterval', '2,5', 2.5, '2,5'],
+    ['min-interval', 'minInterval', '2.5', 2.5, '2.5'],
+    ['min-interval', 'minInterval', 'abc', 8, '8'],
+    ['min-interval', 'minInterval', '', 8, '8'],
+    ['max-interval', 'maxInterval', '500', 120, '120'],
+    ['max-interval', 'maxInterval', '120', 120, '120'],
+    ['max-interval', 'maxInterval', '5', 8, '8'],
+    ['max-interval', 'maxInterval', '12,75', 12.75, '12,75'],
+    ['max-interval', 'maxInterval', 'x', 12, '12'],
+    ['duration', 'durationMs', '0', 5, '5'],
+    ['duration', 'durationMs', '3', 5, '5'],
+    ['duration', 'durationMs', '5', 5, '5'],
+    ['duration', 'durationMs', '99999', 1000, '1000'],
+    ['duration', 'durationMs', '1000', 1000, '1000'],
+    ['duration', 'durationMs', '7,5', 7.5, '7,5'],
+    ['duration', 'durationMs', '', 12, '12'],
+    ['font-size', 'fontSize', '99999', 120, '120'],
+    ['font-size', 'fontSize', '3', 10, '10'],
+    ['font-size', 'fontSize', '10', 10, '10'],
+    ['font-size', 'fontSize', '120', 120, '120'],
+    ['font-size', 'fontSize', '4e,5x', 10, '10'],
+    ['font-size', 'fontSize', '40,5', 40.5, '40,5'],
+    ['font-size', 'fontSize', '', 35, '35'],
   ];
-  for (const [what, field, keys, recordField, values, shown] of typing) {
-    test(`${what} in ${field}: one record per accepted key, as shown, the emptied field as 0`, async () => {
+  for (const [field, member, keys, published, shown] of typed) {
+    test(`${JSON.stringify(keys)} typed in ${field}: ${member} ${published}, shown as "${shown}"`, async () => {
       const control = await openSettings();
       await control.page.fill(`#${field}`, '');
-      await control.page.keyboard.type(keys);
-      await control.waitForConfigs(1 + 1 + values.length);
+      if (keys) await control.page.keyboard.type(keys);
+      await control.page.keyboard.press('Tab');
+      assert.equal(await control.page.inputValue(`#${field}`), shown, 'shown once it lost focus');
+      await control.page.click('#to-messages');
+      await control.page.click('#test-now');
+      await control.session.waitFor(() => control.orders().includes('vel-flash-now'), 'the test flash');
       await quiet(control);
-      const records = control.configs().slice(1);
-      assert.deepEqual(
-        records.map((record) => record[recordField]),
-        [0, ...values],
-      );
-      assert.deepEqual(records.at(-1), { ...INITIAL_RECORD, [recordField]: values.at(-1) });
-      assert.equal(await control.page.inputValue(`#${field}`), shown);
+      const records = control.configs();
+      assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, [member]: published });
+      const outside = records.filter((record) => !withinLimits(record));
+      assert.deepEqual(outside, [], 'every record on the way stays within the limits');
+      // On the screen: the test flash uses the value in use.
+      const flash = await control.overlay.page.evaluate(() => getComputedStyle(document.getElementById('flash')).fontSize);
+      assert.equal(flash, `${member === 'fontSize' ? published : 35}px`);
     });
   }
 
-  test('crossed interval bounds are published as they are', async () => {
+  test('a shortest pause typed above the longest raises it, in the record and in its field', async () => {
     const control = await openSettings();
-    await control.page.fill('#min-interval', '10');
     await control.page.fill('#max-interval', '5');
-    await control.waitForConfigs(3);
-    assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, minInterval: 10, maxInterval: 5 });
+    await control.page.fill('#min-interval', '10');
+    await control.page.keyboard.press('Tab');
+    await quiet(control);
+    assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, minInterval: 10, maxInterval: 10 });
+    assert.deepEqual(
+      [await control.page.inputValue('#min-interval'), await control.page.inputValue('#max-interval')],
+      ['10', '10'],
+    );
   });
 
   test('the arrows step by 1 between the bounds, each step published', async () => {
@@ -193,7 +235,7 @@ describe('colours, positions and test mode', () => {
     }));
     assert.deepEqual(shown, {
       fontSize: '80',
-      minInterval: '0,5',
+      minInterval: '1',
       color: '#123456',
       testMode: 'true',
       pause: 'false',
@@ -207,7 +249,6 @@ describe('colours, positions and test mode', () => {
     await control.page.keyboard.press('ArrowUp');
     await control.waitForConfigs(configs + 2);
     assert.equal(control.lastConfig().fontSize, 81);
-    assert.equal(await control.stored(), null, 'settings are never stored beyond the session');
   });
 
   // [what, the kept copy]: a copy the page cannot use leaves the controls it names at their defaults.

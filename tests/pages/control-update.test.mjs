@@ -10,13 +10,13 @@ const SKIPPED = '[velumetra] update check skipped:';
 
 const pages = controlPagesForThisFile();
 
+// The description exactly as the updater now answers it: no manifest in it.
 const UPDATE = {
   rid: 3,
   currentVersion: '1.0.0',
   version: '1.1.0',
   date: null,
   body: null,
-  rawJson: { version: '1.1.0' },
 };
 
 /** Opens the control page with the updater answering as given. */

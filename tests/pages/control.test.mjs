@@ -166,7 +166,10 @@ describe('storage', () => {
   test('a stored list read in full gets no copy', async () => {
     const control = await pages.open({ stored: storedList([['Bonjour', true]]) });
     await control.item('Bonjour').click();
-    assert.deepEqual(await control.page.evaluate(() => Object.keys(localStorage)), [STORAGE_KEY]);
+    assert.deepEqual(await control.page.evaluate(() => Object.keys(localStorage).sort()), [
+      STORAGE_KEY,
+      'velumetra.settings.v1',
+    ]);
   });
 
   test('an empty stored list stays empty: no defaults come back, no message is published', async () => {

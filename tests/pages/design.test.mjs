@@ -160,6 +160,7 @@ describe('switches', () => {
   const switches = [
     { selector: '#power', view: 'messages', track: [44, 25], knob: 19 },
     { selector: '#autostart', view: 'settings', track: [38, 22], knob: 16 },
+    { selector: '#resume-at-launch', view: 'settings', track: [38, 22], knob: 16 },
     { selector: '#test-mode', view: 'settings', track: [38, 22], knob: 16 },
     { selector: '#pause-full-screen', view: 'settings', track: [38, 22], knob: 16 },
   ];
@@ -322,6 +323,7 @@ describe('keyboard', () => {
         'pos-5',
         'screens-primary',
         'autostart',
+        'resume-at-launch',
         'test-mode',
         'active-hours',
         'active-from',

@@ -47,8 +47,8 @@ afterEach(async () => {
   }
 });
 
-async function newSession() {
-  const session = await harness.newSession({ clock: true, viewport });
+async function newSession(size = viewport) {
+  const session = await harness.newSession({ clock: true, viewport: size });
   const entry = { session };
   sessions.push(entry);
   return entry;
@@ -57,12 +57,12 @@ async function newSession() {
 const sixtyHertz = 1000 / 60;
 
 /**
- * Opens the overlay page on a paused clock and a scripted frame clock (60 Hz
- * unless `display` says otherwise: { interval, missed }), and records its
- * flash element.
+ * Opens the overlay page of `size` on a paused clock and a scripted frame
+ * clock (60 Hz unless `display` says otherwise: { interval, missed }), and
+ * records its flash element.
  */
-async function openOverlay(display = {}) {
-  const entry = await newSession();
+async function openOverlay(size = viewport, display = {}) {
+  const entry = await newSession(size);
   const { session } = entry;
   // Off the whole millisecond, so no frame falls at the very time of a timer.
   await session.context.addInitScript(installFrameClock, { interval: sixtyHertz, phase: 0.25, ...display });
@@ -136,6 +136,45 @@ function flashGeometry(overlay) {
       centreX: box.left + box.width / 2,
       centreY: box.top + box.height / 2,
       lines: lineTops.size,
+    };
+  });
+}
+
+/** The flash element's box on the screen, its lines and whether its text was cut short. */
+function flashBox(overlay) {
+  return overlay.page.evaluate(() => {
+    const flash = document.getElementById('flash');
+    const box = flash.getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(flash);
+    const lines = new Map();
+    for (const rect of range.getClientRects()) {
+      // Only the lines that show: a cut text's later lines lie below the box.
+      if (rect.width === 0 || rect.top >= box.bottom - 1) continue;
+      const key = Math.round(rect.top);
+      const line = lines.get(key) ?? { left: Infinity, right: -Infinity };
+      lines.set(key, { left: Math.min(line.left, rect.left), right: Math.max(line.right, rect.right) });
+    }
+    // The text's width on one line, measured apart from the page.
+    const probe = flash.cloneNode(true);
+    probe.removeAttribute('id');
+    probe.style.cssText = `${flash.style.cssText};position:fixed;max-width:none;white-space:nowrap;display:block`;
+    document.body.append(probe);
+    const naturalWidth = probe.getBoundingClientRect().width;
+    probe.remove();
+    const round = (value) => Math.round(value * 10) / 10;
+    return {
+      left: round(box.left),
+      right: round(box.right),
+      top: round(box.top),
+      bottom: round(box.bottom),
+      centreX: box.left + box.width / 2,
+      centreY: box.top + box.height / 2,
+      lines: lines.size,
+      lineCentres: [...lines.values()].map((line) => (line.left + line.right) / 2),
+      naturalWidth,
+      cut: flash.scrollHeight > flash.clientHeight + 1,
+      lineClamp: getComputedStyle(flash).getPropertyValue('-webkit-line-clamp'),
     };
   });
 }
@@ -216,6 +255,9 @@ describe('page load', () => {
           'top',
           'opacity',
           'white-space',
+          'overflow-wrap',
+          'text-align',
+          'max-width',
           'pointer-events',
           'font-family',
           'font-size',
@@ -256,7 +298,10 @@ describe('page load', () => {
         left: `${viewport.width / 2}px`,
         top: `${viewport.height / 2}px`,
         opacity: '0',
-        'white-space': 'nowrap',
+        'white-space': 'normal',
+        'overflow-wrap': 'anywhere',
+        'text-align': 'center',
+        'max-width': `${viewport.width - 32}px`,
         'pointer-events': 'none',
         'font-family': '"Times New Roman", serif',
         'font-size': '35px',
@@ -289,6 +334,37 @@ describe('vel-config', () => {
       '-webkit-text-stroke-color': 'rgba(0, 0, 0, 0.55)',
       'text-shadow': 'rgba(0, 0, 0, 0.35) 0px 1px 2px',
     });
+  });
+
+  // [what the record holds, font size the flash then has]: whoever sends it, the size stays
+  // within 10 and 120 px, and a member of the wrong kind leaves the one in use.
+  for (const [sent, size] of [
+    [{ fontSize: 99_999 }, '120px'],
+    [{ fontSize: 3 }, '10px'],
+    [{ fontSize: -40 }, '10px'],
+    [{ fontSize: 120 }, '120px'],
+    [{ fontSize: '99999' }, '35px'],
+    [{ fontSize: null }, '35px'],
+  ]) {
+    test(`a record holding ${JSON.stringify(sent)} flashes at ${size}`, async () => {
+      const o = await openOverlay();
+      await o.send('vel-config', sent);
+      await o.send('vel-flash-now');
+      assert.equal((await flashFacts(o.overlay)).style['font-size'], size);
+    });
+  }
+
+  test('members of the wrong kind keep the values in use; the texts that are not text are left out', async () => {
+    const o = await openOverlay();
+    await o.send('vel-config', { messages: [42, 'Seul', null], positions: [true] });
+    await o.send('vel-config', { messages: 'Pas une liste', positions: 7, color: 12, outline: {}, fontFamily: [] });
+    await o.send('vel-config', 'pas un record');
+    await o.send('vel-flash-now');
+    const facts = await flashFacts(o.overlay);
+    assert.equal(facts.text, 'Seul');
+    assert.equal(facts.style.color, 'rgb(255, 255, 255)');
+    assert.equal(facts.style['-webkit-text-stroke-color'], 'rgba(0, 0, 0, 0.55)');
+    assert.equal(facts.style['font-family'], '"Times New Roman", serif');
   });
 
   test('a list in a record replaces the whole list', async () => {
@@ -354,11 +430,16 @@ describe('schedule', () => {
   for (const { name, bounds, draw, pauseMs } of [
     { name: 'initial bounds, lowest draw', draw: 0, pauseMs: 8000 },
     { name: 'initial bounds, highest draw', draw: 0.999999, pauseMs: 11_999.996 },
-    { name: 'fractions of a second', bounds: [0.5, 1.5], draw: 0.25, pauseMs: 750 },
-    { name: 'bounds crossed (10 and 5)', bounds: [10, 5], draw: 0.5, pauseMs: 10_050 },
+    { name: 'fractions of a second', bounds: [1.5, 2.5], draw: 0.25, pauseMs: 1750 },
+    { name: 'bounds crossed (10 and 5): the longest pause held to the shortest', bounds: [10, 5], draw: 0.5, pauseMs: 10_050 },
     { name: 'bounds equal', bounds: [10, 10], draw: 0.999, pauseMs: 10_099.9 },
     { name: 'bounds 0.05 s apart', bounds: [3, 3.05], draw: 0.5, pauseMs: 3050 },
-    { name: 'both zero', bounds: [0, 0], draw: 0.5, pauseMs: 50 },
+    // Whoever sends them, pauses stay within 1 and 120 s.
+    { name: 'a shortest pause under a second: held to one', bounds: [0.5, 1.5], draw: 0.25, pauseMs: 1125 },
+    { name: 'both zero: held to one second', bounds: [0, 0], draw: 0.5, pauseMs: 1050 },
+    { name: 'both negative: held to one second', bounds: [-5, -1], draw: 0.5, pauseMs: 1050 },
+    { name: 'both above the maximum: held to 120 s', bounds: [500, 900], draw: 0.5, pauseMs: 120_050 },
+    { name: 'numbers that are not numbers keep the pause in use', bounds: ['0', null], draw: 0, pauseMs: 8000 },
   ]) {
     test(`pause before a flash: ${name}`, async () => {
       const o = await openOverlay();
@@ -572,8 +653,11 @@ describe('display time', () => {
     { name: 'scheduled, 40 ms: three frames', config: { durationMs: 40 }, frames: 3 },
     { name: 'scheduled in test mode: 550 ms, 33 frames', config: { testMode: true }, frames: 33 },
     { name: 'test mode switched on after the start still counts', lateConfig: { testMode: true }, frames: 33 },
-    { name: 'zero duration: one frame', config: { durationMs: 0 }, frames: 1 },
-    { name: 'negative duration: one frame', config: { durationMs: -5 }, frames: 1 },
+    // Whoever sends it, a duration stays within 5 and 1000 ms.
+    { name: 'zero duration: 5 ms, one frame', config: { durationMs: 0 }, frames: 1 },
+    { name: 'negative duration: 5 ms, one frame', config: { durationMs: -5 }, frames: 1 },
+    { name: 'a duration of 99999 ms: held to 1000 ms, 60 frames', config: { durationMs: 99_999 }, frames: 60 },
+    { name: 'a duration that is text: the one in use', config: { durationMs: '500' }, frames: 1 },
     { name: 'flash-now outside test mode: 550 ms', config: { durationMs: 12 }, flashNowAt: 5, frames: 33 },
     { name: 'flash-now ignores a long duration', config: { durationMs: 5000 }, flashNowAt: 100, frames: 33 },
   ]) {
@@ -590,7 +674,7 @@ describe('display time', () => {
         await o.send('vel-flash-now');
       }
       const shown = (await o.shows())[0].t;
-      await o.run(1000);
+      await o.run(2000);
       const drawn = await o.frames();
       assert.deepEqual(onScreen(drawn), [{ text: initialTexts[0], from: drawn[0].t, frames }]);
       assert.ok(drawn[0].t > shown && drawn[0].t - shown <= sixtyHertz, 'drawn from the next frame');
@@ -664,7 +748,7 @@ describe('the screen\'s frame rate', () => {
 
   for (const hertz of rates) {
     test(`at ${hertz} Hz: measured from the flash's own frames, told to the control window after each flash`, async () => {
-      const o = await openOverlay({ interval: 1000 / hertz });
+      const o = await openOverlay(viewport, { interval: 1000 / hertz });
       await o.send('vel-config', { minInterval: 1, maxInterval: 1, messages: ['Un'] });
       await o.send('vel-flash-now');
       await o.run(100);
@@ -695,7 +779,7 @@ describe('the screen\'s frame rate', () => {
     // A busy display misses a frame now and then, so some intervals of the
     // test flash are two or three frames long.
     const missed = [3, 4, 9, 15, 16, 17, 25];
-    const o = await openOverlay({ interval: 1000 / 144, missed });
+    const o = await openOverlay(viewport, { interval: 1000 / 144, missed });
     await o.send('vel-flash-now');
     await o.run(1000);
     const frames = await o.frames();
@@ -719,17 +803,74 @@ describe('what is shown where', () => {
     assert.equal(await o.overlay.page.evaluate(() => window.injected), undefined);
   });
 
-  test('a text wider than the screen stays on one line, centred on its point', async () => {
-    const o = await openOverlay();
-    const text = 'Je rayonne de calme et de confiance, '.repeat(12).trim();
-    await o.send('vel-config', { messages: [text], positions: onlyCell(1) });
-    await o.send('vel-flash-now');
-    const geometry = await flashGeometry(o.overlay);
-    assert.equal(geometry.lines, 1);
-    assert.ok(geometry.left < 0 && geometry.right > viewport.width, `${geometry.left} … ${geometry.right}`);
-    assert.ok(Math.abs(geometry.centreX - viewport.width * 0.5) <= 1, `centre x ${geometry.centreX}`);
-    assert.ok(Math.abs(geometry.centreY - viewport.height * 0.32) <= 1, `centre y ${geometry.centreY}`);
-  });
+  // [name, text]: the longest of the control page's default texts, and two that are wider than
+  // any screen, the last one taller too once wrapped.
+  const wordyText = (length) => {
+    const words = 'Je rayonne de calme, de confiance et de gratitude envers la vie chaque jour '.repeat(40);
+    return words.slice(0, length - 1).trimEnd().padEnd(length - 1, 'e') + '.';
+  };
+  const texts = [
+    ['the longest default text', 'Les pensées positives prennent la première place'],
+    ['a 300-character text', wordyText(300)],
+    ['a 2,000-character text', wordyText(2000)],
+  ];
+  for (const size of [viewport, { width: 1024, height: 768 }]) {
+    test(`${size.width}×${size.height}: every flash is whole and inside the screen at every cell`, async () => {
+      const o = await openOverlay(size);
+      const margin = 16;
+      const usable = { width: size.width - 2 * margin, height: size.height - 2 * margin };
+      const cut = new Set();
+      for (const fontSize of [35, 120]) {
+        for (const [name, text] of texts) {
+          for (let cell = 0; cell < 6; cell += 1) {
+            await o.send('vel-config', { messages: [text], positions: onlyCell(cell), fontSize });
+            await o.send('vel-flash-now');
+            const box = await flashBox(o.overlay);
+            const what = `${name}, ${fontSize} px, cell ${cell}: ${JSON.stringify(box)}`;
+            if (box.cut) cut.add(`${name} at ${fontSize} px`);
+            assert.ok(
+              box.left >= margin - 0.5 && box.right <= size.width - margin + 0.5,
+              `across: ${what}`,
+            );
+            assert.ok(
+              box.top >= margin - 0.5 && box.bottom <= size.height - margin + 0.5,
+              `down: ${what}`,
+            );
+            // Centred on the cell, or moved inward just as far as the margin asks.
+            const [across, down] = [[0.2, 0.5, 0.8][cell % 3], [0.32, 0.68][Math.floor(cell / 3)]];
+            const halfWidth = (box.right - box.left) / 2;
+            const halfHeight = (box.bottom - box.top) / 2;
+            const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+            const wantedX = clamp(size.width * across, margin + halfWidth, size.width - margin - halfWidth);
+            const wantedY = clamp(size.height * down, margin + halfHeight, size.height - margin - halfHeight);
+            assert.ok(Math.abs(box.centreX - wantedX) <= 1, `centre x ${wantedX}: ${what}`);
+            assert.ok(Math.abs(box.centreY - wantedY) <= 1, `centre y ${wantedY}: ${what}`);
+            // Every line centred in the box.
+            for (const line of box.lineCentres) assert.ok(Math.abs(line - box.centreX) <= 1, `line: ${what}`);
+            const lineHeight = 1.2 * fontSize;
+            if (box.naturalWidth <= usable.width) {
+              assert.equal(box.lines, 1, `one line: ${what}`);
+            } else {
+              assert.ok(box.lines > 1, `wrapped: ${what}`);
+              assert.ok(box.right - box.left >= usable.width - 1, `the usable width: ${what}`);
+            }
+            if (box.cut) {
+              // Shortened after as many lines as fit, with the ellipsis of a clamped box.
+              assert.equal(box.lineClamp, String(Math.floor(usable.height / lineHeight)), `lines: ${what}`);
+              assert.ok(box.bottom - box.top > usable.height - lineHeight, `as many lines as fit: ${what}`);
+            } else {
+              assert.equal(box.lineClamp, 'none', `whole: ${what}`);
+            }
+          }
+        }
+      }
+      assert.deepEqual(
+        [...cut],
+        ['a 2,000-character text at 35 px', 'a 300-character text at 120 px', 'a 2,000-character text at 120 px'],
+        'only what is taller than the screen is cut short',
+      );
+    });
+  }
 
   test('a draw r picks entry floor(r × count) of the texts and of the enabled cells', async () => {
     const o = await openOverlay();
@@ -895,10 +1036,10 @@ describe('every screen', () => {
     assert.equal(await o.overlay.page.evaluate(() => document.querySelectorAll('.flash-copy').length), 0);
   });
 
-  test('asks the native side to cover the chosen screens once per change, and says a refusal once', async () => {
+  test('asks the native side to cover the chosen screens once per change, keeps a choice it does not know, and says a refusal once', async () => {
     const o = await openOverlay();
     o.session.answer('overlay.cover_screens', ({ screens }) => {
-      if (screens !== 'primary' && screens !== 'all') throw new Error('argument `screens` must be "primary" or "all"');
+      if (screens === 'all') throw new Error('the monitors are not known yet');
       return null;
     });
     for (const record of [
@@ -916,14 +1057,15 @@ describe('every screen', () => {
       () => o.session.callsOf('overlay.cover_screens', 'overlay').every((call) => 'value' in call || 'error' in call),
       'the answers',
     );
+    // 'both' is no choice: the overlay keeps 'all' and asks nothing for it.
     assert.deepEqual(
       o.session.callsOf('overlay.cover_screens', 'overlay').map((call) => call.args),
-      [{ screens: 'primary' }, { screens: 'all' }, { screens: 'both' }, { screens: 'primary' }],
+      [{ screens: 'primary' }, { screens: 'all' }, { screens: 'primary' }],
     );
     await o.session.waitFor(() => o.overlay.console.some((line) => line.text.includes('screens not covered')), 'the refusal');
     assert.deepEqual(
       o.overlay.console.filter((line) => line.type === 'error').map((line) => line.text),
-      ['[velumetra] screens not covered: argument `screens` must be "primary" or "all"'],
+      ['[velumetra] screens not covered: the monitors are not known yet'],
     );
   });
 });

@@ -5,8 +5,8 @@ honest tool would make.
 
 Each entry: {"name": str, "type": "file"|"dir"|"symlink"|"hardlink"|"fifo"|"chardev",
 "data": str (file content), "size": int (file content of that many "x"),
-"target": str (link target), "mode": int}. Names and targets may hold "\\udcXX"
-escapes for bytes that are not UTF-8.
+"target": str (link target), "mode": int}. Names, targets and data may hold
+"\\udcXX" escapes for bytes that are not UTF-8.
 """
 import io
 import json
@@ -23,8 +23,8 @@ KINDS = {
 }
 
 
-def main():
-    entries = json.load(sys.stdin)
+def build(entries: list) -> bytes:
+    """The archive of `entries` (described as above), as bytes."""
     out = io.BytesIO()
     with tarfile.open(fileobj=out, mode="w:gz", format=tarfile.GNU_FORMAT,
                       encoding="utf-8", errors="surrogateescape") as archive:
@@ -36,10 +36,15 @@ def main():
             content = None
             if info.type == tarfile.REGTYPE:
                 data = described.get("data")
-                content = data.encode() if data is not None else b"x" * described.get("size", 0)
+                content = (data.encode("utf-8", "surrogateescape") if data is not None
+                           else b"x" * described.get("size", 0))
                 info.size = len(content)
             archive.addfile(info, io.BytesIO(content) if content is not None else None)
-    sys.stdout.buffer.write(out.getvalue())
+    return out.getvalue()
+
+
+def main():
+    sys.stdout.buffer.write(build(json.load(sys.stdin)))
 
 
 if __name__ == "__main__":

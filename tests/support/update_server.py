@@ -57,9 +57,9 @@ class _Handler(BaseHTTPRequestHandler):
         elif "body_file" in route:
             body = Path(route["body_file"]).read_bytes()
         if isinstance(body, str):
-            if route.get("template"):
-                body = body.replace("{origin}", f"https://127.0.0.1:{server.port}")
             body = body.encode()
+        if route.get("template"):
+            body = body.replace(b"{origin}", f"https://127.0.0.1:{server.port}".encode())
         headers = dict(route.get("headers", {}))
         chunk = route.get("chunk")
         self.send_response(route.get("status", 200))
@@ -80,6 +80,14 @@ class _Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
+class _QuietServer(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that gave up on an answer over its size limit is expected here.
+        if isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError)):
+            return
+        super().handle_error(request, client_address)
+
+
 class UpdateServer:
     """Serves `routes` over TLS on 127.0.0.1 (port 0: any free one) from a thread."""
 
@@ -88,7 +96,7 @@ class UpdateServer:
         self.requests: list[dict] = []
         self.stopping = threading.Event()
         self.gates: dict[str, threading.Event] = {}
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", port), _Handler)
+        self.httpd = _QuietServer(("127.0.0.1", port), _Handler)
         self.httpd.daemon_threads = True
         self.httpd.owner = self
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -27,12 +27,17 @@ std::string marker(const std::string& version, const std::string& id = kAppId) {
   return R"({"id": ")" + id + R"(", "version": ")" + version + "\"}\n";
 }
 
+// A program that runs here and answers --version as the real one does.
+std::string program(const std::string& version) {
+  return "#!/bin/sh\necho 'Velumetra " + version + "'\n";
+}
+
 // The entries of an honest release of `version`, plus any others.
 std::vector<Entry> release(const std::string& version, std::vector<Entry> extra = {}) {
   std::vector<Entry> entries = {
       {.name = "Velumetra/", .type = "dir", .mode = 0755},
       {.name = "Velumetra/bundle.json", .data = marker(version), .mode = 0644},
-      {.name = "Velumetra/velumetra", .data = "program " + version, .mode = 0755},
+      {.name = "Velumetra/velumetra", .data = program(version), .mode = 0755},
       {.name = "Velumetra/share/", .type = "dir", .mode = 0755},
       {.name = "Velumetra/share/new.txt", .data = "new", .mode = 0644},
   };
@@ -93,20 +98,25 @@ class BundleInstallerTest : public ::testing::Test {
     made.app_id = kAppId;
     made.program_name = "velumetra";
     made.announced_version = runtime::SemanticVersion::parse(announced).value();
+    made.release_program = "velumetra";
+    made.release_target = test::release_target();
+    made.product_name = "Velumetra";
     made.newer_than_running = newer_than_1_0_0;
     made.privileged.authorisation_program = VELUMETRA_STAND_IN_PKEXEC;
     return made;
   }
 
   // The whole road after the download: verify against our key, then install.
-  runtime::Result<void> update(const std::string& package, const std::string& signature_file,
-                               const std::string& announced = "1.1.0",
-                               const UnpackLimits& limits = {}) const {
+  runtime::Result<void> update(
+      const std::string& package, const std::string& signature_file,
+      const std::string& announced = "1.1.0", const UnpackLimits& limits = {},
+      std::chrono::milliseconds time_limit = std::chrono::seconds(10)) const {
     auto verified =
         verify_package(package, ours_->public_key_base64(), test::base64(signature_file));
     if (!verified) return verified.error();
     auto made = request(announced, bundle_);
     made.limits = limits;
+    made.version_time_limit = time_limit;
     return install_bundle(verified.value(), made);
   }
 
@@ -129,7 +139,7 @@ TEST_F(BundleInstallerTest, ANewerReleaseTakesThePlaceOfTheBundleWhole) {
   ASSERT_TRUE(installed) << installed.error().message;
 
   EXPECT_EQ(test::read_file(bundle_ / "bundle.json"), marker("1.1.0"));
-  EXPECT_EQ(test::read_file(bundle_ / "velumetra"), "program 1.1.0");
+  EXPECT_EQ(test::read_file(bundle_ / "velumetra"), program("1.1.0"));
   EXPECT_EQ(test::read_file(bundle_ / "share/new.txt"), "new");
   EXPECT_FALSE(fs::exists(bundle_ / "share/old.txt")) << "no file of the old bundle stays";
   EXPECT_FALSE(fs::exists(bundle_ / "locked"));
@@ -161,6 +171,17 @@ TEST_F(BundleInstallerTest, HostilePackagesLeaveTheBundleByteIdentical) {
   const auto large = make_package(release("1.1.0", {{.name = "Velumetra/big", .size = 5000}}));
   const auto older = make_package(release("0.9.0"));
   const auto same = make_package(release("1.0.0"));
+  const auto with_program = [](const std::string& content) {
+    auto entries = release("1.1.0");
+    entries[2].data = content;
+    return make_package(entries);
+  };
+  const auto other_arch = with_program(test::elf_header_of_other_arch());
+  const auto other_answer = with_program(program("1.2.0"));
+  const auto failing = with_program("#!/bin/sh\nexit 3\n");
+  // Its child keeps the output open after the shell is gone: the whole group must go.
+  const auto silent = with_program("#!/bin/sh\nsleep 600 &\nexec sleep 600\n");
+  const auto other_target = "linux-" + test::other_arch() + "-folder";
 
   struct Case {
     const char* name;
@@ -169,6 +190,7 @@ TEST_F(BundleInstallerTest, HostilePackagesLeaveTheBundleByteIdentical) {
     std::string expected;
     std::string announced = "1.1.0";
     UnpackLimits limits = {};
+    std::chrono::milliseconds time_limit = std::chrono::seconds(10);
   };
   const std::vector<Case> cases = {
       {"signed with another key", honest, other_->sign(honest, false),
@@ -197,13 +219,42 @@ TEST_F(BundleInstallerTest, HostilePackagesLeaveTheBundleByteIdentical) {
        {.max_content_bytes = 4096}},
       {"older release announced as newer", older, ours_->sign(older, false),
        "The new bundle records version 0.9.0, not the announced 1.1.0"},
-      {"running release again", same, ours_->sign(same, false),
+      {"running release again", same, ours_->sign(same, false, test::release_comment("1.0.0")),
        "The new bundle's version 1.0.0 is not newer than the running one", "1.0.0"},
+      {"signed for another target", honest,
+       ours_->sign(honest, false, test::release_comment("1.1.0", other_target)),
+       "The package was signed for " + other_target + ", not for this machine's " +
+           test::release_target()},
+      {"signed as another version", honest,
+       ours_->sign(honest, false, test::release_comment("1.2.0")),
+       "The package was signed as version 1.2.0, not the announced 1.1.0"},
+      {"signed for another program", honest,
+       ours_->sign(honest, false, "otherapp 1.1.0 " + test::release_target()),
+       "The package was signed for another program: \"otherapp 1.1.0 " + test::release_target() +
+           "\""},
+      {"signed without naming a release", honest,
+       ours_->sign(honest, false, "timestamp:1767225600\tfile:package.tar.gz"),
+       "The package's signed comment \"timestamp:1767225600\tfile:package.tar.gz\" names no "
+       "release; expected \"" +
+           test::release_comment("1.1.0") + "\""},
+      {"program of another architecture", other_arch, ours_->sign(other_arch, false),
+       "The new program does not run on this machine: Exec format error"},
+      {"program answering another version", other_answer, ours_->sign(other_answer, false),
+       "The new program answers \"Velumetra 1.2.0\" to --version, not \"Velumetra 1.1.0\""},
+      {"program that fails to start", failing, ours_->sign(failing, false),
+       "The new program does not run on this machine: it ended with status 3"},
+      {"program that never answers",
+       silent,
+       ours_->sign(silent, false),
+       "The new program does not run on this machine: it gave no answer within 500 ms",
+       "1.1.0",
+       {},
+       std::chrono::milliseconds(500)},
   };
   const auto before = test::snapshot(bundle_);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto installed = update(c.package, c.signature_file, c.announced, c.limits);
+    auto installed = update(c.package, c.signature_file, c.announced, c.limits, c.time_limit);
     ASSERT_FALSE(installed);
     EXPECT_NE(installed.error().message.find(c.expected), std::string::npos)
         << installed.error().message;
@@ -341,7 +392,7 @@ TEST_F(PrivilegedInstallTest, AllowedPromptInstallsRootOwnedFilesWhateverThePath
   fs::permissions(odd_parent, fs::perms(0755));
   ASSERT_EQ(outcome.error, "");
   EXPECT_EQ(outcome.ui_thread_calls, 1);
-  EXPECT_EQ(test::read_file(bundle / "velumetra"), "program 1.1.0");
+  EXPECT_EQ(test::read_file(bundle / "velumetra"), program("1.1.0"));
   EXPECT_FALSE(fs::exists(bundle / "share/old.txt"));
   EXPECT_EQ(fs::read_symlink(bundle / "data"), "share");
   EXPECT_EQ(test::read_file(bundle / "sealed/inside"), "sealed");

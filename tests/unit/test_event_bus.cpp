@@ -104,6 +104,33 @@ TEST(EventBus, AReplacedPageGetsTheLastRetainedEventsOnceItListensAgain) {
   EXPECT_TRUE(bus.take_replay("main", "vel-config").empty()) << "main retains nothing";
 }
 
+TEST(EventBus, APageThatListensLateGetsTheLastRetainedEventsItMissed) {
+  EventBus bus;
+  bus.retain("overlay", {"vel-config"});
+  bus.retain("overlay", {"vel-start", "vel-stop"});
+  // Sent at start, while the overlay page still loads: nobody there listens yet.
+  (void)bus.emit_to("overlay", "vel-config", Json{{"fontSize", 40}});
+  (void)bus.emit_to("overlay", "vel-config", Json{{"fontSize", 50}});
+  (void)bus.emit_to("overlay", "vel-start", {});
+
+  bus.listen("overlay", "vel-config", 1);
+  const auto config = bus.take_replay("overlay", "vel-config");
+  ASSERT_EQ(targets(config), (std::vector<std::pair<std::string, std::uint32_t>>{{"overlay", 1}}));
+  EXPECT_EQ(config[0].data["payload"], (Json{{"fontSize", 50}}));
+  EXPECT_TRUE(bus.take_replay("overlay", "vel-config").empty()) << "handed over once";
+  bus.listen("overlay", "vel-start", 2);
+  EXPECT_EQ(targets(bus.take_replay("overlay", "vel-start")).size(), 1u);
+
+  // Once it listens, what reaches it is not handed over again; an order it does not listen to
+  // yet still waits for it.
+  (void)bus.emit_to("overlay", "vel-config", Json{{"fontSize", 60}});
+  bus.listen("overlay", "vel-config", 3);
+  EXPECT_TRUE(bus.take_replay("overlay", "vel-config").empty()) << "it had it";
+  (void)bus.emit_to("overlay", "vel-stop", {});
+  bus.listen("overlay", "vel-stop", 4);
+  EXPECT_EQ(targets(bus.take_replay("overlay", "vel-stop")).size(), 1u);
+}
+
 TEST(EventBus, EveryNewListenerOfAStateGetsItsLastValueAndNoOneElseDoes) {
   EventBus bus;
   bus.keep_state("overlay", "vel-full-screen");

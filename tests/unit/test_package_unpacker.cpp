@@ -159,6 +159,34 @@ TEST_F(UnpackTest, HostileEntriesFailWithClearTexts) {
   }
 }
 
+TEST_F(UnpackTest, LimitsAreCheckedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    std::string expected;
+    UnpackLimits limits;
+  };
+  const std::vector<Case> cases = {
+      {"too many entries",
+       {{.name = "Velumetra/a"}, {.name = "Velumetra/b"}, {.name = "Velumetra/c"}},
+       "The update package holds more than 2 entries, the limit",
+       {.max_entries = 2}},
+      {"the last file over the size cap",
+       {{.name = "Velumetra/a", .size = 400}, {.name = "Velumetra/b", .size = 700}},
+       "The update package unpacks to more than 1000 bytes, the limit",
+       {.max_content_bytes = 1000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::remove_tree(destination_);
+    fs::create_directory(destination_);
+    auto unpacked = unpack_package(make_package(c.entries), destination_, c.limits);
+    ASSERT_FALSE(unpacked);
+    EXPECT_EQ(unpacked.error().message, c.expected);
+    EXPECT_TRUE(fs::is_empty(destination_)) << "entries were written before the refusal";
+  }
+}
+
 TEST_F(UnpackTest, NamesThatAreNotUtf8AreShownAsValidText) {
   auto unpacked = unpack_package(
       make_package({{.name = "Velumetra/\xff\xfe/../../escaped", .data = "x"}}), destination_);

@@ -77,6 +77,14 @@ std::string outcome(const Result<std::optional<AvailableUpdate>>& result) {
   return "update " + result.value()->manifest.version.to_string();
 }
 
+// A release of 1.1.0 with one more member nested `depth` arrays deep.
+std::string nested(std::size_t depth) {
+  std::string deep = manifest({{"version", "1.1.0"}, {"platforms", ours()}});
+  deep.pop_back();
+  deep += ",\"deep\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  return deep;
+}
+
 TEST(UpdateCheck, DecidesFromTheEndpointsAnswers) {
   const std::string newer = manifest({{"version", "1.1.0"}, {"platforms", ours()}});
   const std::string broken = manifest({{"platforms", ours()}});
@@ -163,6 +171,35 @@ TEST(UpdateCheck, DecidesFromTheEndpointsAnswers) {
        "error Connection reset by peer",
        1},
       {"no endpoints", {}, "error Updater does not have any endpoints set.", 0},
+      {"nesting within the limit", {ok(nested(60))}, "update 1.1.0", 1},
+      {"a manifest nested 100,000 deep ends at once",
+       {ok(nested(100'000)), ok(newer)},
+       "error The release manifest nests deeper than 64 levels, the limit",
+       1},
+      {"brackets inside strings are not nesting",
+       {ok(manifest({{"version", "1.1.0"},
+                     {"notes", std::string(1000, '[') + "\\\"{"},
+                     {"platforms", ours()}}))},
+       "update 1.1.0",
+       1},
+      {"a malformed entry for another platform is none of this build's business",
+       {ok(manifest(
+           {{"version", "1.1.0"},
+            {"platforms",
+             {{"darwin-aarch64", {{"url", "/relative.tar.gz"}, {"signature", "s"}}},
+              {"windows-x86_64", "not an entry"},
+              {"linux-x86_64-folder", {{"url", "https://dl.example/p"}, {"signature", "s"}}}}}}))},
+       "update 1.1.0",
+       1},
+      {"a malformed entry of this build's fallback key fails",
+       {ok(manifest(
+           {{"version", "1.1.0"},
+            {"platforms",
+             {{"linux-x86_64", {{"url", "/relative.tar.gz"}, {"signature", "s"}}},
+              {"linux-x86_64-folder", {{"url", "https://dl.example/p"}, {"signature", "s"}}}}}}))},
+       "error invalid value for `url`: invalid URL `/relative.tar.gz`: relative URL without a "
+       "base",
+       1},
   };
   for (const auto& c : cases) {
     Fetcher fetcher{c.answers};
@@ -205,7 +242,7 @@ TEST(UpdateCheck, RefusesManifestsThatAreNotValid) {
       {Json::array({package}), "invalid type for the release manifest: expected a JSON object"},
   };
   for (const auto& [json, expected] : cases) {
-    const auto read = read_release_manifest(json);
+    const auto read = read_release_manifest(json, kTarget.keys());
     ASSERT_FALSE(read.ok()) << json.dump();
     EXPECT_EQ(read.error().message, expected) << json.dump();
   }
@@ -231,7 +268,6 @@ TEST(UpdateCheck, DescribesTheReleaseItFound) {
   EXPECT_EQ(update.manifest.notes, "Plus rapide");
   ASSERT_TRUE(update.manifest.pub_date.has_value());
   EXPECT_EQ(update.manifest.pub_date->to_string(), "2026-03-01T08:30:05.250+01:00");
-  EXPECT_EQ(update.manifest.raw, received);
   // The bundle-type key is preferred; top-level url is ignored beside `platforms`.
   EXPECT_EQ(update.package.url, "https://dl.example/folder");
   EXPECT_EQ(update.package.signature, "a");

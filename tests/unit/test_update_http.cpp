@@ -56,6 +56,24 @@ TEST(UpdateHttp, FetchesAManifestWithItsHeaders) {
   }
 }
 
+TEST(UpdateHttp, AManifestHasACapOfItsOwnCountedAsItArrives) {
+  const auto& server = LoopbackServer::shared();
+  // The package's cap stays far above: only the manifest is held to a small one.
+  const auto fetch = fetch_manifest_over_https(settings(), kNeverCancelled);
+  for (const char* path : {"/large.json", "/large-in-pieces.json"}) {
+    const auto answer = fetch(server.url(path), {});
+    ASSERT_TRUE(answer.ok()) << path << ": " << answer.error().message;
+    ASSERT_FALSE(answer.value().body.ok()) << path;
+    EXPECT_EQ(answer.value().body.error().message,
+              "the release manifest is larger than the limit of 1 MiB")
+        << path;
+  }
+  const auto at_cap = fetch(server.url("/manifest-at-cap.json"), {});
+  ASSERT_TRUE(at_cap.ok()) << at_cap.error().message;
+  ASSERT_TRUE(at_cap.value().body.ok()) << at_cap.value().body.error().message;
+  EXPECT_EQ(at_cap.value().body.value().size(), 1024u * 1024);
+}
+
 TEST(UpdateHttp, TheCheckReportsTransportErrorsAndMissingManifests) {
   const auto& server = LoopbackServer::shared();
   CheckRequest request;

@@ -75,14 +75,12 @@ TEST(UpdaterService, CheckDescribesTheReleaseAndKeepsItForThePage) {
 
   const auto found = updater.call("updater.check");
   ASSERT_TRUE(found) << found.error().message;
-  auto raw = LoopbackServer::release_manifest();
-  for (auto& [key, entry] : raw["platforms"].items()) entry["url"] = server.url("/package");
+  // What the page needs, never the manifest itself.
   EXPECT_EQ(found.value(), (Json{{"rid", found.value()["rid"]},
                                  {"currentVersion", "1.0.0"},
                                  {"version", "1.1.0"},
                                  {"date", "2026-01-02T03:04:05Z"},
-                                 {"body", "Notes"},
-                                 {"rawJson", raw}}));
+                                 {"body", "Notes"}}));
   EXPECT_EQ(updater.links->table.size(), 1u);
 
   EXPECT_EQ(
@@ -93,6 +91,21 @@ TEST(UpdaterService, CheckDescribesTheReleaseAndKeepsItForThePage) {
             "missing argument `onEvent`");
   EXPECT_EQ(error_of(updater.call("updater.install", {{"rid", rid}})),
             "this update has not been downloaded yet");
+}
+
+TEST(UpdaterService, AHostileManifestFailsTheCheckWithAClearText) {
+  const auto& server = LoopbackServer::shared();
+  const std::pair<const char*, const char*> cases[] = {
+      {"/deep.json", "The release manifest nests deeper than 64 levels, the limit"},
+      {"/large.json", "the release manifest is larger than the limit of 1 MiB"},
+      {"/large-in-pieces.json", "the release manifest is larger than the limit of 1 MiB"},
+  };
+  for (const auto& [path, expected] : cases) {
+    UpdaterCommands updater({server.url(path)});
+    ASSERT_TRUE(updater.configure());
+    EXPECT_EQ(error_of(updater.call("updater.check")), expected) << path;
+    EXPECT_EQ(updater.links->table.size(), 0u) << path;
+  }
 }
 
 TEST(UpdaterService, DownloadReportsOnThePagesChannelAndVerifiesAfterFinished) {

@@ -1,9 +1,10 @@
-// The line under « Durée d'affichage »: how long a flash of that duration really stays on the
+// The line under « Durée d'affichage »: how long a flash of the duration in use (the one
+// published, held to its limits) really stays on the
 // overlay's screen, in whole frames at the rate the overlay measured while it flashed. Nothing
 // shows before the first measure.
 import { framesOnScreen } from '../shared/display_frames.js';
 import { listen } from '../shared/event.js';
-import { parseDecimal } from './number_field.js';
+import { numbersInUse } from './publish.js';
 
 const decimal = (value) => value.toFixed(1).replace('.', ',');
 
@@ -27,7 +28,7 @@ export function attachDisplayTime(doc) {
   const refresh = () => {
     const interval = Number.parseFloat(line.dataset.frameInterval);
     if (!isFrameInterval(interval)) return;
-    line.textContent = displayTimeText(parseDecimal(duration.value), interval);
+    line.textContent = displayTimeText(numbersInUse(doc).durationMs, interval);
     line.hidden = false;
   };
   duration.addEventListener('input', refresh);

@@ -6,16 +6,22 @@ import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
 import { createPublisher } from './publish.js';
 import { keepControls, restoreControls } from './session_controls.js';
+import { openSettingsStore } from './settings_store.js';
 import { attachSettingsView } from './settings_view.js';
 import { runUpdateFlow } from './update_flow.js';
 import { showView } from './views.js';
 
 function startControlPage(doc, storage, session) {
   const { entries, save } = openMessageStore(storage);
-  // Before any control is wired: a number field takes its text as it stands then.
-  const wasOn = restoreControls(doc, session);
+  // Before any control is wired: a number field takes its text as it stands then. The settings
+  // kept between runs come first; a page loaded again within the run then takes what it had.
+  const settings = openSettingsStore(doc, storage);
+  const onInThisRun = restoreControls(doc, session);
   const { publish, publishInBackground } = createPublisher(doc, entries, {
-    beforeSend: () => keepControls(doc, session),
+    beforeSend: () => {
+      keepControls(doc, session);
+      settings.save();
+    },
   });
 
   // Every change to the list: counters, then storage, then the overlay.
@@ -30,17 +36,29 @@ function startControlPage(doc, storage, session) {
   };
 
   const askConfirmation = attachConfirmDialog(doc);
-  const setPower = attachOrders(doc, { publish });
-  attachSettingsView(doc, { publishInBackground, showMessages: () => showView(doc, 'messages') });
+  const { setPower, sendPowerOrder } = attachOrders(doc, { publish });
+  attachSettingsView(doc, {
+    publishInBackground,
+    keepSettings: settings.save,
+    showMessages: () => showView(doc, 'messages'),
+  });
   const drawList = attachMessagesView(doc, { entries, askConfirmation, runChangeStep });
   doc.getElementById('to-settings').addEventListener('click', () => showView(doc, 'settings'));
 
   drawList();
   refreshCounters(doc, entries);
-  // The overlay is handed back its last orders by the shell itself; this page only shows them
-  // and sends no order of its own at start.
-  setPower(wasOn);
-  publishInBackground();
+  if (onInThisRun !== null) {
+    // The overlay is handed back its last orders by the shell itself; this page only shows them.
+    setPower(onInThisRun);
+    publishInBackground();
+  } else if (settings.resume) {
+    // A new start that resumes: the overlay gets the record and the order whenever it listens.
+    setPower(true);
+    sendPowerOrder();
+  } else {
+    setPower(false);
+    publishInBackground();
+  }
   runUpdateFlow(); // runs on by itself: the page is usable meanwhile
   console.log('[velumetra] control ready · backend online');
 }

@@ -1,7 +1,8 @@
-// The user's affirmations: the one piece of user data kept between runs.
+// The user's affirmations, kept between runs beside the settings (settings_store.js).
 //
 // The list lives in memory for the life of the page and is written back whole after every change;
 // storage is read only once, at load.
+import { keepCopyAside } from './stored_copy.js';
 
 export const STORAGE_KEY = 'velumetra.messages.v1';
 // Where a stored list that could not be read in full is copied before it is first replaced.
@@ -87,15 +88,6 @@ function serialise(entries) {
   return JSON.stringify(entries.map(({ id, text, active }) => ({ id, text, active })));
 }
 
-// A key that holds no copy yet, or already holds this very value; an older copy is never replaced.
-function freeBackupKey(storage, value) {
-  for (let number = 1; ; number += 1) {
-    const key = number === 1 ? BACKUP_KEY : `${BACKUP_KEY}.${number}`;
-    const held = storage.getItem(key);
-    if (held === null || held === value) return key;
-  }
-}
-
 /**
  * Opens the stored list once. Entries that can be read are kept; a missing or empty value, or one
  * with nothing readable in it, gives the default list. Opening never writes: when the stored value
@@ -120,8 +112,7 @@ export function openMessageStore(storage, log = console) {
 
   const save = () => {
     if (unsavedOriginal !== null) {
-      const key = freeBackupKey(storage, unsavedOriginal);
-      storage.setItem(key, unsavedOriginal);
+      const key = keepCopyAside(storage, BACKUP_KEY, unsavedOriginal);
       log.warn(`[velumetra] the unreadable stored messages are kept under "${key}"`);
       unsavedOriginal = null;
     }

@@ -1,7 +1,10 @@
 // The settings' number fields. A French user writes a decimal comma, which the browser's own
 // number field silently turns into "no value" while still showing it; these are plain text fields
 // that accept either separator, refuse anything that could not become a number, and step with the
-// arrow keys like a number field, so what the field shows is always what is published.
+// arrow keys like a number field. The value in use is the typed number held between the field's
+// minimum and maximum (a text with no number in it yet keeps the one before), and once the field
+// loses focus it shows that value, so what the field shows is what is published.
+import { withinLimits } from '../shared/flash_limits.js';
 
 // Everything a user may have on the way to a number: "", "-", "0,", ",5", "12.5".
 const DRAFT = /^-?\d*(?:[.,]\d*)?$/;
@@ -11,34 +14,64 @@ export function isNumberDraft(text) {
   return DRAFT.test(String(text).trim());
 }
 
-/** The field's text read as a decimal number, either separator; empty or unfinished text gives 0. */
-export function parseDecimal(text) {
-  const value = Number.parseFloat(String(text).trim().replace(',', '.'));
-  return Number.isFinite(value) ? value : 0;
-}
-
 function bound(field, name, fallback) {
   const value = Number.parseFloat(field.getAttribute(name));
   return Number.isFinite(value) ? value : fallback;
 }
 
+function limitsOf(field) {
+  return { min: bound(field, 'min', -Infinity), max: bound(field, 'max', Infinity) };
+}
+
+// The number a text holds, or null for "", "-", ",", "-,".
+function typedNumber(text) {
+  const value = Number.parseFloat(String(text).trim().replace(',', '.'));
+  return Number.isFinite(value) ? value : null;
+}
+
+/** How a number is written back into a field: with the French decimal comma. */
+export function formatNumber(value) {
+  return String(value).replace('.', ',');
+}
+
+/** The field's value in use: its number held to the field's limits, or the one before. */
+export function valueInUse(field) {
+  const typed = typedNumber(field.value);
+  if (typed !== null) return withinLimits(typed, limitsOf(field));
+  const before = Number.parseFloat(field.dataset.inUse);
+  return Number.isFinite(before) ? before : limitsOf(field).min;
+}
+
+/** Writes `value` into the field as the value in use (a kept setting, say). */
+export function setValueInUse(field, value) {
+  field.value = formatNumber(value);
+  field.dataset.inUse = String(value);
+}
+
 // Like a number field without a step: whole steps of 1, a fraction first rounded in the
 // direction of the step, the result kept between the field's minimum and maximum.
 function stepped(field, direction) {
-  const current = parseDecimal(field.value);
+  const current = valueInUse(field);
   const next = direction > 0 ? Math.floor(current) + 1 : Math.ceil(current) - 1;
   return Math.min(bound(field, 'max', Infinity), Math.max(bound(field, 'min', -Infinity), next));
 }
 
 /**
  * Wires one field: `changed()` runs after every accepted change of its text (typing, pasting, an
- * arrow step), never after a refused one.
+ * arrow step), never after a refused one. Returns `settle(value)`, which makes the field show
+ * `value` unless its text already reads as that number; the caller settles it when it loses
+ * focus, with the value the published record holds.
  */
 export function attachNumberField(field, changed) {
   let accepted = field.value;
+  const accept = () => {
+    accepted = field.value;
+    if (typedNumber(field.value) !== null) field.dataset.inUse = String(valueInUse(field));
+  };
+  accept();
   field.addEventListener('input', () => {
     if (isNumberDraft(field.value)) {
-      accepted = field.value;
+      accept();
       changed();
       return;
     }
@@ -53,7 +86,12 @@ export function attachNumberField(field, changed) {
     const next = String(stepped(field, event.key === 'ArrowUp' ? 1 : -1));
     if (field.value === next) return;
     field.value = next;
-    accepted = next;
+    accept();
     changed();
   });
+  return function settle(value) {
+    if (typedNumber(field.value) === value) return;
+    setValueInUse(field, value);
+    accepted = field.value;
+  };
 }

@@ -14,7 +14,10 @@ async function sendOrder(publish, orderName) {
   }
 }
 
-/** Wires the power switch and "Tester"; returns `setPower(on)`, which sends nothing. */
+/**
+ * Wires the power switch and "Tester"; returns `setPower(on)`, which sends nothing, and
+ * `sendPowerOrder()`, which publishes and then orders what the switch shows.
+ */
 export function attachOrders(doc, { publish }) {
   const powerSwitch = doc.getElementById('power');
   const powerLabel = doc.getElementById('power-label');
@@ -27,14 +30,15 @@ export function attachOrders(doc, { publish }) {
     powerLabel.style.color = on ? 'var(--accent-2)' : 'var(--text-3)';
   };
 
+  // The order follows the switch as it stands once the publication is through, so after
+  // quick repeated clicks the last order sent matches what the switch shows.
+  const sendPowerOrder = () => sendOrder(publish, () => (running ? 'vel-start' : 'vel-stop'));
   powerSwitch.addEventListener('click', () => {
     setPower(!running);
-    // The order follows the switch as it stands once the publication is through, so after
-    // quick repeated clicks the last order sent matches what the switch shows.
-    sendOrder(publish, () => (running ? 'vel-start' : 'vel-stop'));
+    sendPowerOrder();
   });
   doc.getElementById('test-now').addEventListener('click', () => {
     sendOrder(publish, () => 'vel-flash-now');
   });
-  return setPower;
+  return { setPower, sendPowerOrder };
 }

@@ -1,8 +1,9 @@
 // The Flash settings sent to the overlay: read from the controls and the list at the moment of
 // sending.
 import { emitTo } from '../shared/event.js';
+import { limitedNumbers } from '../shared/flash_limits.js';
 import { keptTime } from './active_hours_fields.js';
-import { parseDecimal } from './number_field.js';
+import { valueInUse } from './number_field.js';
 
 const FONT_FAMILY = '"Times New Roman", serif';
 
@@ -23,17 +24,35 @@ function positionFlags(doc) {
     .map((checkbox) => checkbox.checked);
 }
 
+// Record member → its number field.
+export const NUMBER_FIELDS = Object.freeze({
+  minInterval: 'min-interval',
+  maxInterval: 'max-interval',
+  durationMs: 'duration',
+  fontSize: 'font-size',
+});
+
+/** The four numbers as they are published: each field's value in use, the longest pause never
+ * below the shortest. */
+export function numbersInUse(doc) {
+  const typed = {};
+  for (const [member, id] of Object.entries(NUMBER_FIELDS)) {
+    typed[member] = valueInUse(doc.getElementById(id));
+  }
+  return limitedNumbers(typed, typed);
+}
+
 /** The whole record, fields in their sending order. */
 export function buildFlashSettings(doc, entries) {
-  const number = (id) => parseDecimal(doc.getElementById(id).value);
+  const numbers = numbersInUse(doc);
   return {
     messages: publishedTexts(entries),
-    minInterval: number('min-interval'),
-    maxInterval: number('max-interval'),
-    durationMs: number('duration'),
+    minInterval: numbers.minInterval,
+    maxInterval: numbers.maxInterval,
+    durationMs: numbers.durationMs,
     positions: positionFlags(doc),
     screens: doc.querySelector('#screens input:checked')?.value ?? 'primary',
-    fontSize: number('font-size'),
+    fontSize: numbers.fontSize,
     color: doc.getElementById('color').value,
     outline: doc.getElementById('outline').value,
     testMode: doc.getElementById('test-mode').getAttribute('aria-checked') === 'true',

@@ -1,9 +1,9 @@
-// The settings and the power switch live only in the page's controls, and the overlay acts on what
+// The settings and the power switch live in the page's controls, and the overlay acts on what
 // they last sent. Both pages share one page process: when it crashes, both are loaded again, the
 // shell hands the overlay back what it was last sent, and the control page must come back showing
-// that, not its defaults, or its next publication would undo the user's settings. A reload keeps
-// the page's session storage; a new start of the program begins, as always, stopped and with
-// the defaults.
+// exactly that, the power switch included, or its next publication would undo it. A reload keeps
+// the page's session storage; a new start of the program has none, and takes the settings kept
+// between runs instead (settings_store.js).
 
 import { keptTime, setTime, TIME_FIELDS } from './active_hours_fields.js';
 import { isNumberDraft } from './number_field.js';
@@ -58,11 +58,12 @@ function readKept(storage) {
 
 /**
  * Puts the kept controls back before anything is wired or published; a value of the wrong kind
- * leaves that control at its default. Answers whether the power switch was on.
+ * leaves that control as it was. Answers whether the power switch was on, or null when nothing
+ * was kept in this session (a new start of the program).
  */
 export function restoreControls(doc, storage) {
   const kept = readKept(storage);
-  if (!kept) return false;
+  if (!kept) return null;
   for (const id of TEXT_FIELDS) {
     const value = kept[id];
     if (typeof value !== 'string' || (NUMBER_FIELDS.includes(id) && !isNumberDraft(value))) continue;

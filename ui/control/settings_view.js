@@ -1,11 +1,11 @@
-// The settings view: its controls are the only copy of the settings, so every change is sent at
-// once and nothing is stored.
+// The settings view: its controls hold the settings in use, so every change is sent at once (and
+// kept for the next start by the publication itself).
 import { invoke } from '../shared/event.js';
 import { attachActiveHoursFields } from './active_hours_fields.js';
 import { attachDisplayTime } from './display_time.js';
 import { attachNumberField } from './number_field.js';
+import { NUMBER_FIELDS, numbersInUse } from './publish.js';
 
-const NUMBER_FIELDS = ['min-interval', 'max-interval', 'duration', 'font-size'];
 const COLOUR_FIELDS = ['color', 'outline'];
 // Switches whose state is part of the published settings.
 const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'active-hours'];
@@ -35,9 +35,27 @@ function attachLaunchAtLogin(switchButton) {
   });
 }
 
-/** Wires the settings controls; `publishInBackground` sends the current settings without waiting. */
-export function attachSettingsView(doc, { publishInBackground, showMessages }) {
-  for (const id of NUMBER_FIELDS) attachNumberField(doc.getElementById(id), publishInBackground);
+// A field that loses focus shows the value in use; the other fields too, since a shortest pause
+// typed above the longest one raises that one with it.
+function attachNumberFields(doc, publishInBackground) {
+  const settlers = Object.entries(NUMBER_FIELDS).map(([member, id]) => {
+    const field = doc.getElementById(id);
+    return [member, field, attachNumberField(field, publishInBackground)];
+  });
+  for (const [, field] of settlers) {
+    field.addEventListener('blur', () => {
+      const numbers = numbersInUse(doc);
+      for (const [member, , settle] of settlers) settle(numbers[member]);
+    });
+  }
+}
+
+/**
+ * Wires the settings controls; `publishInBackground` sends the current settings without waiting,
+ * `keepSettings` stores them for the next start (for a switch that is not published).
+ */
+export function attachSettingsView(doc, { publishInBackground, keepSettings, showMessages }) {
+  attachNumberFields(doc, publishInBackground);
   for (const id of COLOUR_FIELDS) {
     doc.getElementById(id).addEventListener('input', publishInBackground);
   }
@@ -56,6 +74,11 @@ export function attachSettingsView(doc, { publishInBackground, showMessages }) {
   }
   attachActiveHoursFields(doc, publishInBackground);
   attachDisplayTime(doc);
+  const resume = doc.getElementById('resume-at-launch');
+  resume.addEventListener('click', () => {
+    setSwitch(resume, !isOn(resume));
+    keepSettings();
+  });
   attachLaunchAtLogin(doc.getElementById('autostart'));
   doc.getElementById('to-messages').addEventListener('click', showMessages);
 }

@@ -1,9 +1,10 @@
 // Flash engine of the overlay window. It holds the Flash settings and the one
 // flash timer of the whole application; the control window only publishes
 // settings and sends orders as window events.
-import { withinActiveHours } from '../shared/active_hours.js';
+import { parseClockTime, withinActiveHours } from '../shared/active_hours.js';
 import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
+import { limitedNumbers } from '../shared/flash_limits.js';
 import { createFrameIntervalMeter } from './frame_rate.js';
 
 // Until the control window publishes its settings, which it always does
@@ -65,6 +66,19 @@ function chosenAreas(settings, screens) {
     ['x', 'y', 'width', 'height'].every((key) => Number.isFinite(area?.[key])),
   );
   return valid.length > 0 ? valid : null;
+}
+
+// Room left free along each screen edge, wide enough for the glyphs' stroke and shadow, so a
+// flash is whole on the screen; the style sheet keeps a text this far from the edges too.
+const screenMarginPx = 16;
+// The line height the style sheet gives the text, as a share of its size.
+const lineHeightShare = 1.2;
+
+// How far a span from `start` to `end` must move to lie within the margins of [0, extent].
+function inward(start, end, extent) {
+  if (start < screenMarginPx) return screenMarginPx - start;
+  if (end > extent - screenMarginPx) return extent - screenMarginPx - end;
+  return 0;
 }
 
 function pickAtRandom(list) {
@@ -129,8 +143,28 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
     return [...copies];
   }
 
+  // Whatever a record holds, what is used stays within the flash limits and of the kind each
+  // field needs; a member of the wrong kind keeps the value in use.
   function mergeSettings(changes) {
-    settings = { ...settings, ...changes };
+    if (changes === null || typeof changes !== 'object' || Array.isArray(changes)) return;
+    const merged = { ...settings, ...changes };
+    const kept = (name, isRightKind) => (isRightKind(merged[name]) ? merged[name] : settings[name]);
+    const isString = (value) => typeof value === 'string';
+    const isList = (value) => Array.isArray(value);
+    settings = {
+      ...merged,
+      ...limitedNumbers(merged, settings),
+      messages: kept('messages', isList).filter(isString),
+      positions: kept('positions', isList),
+      fontFamily: kept('fontFamily', isString),
+      color: kept('color', isString),
+      outline: kept('outline', isString),
+      testMode: kept('testMode', (value) => typeof value === 'boolean'),
+      screens: kept('screens', (value) => value === 'primary' || value === 'all'),
+      activeHours: kept('activeHours', (value) => typeof value === 'boolean'),
+      activeFrom: kept('activeFrom', (value) => parseClockTime(value) !== null),
+      activeUntil: kept('activeUntil', (value) => parseClockTime(value) !== null),
+    };
   }
 
   function stopFlashing() {
@@ -179,8 +213,41 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
     showFlash(text, cell, testFlag);
   }
 
+  // The whole overlay when it shows one screen, in page pixels.
+  function wholeViewport() {
+    const root = document.documentElement;
+    return { x: 0, y: 0, width: root.clientWidth, height: root.clientHeight };
+  }
+
+  // The text is centred on its cell where it fits. It wraps on centred lines when wider than its
+  // screen's usable width; one taller than the usable height is cut after the last line that
+  // fits, with an ellipsis; and the box is then moved inward just enough to lie inside the
+  // margins of its own screen (`area`, in page pixels), whichever screen that is.
+  function keepInsideScreen(flash, area) {
+    flash.style.removeProperty('transform');
+    flash.style.removeProperty('display');
+    flash.style.removeProperty('-webkit-line-clamp');
+    flash.style.removeProperty('overflow');
+    flash.style.maxWidth = `${Math.max(0, area.width - 2 * screenMarginPx)}px`;
+    const usableHeight = area.height - 2 * screenMarginPx;
+    if (flash.getBoundingClientRect().height > usableHeight) {
+      const lineHeight = lineHeightShare * settings.fontSize;
+      flash.style.display = '-webkit-box';
+      flash.style.overflow = 'hidden';
+      const lines = Math.max(1, Math.floor(usableHeight / lineHeight));
+      flash.style.setProperty('-webkit-line-clamp', String(lines));
+    }
+    const box = flash.getBoundingClientRect();
+    const shiftX = inward(box.left - area.x, box.right - area.x, area.width);
+    const shiftY = inward(box.top - area.y, box.bottom - area.y, area.height);
+    if (shiftX !== 0 || shiftY !== 0) {
+      flash.style.transform = `translate(calc(-50% + ${shiftX}px), calc(-50% + ${shiftY}px))`;
+    }
+  }
+
   function showFlash(text, index, testFlag) {
-    const places = cellPlaces(index, chosenAreas(settings, screens));
+    const areas = chosenAreas(settings, screens);
+    const places = cellPlaces(index, areas);
     const shown = flashElements(places.length);
     shown.forEach((flash, screen) => {
       flash.textContent = text;
@@ -190,6 +257,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
       flash.style.setProperty('-webkit-text-stroke', `1px ${settings.outline}`);
       flash.style.left = places[screen].left;
       flash.style.top = places[screen].top;
+      keepInsideScreen(flash, areas ? areas[screen] : wholeViewport());
     });
 
     const duration = testFlag ? testFlashMs : settings.durationMs;

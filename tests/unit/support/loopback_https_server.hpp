@@ -4,7 +4,10 @@
 // and /package-in-pieces (300 KiB, the latter without a length), /moved (to
 // /package), /to-file (to a file: URL), /loop (to itself). Beside it: a
 // listener that never answers, and the same routes behind a certificate no
-// trusted CA signed. /release.json announces 1.1.0 with /package as its package.
+// trusted CA signed. /release.json announces 1.1.0 with /package as its package;
+// /deep.json is that release with a member nested 100,000 arrays deep;
+// /large.json and /large-in-pieces.json carry 2 MiB of notes, with and without
+// a length; /manifest-at-cap.json is exactly 1 MiB.
 #pragma once
 
 #include <signal.h>
@@ -87,6 +90,7 @@ class LoopbackServer {
       throw std::runtime_error("could not make the test certificates");
     }
     write_package();
+    write_manifests();
     write_routes();
     start();
   }
@@ -97,13 +101,37 @@ class LoopbackServer {
     std::ofstream(folder_ / "package.bin", std::ios::binary) << package_;
   }
 
+  void write_manifests() {
+    auto deep = release_manifest().dump();
+    deep.pop_back();
+    constexpr std::size_t kDepth = 100'000;
+    deep += ",\"deep\":" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}";
+    std::ofstream(folder_ / "deep.json", std::ios::binary) << deep;
+    auto large = release_manifest();
+    large["notes"] = std::string(2 * 1024 * 1024, 'n');
+    std::ofstream(folder_ / "large.json", std::ios::binary) << large.dump();
+    std::ofstream(folder_ / "at-cap.json", std::ios::binary) << std::string(1024 * 1024, ' ');
+  }
+
   void write_routes() {
     // A release whose platform entry names this server's /package and a signature
     // that decodes but is not minisign data.
     const runtime::Json routes = {
         {"/latest.json", {{"status", 200}, {"body", R"({"version":"1.1.0"})"}}},
         {"/echo", {{"status", 200}, {"echo", true}}},
-        {"/release.json", {{"status", 200}, {"body", release_manifest().dump()}, {"template", true}}},
+        {"/release.json",
+         {{"status", 200}, {"body", release_manifest().dump()}, {"template", true}}},
+        {"/deep.json",
+         {{"status", 200}, {"body_file", (folder_ / "deep.json").string()}, {"template", true}}},
+        {"/large.json",
+         {{"status", 200}, {"body_file", (folder_ / "large.json").string()}, {"template", true}}},
+        {"/large-in-pieces.json",
+         {{"status", 200},
+          {"body_file", (folder_ / "large.json").string()},
+          {"template", true},
+          {"chunk", 64 * 1024}}},
+        {"/manifest-at-cap.json",
+         {{"status", 200}, {"body_file", (folder_ / "at-cap.json").string()}}},
         {"/empty", {{"status", 204}}},
         {"/broken", {{"status", 500}, {"body", "oops"}}},
         {"/package", {{"status", 200}, {"body_file", (folder_ / "package.bin").string()}}},

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/gobject_ptr.hpp"
+#include "services/updater/update_target.hpp"
 
 namespace velumetra::test {
 
@@ -101,6 +102,39 @@ inline void remove_tree(const fs::path& root) {
   fs::remove_all(root, error);
 }
 
+// This build's release target, as the release tool names it ("linux-x86_64-folder").
+inline std::string release_target() {
+  return services::updater::current_target().keys().front();
+}
+
+// The trusted comment the release tool signs into a release's signature.
+inline std::string release_comment(const std::string& version,
+                                   const std::string& target = release_target()) {
+  return "velumetra " + version + " " + target;
+}
+
+// The target word of an architecture other than this build's, and the start of
+// an ELF program made for it: enough for the kernel to refuse to run it.
+inline std::string other_arch() {
+  return release_target().find("aarch64") != std::string::npos ? "x86_64" : "aarch64";
+}
+
+inline std::string elf_header_of_other_arch() {
+  constexpr unsigned char kEmX86_64 = 62, kEmAarch64 = 183;
+  std::string header(64, '\0');
+  const std::string ident =
+      "\x7f"
+      "ELF\x02\x01\x01";  // 64-bit, little-endian, version 1
+  header.replace(0, ident.size(), ident);
+  header[16] = 2;  // an executable
+  header[18] = static_cast<char>(other_arch() == "aarch64" ? kEmAarch64 : kEmX86_64);
+  header[20] = 1;   // version
+  header[52] = 64;  // the header's own size
+  header[54] = 56;  // program header entry size
+  header[58] = 64;  // section header entry size
+  return header;
+}
+
 class TempFolder {
  public:
   TempFolder() {
@@ -133,7 +167,7 @@ class MinisignKeys {
   // The text of the .sig file for `bytes`; `legacy` signs the bytes themselves
   // instead of their BLAKE2b-512 digest.
   std::string sign(const std::string& bytes, bool legacy,
-                   const std::string& trusted_comment = "version 1.1.0") const {
+                   const std::string& trusted_comment = release_comment("1.1.0")) const {
     TempFolder folder;
     const auto message = folder.path() / "package.tar.gz";
     write_file(message, bytes, fs::perms::owner_read | fs::perms::owner_write);

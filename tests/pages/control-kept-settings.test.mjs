@@ -1,0 +1,300 @@
+// The settings kept between runs beside the list: every control of the settings view comes back
+// at the next start, a damaged member alone falls back to its initial value, and flashing resumes
+// at start only when the resume switch asks for it.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { controlPagesForThisFile, INITIAL_RECORD, quiet, STORAGE_KEY } from './control-page.mjs';
+
+const pages = controlPagesForThisFile();
+const SETTINGS_KEY = 'velumetra.settings.v1';
+const SETTINGS_COPY_KEY = 'velumetra.settings.v1.unreadable';
+
+/** What the settings view's controls show. */
+function controls(control) {
+  return control.page.evaluate(() => {
+    const text = (id) => document.getElementById(id).value;
+    const on = (id) => document.getElementById(id).getAttribute('aria-checked');
+    return {
+      minInterval: text('min-interval'),
+      maxInterval: text('max-interval'),
+      duration: text('duration'),
+      fontSize: text('font-size'),
+      color: text('color'),
+      outline: text('outline'),
+      positions: [...document.querySelectorAll('#pos-grid input[data-pos]')].map((box) => box.checked),
+      screens: document.querySelector('#screens input:checked')?.value,
+      testMode: on('test-mode'),
+      pauseInFullScreen: on('pause-full-screen'),
+      activeHours: on('active-hours'),
+      activeFrom: text('active-from'),
+      activeUntil: text('active-until'),
+      resumeAtLaunch: on('resume-at-launch'),
+      autostart: on('autostart'),
+      power: on('power'),
+      powerLabel: document.getElementById('power-label').textContent,
+    };
+  });
+}
+
+const INITIAL_CONTROLS = {
+  minInterval: '8',
+  maxInterval: '12',
+  duration: '12',
+  fontSize: '35',
+  color: '#ffffff',
+  outline: '#222222',
+  positions: [true, false, true, true, false, true],
+  screens: 'primary',
+  testMode: 'false',
+  pauseInFullScreen: 'true',
+  activeHours: 'false',
+  activeFrom: '08:00',
+  activeUntil: '22:00',
+  resumeAtLaunch: 'false',
+  autostart: 'false',
+  power: 'false',
+  powerLabel: 'En pause',
+};
+
+/** Changes every setting of the view (all but launch at login) and goes back to the messages. */
+async function changeEverySetting(control, { resume }) {
+  const { page } = control;
+  await page.click('#to-settings');
+  await page.fill('#min-interval', '2,5');
+  await page.fill('#max-interval', '4');
+  await page.fill('#duration', '40');
+  await page.fill('#font-size', '60');
+  await page.fill('#color', '#ff8800');
+  await page.fill('#outline', '#0a0b0c');
+  for (const cell of [0, 1, 4]) await page.locator('#pos-grid label').nth(cell).click();
+  await page.locator('#screens label', { hasText: 'Tous les écrans' }).click();
+  await page.click('#test-mode');
+  await page.click('#pause-full-screen');
+  await page.click('#active-hours');
+  await page.fill('#active-from', '21:30');
+  await page.fill('#active-until', '6:15');
+  if (resume) await page.click('#resume-at-launch');
+  await page.click('#to-messages');
+}
+
+const CHANGED_CONTROLS = {
+  ...INITIAL_CONTROLS,
+  minInterval: '2,5',
+  maxInterval: '4',
+  duration: '40',
+  fontSize: '60',
+  color: '#ff8800',
+  outline: '#0a0b0c',
+  positions: [false, true, true, true, true, true],
+  screens: 'all',
+  testMode: 'true',
+  pauseInFullScreen: 'false',
+  activeHours: 'true',
+  activeFrom: '21:30',
+  activeUntil: '06:15',
+};
+
+const CHANGED_RECORD = {
+  ...INITIAL_RECORD,
+  minInterval: 2.5,
+  maxInterval: 4,
+  durationMs: 40,
+  positions: [false, true, true, true, true, true],
+  screens: 'all',
+  fontSize: 60,
+  color: '#ff8800',
+  outline: '#0a0b0c',
+  testMode: true,
+  pauseInFullScreen: false,
+  activeHours: true,
+  activeFrom: '21:30',
+  activeUntil: '06:15',
+};
+
+/** The program quits and starts again: a new page with what the last one left in web storage. */
+async function startAgain(control, options = {}) {
+  const storage = await control.storage();
+  return pages.open({ localStorage: storage, ...options });
+}
+
+/** The font size, fill and stroke of the overlay's flash element. */
+function flashStyle(control) {
+  return control.overlay.page.evaluate(() => {
+    const style = getComputedStyle(document.getElementById('flash'));
+    return [style.fontSize, style.color, style.getPropertyValue('-webkit-text-stroke-color')];
+  });
+}
+
+describe('settings kept between runs', () => {
+  for (const resume of [false, true]) {
+    test(`every setting is back at the next start; resume ${resume ? 'on' : 'off'}: ${
+      resume ? 'flashing starts' : 'stopped'
+    }`, async () => {
+      const first = await pages.open({ autostart: true });
+      await changeEverySetting(first, { resume });
+      await first.page.click('#power');
+      await first.session.waitFor(() => first.orders().includes('vel-start'), 'vel-start');
+      await quiet(first);
+      const stored = JSON.parse((await first.storage())[SETTINGS_KEY]);
+      assert.deepEqual(Object.keys(stored), [
+        'minInterval',
+        'maxInterval',
+        'durationMs',
+        'fontSize',
+        'color',
+        'outline',
+        'positions',
+        'screens',
+        'testMode',
+        'pauseInFullScreen',
+        'activeHours',
+        'activeFrom',
+        'activeUntil',
+        'resumeAtLaunch',
+        'running',
+      ]);
+      assert.equal(stored.running, true);
+
+      // Launch at login is the system's to say: off this time, whatever it was before.
+      const second = await startAgain(first, { autostart: false });
+      await second.waitForConfigs(1);
+      await quiet(second);
+      assert.deepEqual(await controls(second), {
+        ...CHANGED_CONTROLS,
+        resumeAtLaunch: String(resume),
+        power: String(resume),
+        powerLabel: resume ? 'Actif' : 'En pause',
+      });
+      assert.deepEqual(second.configs(), [CHANGED_RECORD], 'the first record holds the kept settings');
+      assert.deepEqual(second.orders(), resume ? ['vel-start'] : [], 'an order only to resume');
+      assert.deepEqual(second.traffic()[0], ['vel-config', CHANGED_RECORD], 'the record before any order');
+
+      // The first flash uses them: « Tester » with nothing touched.
+      await second.page.click('#test-now');
+      await second.session.waitFor(() => second.orders().includes('vel-flash-now'), 'the test flash');
+      assert.deepEqual(second.configs().at(-1), CHANGED_RECORD);
+      assert.deepEqual(await flashStyle(second), ['60px', 'rgb(255, 136, 0)', 'rgb(10, 11, 12)']);
+    });
+  }
+
+  test('stopped at quit: no flashing at the next start, even with the resume switch on', async () => {
+    const first = await pages.open();
+    await changeEverySetting(first, { resume: true });
+    await first.page.click('#power');
+    await first.page.click('#power');
+    await first.session.waitFor(() => first.orders().join() === 'vel-start,vel-stop', 'on, then off');
+    await quiet(first);
+    const second = await startAgain(first);
+    await second.waitForConfigs(1);
+    await quiet(second);
+    assert.equal((await controls(second)).power, 'false');
+    assert.deepEqual(second.orders(), []);
+  });
+
+  test('the list is kept as before, under its own key and in its own form', async () => {
+    const first = await pages.open();
+    await first.item('Je suis en excellente santé').click();
+    await changeEverySetting(first, { resume: false });
+    await quiet(first);
+    const storage = await first.storage();
+    assert.deepEqual(Object.keys(storage).sort(), [STORAGE_KEY, SETTINGS_KEY]);
+    const list = JSON.parse(storage[STORAGE_KEY]);
+    assert.deepEqual(
+      list.map((entry) => Object.keys(entry)),
+      list.map(() => ['id', 'text', 'active']),
+    );
+    const second = await startAgain(first);
+    assert.equal((await second.items())[0][1], false);
+  });
+});
+
+describe('a damaged stored value', () => {
+  const KEPT = {
+    minInterval: 2.5,
+    maxInterval: 4,
+    durationMs: 40,
+    fontSize: 60,
+    color: '#ff8800',
+    outline: '#0a0b0c',
+    positions: [false, true, true, true, true, true],
+    screens: 'all',
+    testMode: true,
+    pauseInFullScreen: false,
+    activeHours: true,
+    activeFrom: '21:30',
+    activeUntil: '06:15',
+    resumeAtLaunch: true,
+    running: true,
+  };
+  // [what, members changed in the kept value, the record the first publication then holds, whether
+  // the flashing resumes]: a damaged member falls back to its initial value alone.
+  const damaged = [
+    ['a size that is text', { fontSize: '60' }, { ...CHANGED_RECORD, fontSize: 35 }, true],
+    ['a size above its limit', { fontSize: 99_999 }, { ...CHANGED_RECORD, fontSize: 35 }, true],
+    ['a pause below its limit', { minInterval: 0 }, { ...CHANGED_RECORD, minInterval: 8, maxInterval: 8 }, true],
+    ['a colour that is no colour', { color: 'rouge' }, { ...CHANGED_RECORD, color: '#ffffff' }, true],
+    ['a screens choice it does not know', { screens: 'both' }, { ...CHANGED_RECORD, screens: 'primary' }, true],
+    ['five positions', { positions: [true, true, true, true, true] }, { ...CHANGED_RECORD, positions: INITIAL_RECORD.positions }, true],
+    ['a switch that is a number', { testMode: 1 }, { ...CHANGED_RECORD, testMode: false }, true],
+    ['a time that is no time', { activeFrom: '25:00' }, { ...CHANGED_RECORD, activeFrom: '08:00' }, true],
+    ['a time that is a number', { activeUntil: 615 }, { ...CHANGED_RECORD, activeUntil: '22:00' }, true],
+    ['a resume switch that is text', { resumeAtLaunch: 'oui' }, CHANGED_RECORD, false],
+    ['a member it does not know', { note: 'à la main' }, CHANGED_RECORD, true],
+  ];
+  for (const [what, changes, record, resumes] of damaged) {
+    test(`${what}: that setting alone is at its initial value; the stored text is copied aside`, async () => {
+      const text = JSON.stringify({ ...KEPT, ...changes });
+      const control = await pages.open({ localStorage: { [SETTINGS_KEY]: text } });
+      await control.waitForConfigs(1);
+      await quiet(control);
+      assert.deepEqual(control.configs()[0], record);
+      assert.deepEqual(control.orders(), resumes ? ['vel-start'] : []);
+      const storage = await control.storage();
+      assert.equal(storage[SETTINGS_COPY_KEY], text, 'the damaged text is kept beside the settings');
+      assert.notEqual(storage[SETTINGS_KEY], text);
+    });
+  }
+
+  for (const [what, text] of [
+    ['not JSON', '{"minInterval": 2.5, "fontSi'],
+    ['a list', '[60, "#ff8800"]'],
+  ]) {
+    test(`${what}: every setting at its initial value, stopped, the list untouched`, async () => {
+      const list = '[{"id":"a","text":"Gardé","active":true}]';
+      const control = await pages.open({ localStorage: { [SETTINGS_KEY]: text, [STORAGE_KEY]: list } });
+      await control.waitForConfigs(1);
+      await quiet(control);
+      assert.deepEqual(await controls(control), INITIAL_CONTROLS);
+      assert.deepEqual(control.configs()[0], { ...INITIAL_RECORD, messages: ['Gardé'] });
+      const storage = await control.storage();
+      assert.equal(storage[STORAGE_KEY], list);
+      assert.equal(storage[SETTINGS_COPY_KEY], text);
+    });
+  }
+
+  test('a value kept before « Plage horaire » existed is read in full: the range starts off, 08:00 to 22:00', async () => {
+    const { activeHours, activeFrom, activeUntil, ...earlier } = KEPT;
+    assert.ok(activeHours && activeFrom && activeUntil);
+    const control = await pages.open({ localStorage: { [SETTINGS_KEY]: JSON.stringify(earlier) } });
+    await control.waitForConfigs(1);
+    await quiet(control);
+    assert.deepEqual(control.configs()[0], {
+      ...CHANGED_RECORD,
+      activeHours: false,
+      activeFrom: '08:00',
+      activeUntil: '22:00',
+    });
+    assert.equal((await control.storage())[SETTINGS_COPY_KEY], undefined);
+  });
+
+  test('a kept value read in full gets no copy', async () => {
+    const control = await pages.open({ localStorage: { [SETTINGS_KEY]: JSON.stringify(KEPT) } });
+    await control.waitForConfigs(1);
+    await control.page.click('#to-settings');
+    await control.page.click('#test-mode');
+    await quiet(control);
+    const storage = await control.storage();
+    assert.equal(JSON.parse(storage[SETTINGS_KEY]).testMode, false);
+    assert.equal(storage[SETTINGS_COPY_KEY], undefined);
+  });
+});
