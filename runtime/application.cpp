@@ -17,6 +17,11 @@ Builder& Builder::on_window_event(WindowEventHook hook) {
   return *this;
 }
 
+Builder& Builder::on_another_start(AnotherStartHook hook) {
+  another_start_ = std::move(hook);
+  return *this;
+}
+
 Result<void> configure_services(const std::vector<std::unique_ptr<Service>>& services,
                                 const AppContext& context) {
   const ServiceConfig config{context.identity, context.services};

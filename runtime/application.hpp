@@ -22,23 +22,28 @@ class Application;
 
 using SetupHook = std::function<Result<void>(Application&)>;
 using WindowEventHook = std::function<void(Window&, WindowEvent&)>;
+using AnotherStartHook = std::function<void(Application&)>;
 
 class Builder {
  public:
   Builder& service(std::unique_ptr<Service> service);
   Builder& setup(SetupHook hook);
   Builder& on_window_event(WindowEventHook hook);
+  // One program runs per user and display: a later start on the same display has the
+  // running one call `hook` (on its run loop) and ends with status 0.
+  Builder& on_another_start(AnotherStartHook hook);
 
-  // Runs until an exit is requested; answers the exit status. Fails when a
-  // service refuses its configuration, the display cannot be opened, a window
-  // cannot be created or the setup hook fails; the error's message is then the
-  // whole line for standard error.
+  // Runs until an exit is requested; answers the exit status (0 at once when the program
+  // already runs on this display). Fails when a service refuses its configuration, the
+  // display cannot be opened, a window cannot be created or the setup hook fails; the
+  // error's message is then the whole line for standard error.
   Result<int> run(AppContext context, PermissionGrant grant);
 
  private:
   std::vector<std::unique_ptr<Service>> services_;
   SetupHook setup_;
   WindowEventHook window_event_;
+  AnotherStartHook another_start_;
 };
 
 // Each service gets its configuration, in order; the first refusal ends it.

@@ -19,7 +19,9 @@
 #include "runtime/desktop_identity.hpp"
 #include "runtime/desktop_watch_gtk.hpp"
 #include "runtime/engine_environment.hpp"
+#include "runtime/file_dialog_gtk.hpp"
 #include "runtime/gobject_ptr.hpp"
+#include "runtime/instance_claim_gio.hpp"
 #include "runtime/overlay_layer_shell.hpp"
 #include "runtime/page_files.hpp"
 #include "runtime/page_scheme_webkit.hpp"
@@ -82,6 +84,8 @@ struct Application::Impl {
   std::unique_ptr<WebView> new_webview(const WindowDefinition& definition);
   void install_signal_handlers();
   WebKitWebView* first_view();
+  void show_file_dialog(ViewId view, const FileDialogRequest& request,
+                        std::function<void(Result<FileChoice>)> done);
 
  public:
   Application& app;
@@ -95,6 +99,7 @@ struct Application::Impl {
   PageFileTable page_files;
   GObjectPtr<WebKitWebContext> web_context;
   GlibUiThread ui;
+  FileDialogsGtk file_dialogs;
   std::unique_ptr<CallEngine> engine;
   std::function<WebKitWebView*()> automation_view;
   std::vector<std::unique_ptr<WindowGtk>> windows;
@@ -119,7 +124,11 @@ Application::Impl::Impl(Application& owner, AppContext context_, PermissionGrant
       web_context(new_web_context(context.identity)) {
   register_page_scheme(web_context.get(), page_files);
   register_commands();
-  engine = std::make_unique<CallEngine>(commands, grant, bridge_token, ui);
+  engine = std::make_unique<CallEngine>(commands, grant, bridge_token, ui,
+                                        [this](ViewId view, const FileDialogRequest& request,
+                                               std::function<void(Result<FileChoice>)> done) {
+                                          show_file_dialog(view, request, std::move(done));
+                                        });
   if (automation_requested()) {
     automation_view = [this] { return first_view(); };
     allow_automation(web_context.get(), context.identity, automation_view);
@@ -132,6 +141,7 @@ Application::Impl::~Impl() {
   for (auto source : signal_sources) g_source_remove(source);
   desktop_watches.clear();
   trays.clear();
+  file_dialogs.close_all();
   for (auto& window : windows) engine->close_view(window->webview().id());
   windows.clear();
   engine.reset();
@@ -214,6 +224,16 @@ WebKitWebView* Application::Impl::first_view() {
     if (auto* found = window(definition.label)) return found->webview().view();
   }
   return nullptr;
+}
+
+// The dialog belongs to the window of the page that asked, and stays above it.
+void Application::Impl::show_file_dialog(ViewId view, const FileDialogRequest& request,
+                                         std::function<void(Result<FileChoice>)> done) {
+  GtkWindow* parent = nullptr;
+  for (auto& candidate : windows) {
+    if (candidate->alive() && candidate->webview().id() == view) parent = candidate->widget();
+  }
+  file_dialogs.show(parent, request, std::move(done));
 }
 
 void Application::Impl::exit(int status) {
@@ -311,6 +331,13 @@ Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   } else {
     use_x11_backend();
   }
+  auto claim =
+      InstanceClaim::take(instance_name(context.identity.identifier, display_to_open(wayland)));
+  if (!claim) return fail("error while running the application: " + claim.error().message);
+  if (claim.value()->held_elsewhere()) {
+    claim.value()->ask_holder_to_show();
+    return 0;
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail(
         "error while running the application: " +
@@ -325,7 +352,9 @@ Result<int> Builder::run(AppContext context, PermissionGrant grant) {
   if (setup_) {
     if (auto done = setup_(app); !done) return fail("Failed to setup app: " + done.error().message);
   }
+  if (another_start_) claim.value()->on_asked_to_show([&app, this] { another_start_(app); });
   const int status = app.impl().run_loop();
+  claim.value().reset();
   if (!app.impl().stop_calls()) {
     // A call still running would use what unwinding destroys: leave as we are.
     std::fflush(stdout);

@@ -26,6 +26,10 @@ Result<PageChannel> CallContext::channel(const Json& args, const char* name) {
   return PageChannel{id->get<std::uint32_t>()};
 }
 
+Result<FileChoice> CallLinks::choose_file(const FileDialogRequest&, std::stop_token) {
+  return fail("this shell has no file dialog");
+}
+
 bool CallContext::send(PageChannel channel, Json message) {
   // Held while handing over, so close_channels() cannot slip between the check
   // and the send and let a message follow the answer.

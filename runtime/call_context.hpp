@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "runtime/error.hpp"
+#include "runtime/file_dialog.hpp"
 #include "runtime/json.hpp"
 #include "runtime/resource_table.hpp"
 
@@ -38,6 +39,9 @@ class CallLinks {
   // running it when `stop` is requested before the UI thread takes it up.
   virtual Result<void> run_on_ui_thread(std::function<void()> work, std::stop_token stop) = 0;
   virtual ResourceTable& resources() = 0;
+  // Shows the desktop's file dialog over the calling view's window and waits for
+  // the user. Fails with "cancelled" when `stop` is requested first.
+  virtual Result<FileChoice> choose_file(const FileDialogRequest& request, std::stop_token stop);
 };
 
 class CallContext {
@@ -81,6 +85,15 @@ class CallContext {
 
   // The calling view's table of resources.
   ResourceTable& resources() { return links_->resources(); }
+
+  // Asks the user for a file in the desktop's own dialog, over the calling
+  // page's window, and waits for the answer: the path picked, or nothing when
+  // the dialog was dismissed. This is the only way a command learns a path the
+  // page may have read or written: the page never names one. Fails with
+  // "cancelled" when the call is cancelled while the dialog is open.
+  Result<FileChoice> choose_file(const FileDialogRequest& request) {
+    return links_->choose_file(request, stop_);
+  }
 
   // For the engine: after this, send() drops everything.
   void close_channels();

@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "runtime/command_call.hpp"
@@ -51,11 +52,39 @@ struct UiJob {
   }
 };
 
-// A call's way out: its page, the UI thread, its view's resources.
+// Where a worker waits for the user's answer to a file dialog. The UI thread may
+// answer after the worker gave up (the call was cancelled): the answer is dropped.
+struct DialogAnswer {
+  std::mutex mutex;
+  std::condition_variable_any given;
+  std::optional<Result<FileChoice>> choice;
+
+  void give(Result<FileChoice> answer) {
+    {
+      std::lock_guard lock(mutex);
+      if (!choice) choice.emplace(std::move(answer));
+    }
+    given.notify_all();
+  }
+
+  Result<FileChoice> wait(std::stop_token stop) {
+    std::unique_lock lock(mutex);
+    given.wait(lock, stop, [&] { return choice.has_value(); });
+    if (!choice) return fail("cancelled");
+    return std::move(*choice);
+  }
+};
+
+// A call's way out: its page, the UI thread, its view's resources, the file dialog.
 class EngineLinks : public CallLinks {
  public:
-  EngineLinks(std::shared_ptr<View> view, UiThread& ui)
-      : view_(std::move(view)), page_(view_->page.load()), ui_(ui) {}
+  EngineLinks(ViewId view_id, std::shared_ptr<View> view, UiThread& ui,
+              const FileDialogHost& file_dialogs)
+      : view_id_(view_id),
+        view_(std::move(view)),
+        page_(view_->page.load()),
+        ui_(ui),
+        file_dialogs_(file_dialogs) {}
 
   void send(PageChannel channel, Json message) override {
     std::uint64_t index;
@@ -92,10 +121,23 @@ class EngineLinks : public CallLinks {
 
   ResourceTable& resources() override { return view_->resources; }
 
+  Result<FileChoice> choose_file(const FileDialogRequest& request, std::stop_token stop) override {
+    if (!file_dialogs_) return fail("this shell has no file dialog");
+    // The dialog answers through the UI thread, which this call would be holding.
+    if (ui_.is_current()) return fail("a file dialog cannot be awaited on the UI thread");
+    auto answer = std::make_shared<DialogAnswer>();
+    ui_.post([host = file_dialogs_, view = view_id_, request, answer] {
+      host(view, request, [answer](Result<FileChoice> choice) { answer->give(std::move(choice)); });
+    });
+    return answer->wait(stop);
+  }
+
  private:
+  ViewId view_id_;
   std::shared_ptr<View> view_;
   std::uint64_t page_;
   UiThread& ui_;
+  const FileDialogHost& file_dialogs_;
   std::mutex mutex_;
   std::map<std::uint32_t, std::uint64_t> next_index_;
 };
@@ -114,13 +156,18 @@ Result<Json> run_command(const Command& command, const Json& args, CallContext& 
 
 struct CallEngine::State {
   State(const CommandRegistry& commands_, const PermissionGrant& grant_, std::string token_,
-        UiThread& ui_)
-      : commands(commands_), grant(grant_), token(std::move(token_)), ui(ui_) {}
+        UiThread& ui_, FileDialogHost file_dialogs_)
+      : commands(commands_),
+        grant(grant_),
+        token(std::move(token_)),
+        ui(ui_),
+        file_dialogs(std::move(file_dialogs_)) {}
 
   const CommandRegistry& commands;
   const PermissionGrant& grant;
   const std::string token;
   UiThread& ui;
+  const FileDialogHost file_dialogs;
   std::stop_source quitting;
   std::map<ViewId, std::shared_ptr<View>> views;               // UI thread only
   std::map<std::string, std::unique_ptr<SerialQueue>> queues;  // UI thread only
@@ -135,7 +182,7 @@ struct CallEngine::State {
   void run_call(const Command& command, const Json& args, const CallOrigin& origin,
                 const std::shared_ptr<View>& view, const std::shared_ptr<CallReply>& reply) {
     CallContext call(origin.window_label, origin.view, quitting.get_token(),
-                     std::make_shared<EngineLinks>(view, ui));
+                     std::make_shared<EngineLinks>(origin.view, view, ui, file_dialogs));
     auto result = run_command(command, args, call);
     call.close_channels();
     answer(reply, std::move(result));
@@ -149,8 +196,9 @@ struct CallEngine::State {
 };
 
 CallEngine::CallEngine(const CommandRegistry& commands, const PermissionGrant& grant,
-                       std::string token, UiThread& ui)
-    : state_(std::make_shared<State>(commands, grant, std::move(token), ui)) {}
+                       std::string token, UiThread& ui, FileDialogHost file_dialogs)
+    : state_(std::make_shared<State>(commands, grant, std::move(token), ui,
+                                     std::move(file_dialogs))) {}
 
 CallEngine::~CallEngine() {
   if (!state_->shut_down) (void)shutdown(std::chrono::milliseconds(0));

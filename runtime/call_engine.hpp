@@ -38,10 +38,16 @@ class CallReply {
 // Fires one page-side callback with one JSON value. Called on the UI thread.
 using PageDelivery = std::function<void(std::uint32_t callback, const Json& data)>;
 
+// The platform's file dialog: shows one over the window of `view` and calls
+// `done` once, on the UI thread, with what the user chose. Called on the UI thread.
+using FileDialogHost = std::function<void(ViewId view, const FileDialogRequest& request,
+                                          std::function<void(Result<FileChoice>)> done)>;
+
 class CallEngine {
  public:
+  // Without `file_dialogs`, a command that asks for a file is told there is no dialog.
   CallEngine(const CommandRegistry& commands, const PermissionGrant& grant, std::string token,
-             UiThread& ui);
+             UiThread& ui, FileDialogHost file_dialogs = {});
   ~CallEngine();  // shuts down first if shutdown() was not called
   CallEngine(const CallEngine&) = delete;
   CallEngine& operator=(const CallEngine&) = delete;

@@ -1,6 +1,7 @@
 // What the configuration says about a window. Sizes and positions are logical points.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,12 @@ struct Size {
   int height = 0;
 };
 
+struct Colour {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+};
+
 struct WindowDefinition {
   std::string label;
   std::string page;  // path within the page files
@@ -25,6 +32,9 @@ struct WindowDefinition {
   bool centred = false;
   Size inner_size;
   bool resizable = true;
+  // The inner size is the most: where the monitor's work area is smaller, frame included, the
+  // window takes the work area's height.
+  bool fits_work_area = false;
   bool maximisable = true;
   bool minimisable = true;
   bool closable = true;
@@ -33,6 +43,9 @@ struct WindowDefinition {
   bool focusable = true;
   bool decorated = true;
   bool transparent = false;
+  // What the window shows before its page paints, from its first frame: the page's own
+  // background, so that no default colour of the toolkit flashes up in between.
+  std::optional<Colour> background;
   bool shadow = true;
   bool always_on_top = false;
   bool skip_taskbar = false;

@@ -4,6 +4,7 @@
 
 #include "runtime/overlay_layer_shell.hpp"
 #include "runtime/webview_webkit.hpp"
+#include "runtime/window_background_gtk.hpp"
 #include "runtime/x11_compat.hpp"
 
 namespace velumetra::runtime {
@@ -19,6 +20,7 @@ WindowGtk::WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebView
 }
 
 WindowGtk::~WindowGtk() {
+  work_area_fit_.reset();  // it holds on to the window's signals
   g_signal_handlers_disconnect_by_data(window_, this);
   if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(window_);
@@ -36,6 +38,10 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
                                 definition.inner_size.height);
     gtk_window_set_default_size(window_, definition.inner_size.width, definition.inner_size.height);
     gtk_window_set_resizable(window_, definition.resizable);
+    if (definition.fits_work_area) {
+      work_area_fit_ =
+          std::make_unique<WorkAreaFit>(window_, webview_->widget(), definition.inner_size);
+    }
   }
   gtk_window_set_decorated(window_, definition.decorated);
   gtk_window_set_deletable(window_, definition.closable);
@@ -47,6 +53,7 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
   if (definition.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   if (definition.position) gtk_window_move(window_, definition.position->x, definition.position->y);
   if (definition.transparent) make_transparent();
+  if (definition.background) paint_background(window_, webview_->view(), *definition.background);
   // Which title-bar buttons the window manager offers; set once the X window exists.
   functions_ = GDK_FUNC_MOVE;
   if (definition.resizable) functions_ = static_cast<GdkWMFunction>(functions_ | GDK_FUNC_RESIZE);

@@ -12,6 +12,7 @@
 #include "runtime/icon.hpp"
 #include "runtime/window.hpp"
 #include "runtime/window_definition.hpp"
+#include "runtime/work_area_fit_gtk.hpp"
 
 namespace velumetra::runtime {
 
@@ -66,6 +67,7 @@ class WindowGtk final : public Window {
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   std::unique_ptr<WebView> webview_;
   EventSink sink_;
+  std::unique_ptr<WorkAreaFit> work_area_fit_;
   static constexpr int kResizeRetries = 5;
   GdkWMFunction functions_ = GDK_FUNC_ALL;
   std::optional<Size> pending_size_;

@@ -1,34 +1,58 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Velumetra needs on Debian 12.
+# Installs what Velumetra needs on Debian 12: with no argument, what building and running it
+# need; with --test, also what its tests and the package checks need.
 # Idempotent: installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage="usage: scripts/setup.sh [--test] [--list]   (--list: print the Debian packages, install nothing)"
+with_tests=false
+list_only=false
+for argument in "$@"; do
+  case "$argument" in
+    --test) with_tests=true ;;
+    --list) list_only=true ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
+
 packages=(
-  # build
-  build-essential cmake pkg-config clang-format
-  # fuzz targets (libFuzzer comes with clang)
-  clang
+  build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
-  libdbusmenu-glib-dev libx11-dev libxext-dev libxml2-dev libgtest-dev googletest libarchive-dev
+  libdbusmenu-glib-dev libx11-dev libxext-dev libarchive-dev
   libwayland-dev libgtk-layer-shell-dev
-  # self-update: HTTP, and signing releases (the release tool and the tests)
-  libcurl4-openssl-dev ca-certificates openssl
-  # run and test under a private display and session bus
+  # self-update over HTTPS
+  libcurl4-openssl-dev ca-certificates
+)
+test_packages=(
+  # style, unit tests, and the fuzz targets (libFuzzer comes with clang)
+  clang-format libgtest-dev googletest clang libxml2-dev
+  # signing releases (the release tool and the tests)
+  openssl minisign
+  # run under a private display and session bus
   xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core webkit2gtk-driver weston
   python3-gi gir1.2-glib-2.0 python3-pytest python3-pil xdotool wmctrl x11-utils imagemagick
+  # the accessibility tree read as a screen reader reads it, and the faces the tests tell apart
+  gir1.2-atspi-2.0 fonts-dejavu-core fonts-liberation
+  # a desktop's autostart reader (openbox's), which trusts TryExec alone
+  python3-xdg
+  # a French desktop for the file dialog's own words
+  locales
   # a full-screen client, a resizable nested X server, a headless wlroots compositor, its
   # screenshots, and a VNC server that gives it a pointer to click with
   x11-apps xserver-xephyr sway grim wayvnc
   # an X server whose dummy outputs RandR plugs in and out as monitors (two monitors at once)
   xserver-xorg-core xserver-xorg-video-dummy
-  # update signatures made at test time
-  minisign
   # page tests
   chromium
   # desktop entry, AppStream and Debian package: build, validate, install into a throw-away root
   desktop-file-utils appstream dpkg-dev file fakeroot lintian
 )
+if $with_tests; then packages+=("${test_packages[@]}"); fi
+if $list_only; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -42,6 +66,14 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
+fi
+
+# The file dialog's test reads the dialog's own French words.
+if $with_tests && ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf8'; then
+  echo "Generating the fr_FR.UTF-8 locale"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" localedef -i fr_FR -c -f UTF-8 fr_FR.UTF-8
 fi
 
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

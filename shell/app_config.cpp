@@ -16,10 +16,14 @@ runtime::WindowDefinition control_window() {
   window.title = "Velumetra";
   window.centred = true;
   window.inner_size = {500, 780};
+  // On a small screen the view scrolls rather than its foot leaving the screen.
+  window.fits_work_area = true;
   window.resizable = false;
   window.maximisable = false;
   window.focus_on_create = true;
   window.decorated = true;
+  // The control page's own background (--bg in its style sheet).
+  window.background = runtime::Colour{0x0d, 0x0c, 0x0a};
   // Painted in software: the page is static between clicks, and without a GL compositor the
   // shared web process holds no GL context and paints the page first sooner.
   window.accelerated_compositing = false;
@@ -56,12 +60,9 @@ runtime::Result<runtime::AppContext> generate_context() {
   auto version = runtime::SemanticVersion::parse(VELUMETRA_VERSION_TEXT);
   if (!version) return runtime::fail("invalid application version: " + version.error().message);
   runtime::AppContext context;
-  context.identity = {"Velumetra",
-                      std::move(version.value()),
-                      "com.quarnsby.velumetra",
-                      "Velumetra — messages subliminaux",
-                      "velumetra",
-                      "Camille Arnaud"};
+  context.identity = {"Velumetra", std::move(version.value()),
+                      kIdentifier, "Velumetra — messages subliminaux",
+                      "velumetra", "Camille Arnaud"};
   context.windows = {control_window(), overlay_window()};
   context.page_files = generated::page_files();
   context.default_window_icon = default_window_icon();

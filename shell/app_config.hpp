@@ -6,6 +6,7 @@
 
 namespace velumetra::shell {
 
+inline constexpr const char* kIdentifier = "com.quarnsby.velumetra";
 inline constexpr const char* kMainLabel = "main";
 inline constexpr const char* kOverlayLabel = "overlay";
 

@@ -15,6 +15,8 @@ const char* const kLaunchAtLoginOperations[] = {"launch_at_login.enable", "launc
                                                 "launch_at_login.is_enabled"};
 const char* const kUpdaterOperations[] = {"updater.check", "updater.download", "updater.install",
                                           "updater.download_and_install"};
+// The page hands over or receives the list; the file is the one the user picks.
+const char* const kMessageFileOperations[] = {"message_file.import", "message_file.export"};
 const char* const kOpenerOperations[] = {"opener.open_url", "opener.reveal_item_in_dir"};
 const char* const kAppOperations[] = {"app.name",
                                       "app.version",
@@ -108,6 +110,7 @@ runtime::PermissionGrant permission_grant() {
   add(operations, kEventOperations);
   add(operations, kLaunchAtLoginOperations);
   add(operations, kUpdaterOperations);
+  add(operations, kMessageFileOperations);
   add(operations, kOpenerOperations);
   add(operations, kAppOperations);
   add(operations, kWindowQueryOperations);

@@ -11,8 +11,12 @@ holds the list of affirmations and the settings.
 
 Usage: velumetra [--version | --help]
 
+Started again on the same display, it shows the running program's control
+window and leaves.
+
 Environment:
   DISPLAY                    the X display to use
+  WAYLAND_DISPLAY            the Wayland display, when it offers the layer shell
   XDG_DATA_HOME              where the list of affirmations is kept
                              (com.quarnsby.velumetra below it)
   XDG_CONFIG_HOME            where the launch-at-login entry is written

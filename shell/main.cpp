@@ -7,6 +7,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto answer = velumetra::shell::read_command_line(arguments, VELUMETRA_VERSION_TEXT);
   if (!answer.run_application) {
+    // Whatever a second start is given, it brings the running program forward.
+    if (answer.status != 0 && velumetra::shell::show_running_program()) return 0;
     std::fputs(answer.text.c_str(), answer.status == 0 ? stdout : stderr);
     return answer.status;
   }

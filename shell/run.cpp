@@ -8,11 +8,14 @@
 #include <memory>
 #include <optional>
 
+#include "runtime/one_instance.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
 #include "services/link_opening/link_opening_service.hpp"
+#include "services/message_file/message_file_service.hpp"
 #include "services/updater/updater_service.hpp"
 #include "shell/app_config.hpp"
 #include "shell/setup_hook.hpp"
+#include "shell/tray.hpp"
 #include "shell/window_event_hook.hpp"
 
 namespace velumetra::shell {
@@ -59,13 +62,19 @@ runtime::AppContext context_on_own_thread() {
 
 }  // namespace
 
+bool show_running_program() {
+  return runtime::show_running_instance(kIdentifier);
+}
+
 void run() {
   runtime::Builder builder;
   builder.service(std::make_unique<services::LinkOpeningService>())
       .service(std::make_unique<services::LaunchAtLoginService>())
       .service(std::make_unique<services::updater::UpdaterService>())
+      .service(std::make_unique<services::MessageFileService>())
       .setup(setup_hook)
-      .on_window_event(window_event_hook);
+      .on_window_event(window_event_hook)
+      .on_another_start(show_main);
   auto context = context_on_own_thread();
   auto status = builder.run(std::move(context), permission_grant());
   if (!status) fatal(status.error().message);

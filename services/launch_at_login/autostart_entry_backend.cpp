@@ -77,6 +77,9 @@ runtime::Result<std::string> AutostartEntryBackend::entry_text(
   g_key_file_set_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_TYPE,
                         G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
   g_key_file_set_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_NAME, entry_name_.c_str());
+  // Once the program is gone (its package removed), the desktop skips the entry instead of
+  // failing to start it at every login. A plain string: only the key file's escaping applies.
+  g_key_file_set_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, path.c_str());
   g_key_file_set_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_EXEC,
                         exec_argument(program.string()).c_str());
   g_key_file_set_boolean(entry.get(), group, "X-GNOME-Autostart-enabled", TRUE);

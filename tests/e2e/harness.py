@@ -219,8 +219,10 @@ class Driven:
 
 
 class Desktop:
-    def __init__(self, screen=SCREEN, window_manager=True, compositor=True, session_bus=True):
+    def __init__(self, screen=SCREEN, window_manager=True, compositor=True, session_bus=True,
+                 accessibility=False):
         self.screen = screen
+        self.accessibility = accessibility
         self.window_manager = window_manager
         self.compositor = compositor
         self.session_bus = session_bus
@@ -235,6 +237,8 @@ class Desktop:
             self._start_display()
             if self.session_bus:
                 self._start_bus()
+            if self.accessibility:
+                self._start_accessibility_bus()
             if self.window_manager:
                 self._start_window_manager()
             if self.compositor:
@@ -312,12 +316,32 @@ class Desktop:
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
 
     def _start_bus(self):
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.another_session_bus()
+
+    def another_session_bus(self) -> str:
+        """The address of a further private session bus: a program started with it is another
+        user's as far as the bus can tell, so it runs beside the one on the desktop's bus."""
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                           stdout=subprocess.PIPE, text=True)
         address = bus.stdout.readline().strip()
         if not address:
             raise RuntimeError("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return address
+
+    def _start_accessibility_bus(self):
+        """The bus that screen readers listen on, announced on the session bus; programs started
+        here then offer their accessibility tree on it."""
+        self.env.pop("NO_AT_BRIDGE", None)
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_until(lambda: "org.a11y.Bus" in self.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.ListNames"], check=False), 15, what="the accessibility bus")
+
+    def accessibility_tree(self, application="com.quarnsby.velumetra") -> list:
+        """[depth, role, name, states] of every node the program offers, read as a screen reader
+        reads it."""
+        script = Path(__file__).parent / "support" / "atspi_tree.py"
+        return json.loads(self.run(["/usr/bin/python3", str(script), application]) or "[]")
 
     def _start_window_manager(self, attempts=3):
         # Seen once in CI: the window manager never came up on a fresh display. Start it
@@ -362,12 +386,12 @@ class Desktop:
 
     # --- the program ------------------------------------------------------------------
     # The binary defaults to BINARY as it is when called: the benchmarks point it at the release build.
-    def start_app(self, binary: str | None = None, extra_env=None, wait=True) -> App:
+    def start_app(self, binary: str | None = None, extra_env=None, wait=True, args=()) -> App:
         binary = binary or BINARY
         env = dict(self.env, **(extra_env or {}))
         stdout = self.root / f"app-{len(self.processes)}.out"
         stderr = self.root / f"app-{len(self.processes)}.err"
-        process = self._spawn([binary], env=env, stdout=stdout.open("w"), stderr=stderr.open("w"))
+        process = self._spawn([binary, *args], env=env, stdout=stdout.open("w"), stderr=stderr.open("w"))
         self.apps.append(process)
         app = App(process, stdout, stderr)
         if wait:
@@ -429,6 +453,25 @@ class Desktop:
             fields[key] = value.strip()
         return {"x": int(fields["Absolute upper-left X"]), "y": int(fields["Absolute upper-left Y"]),
                 "width": int(fields["Width"]), "height": int(fields["Height"])}
+
+    def work_area(self) -> tuple[int, int, int, int]:
+        """x, y, width and height of the screen less the panels, as the window manager says."""
+        values = self.run(["xprop", "-root", "_NET_WORKAREA"]).split("=")[1].split(",")
+        return tuple(int(value) for value in values[:4])
+
+    def frame_extents(self, window: int) -> tuple[int, int, int, int]:
+        """Left, right, top and bottom of the window manager's frame around a client window."""
+        def known():
+            out = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False)
+            return "=" in out and out
+        return tuple(int(value) for value in wait_until(known, what="the frame").split("=")[1].split(","))
+
+    def control_window_size(self, window: int) -> tuple[int, int]:
+        """The control window's inner size here: 500 x 780 where that fits with its frame in the
+        work area, else the work area's height (on the default 1280 x 800 screen openbox's frame
+        takes 21 of it)."""
+        _, _, top, bottom = self.frame_extents(window)
+        return 500, min(780, self.work_area()[3] - top - bottom)
 
     def wait_control_window_painted(self, timeout=30.0):
         """Without a GPU the web views' first paint can take seconds: wait for the control

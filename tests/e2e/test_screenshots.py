@@ -39,7 +39,9 @@ def test_first_start_and_settings_view_screenshots():
     with Desktop() as desktop, desktop.driven_app() as driven:
         wait_until(lambda: driven.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length") == 7)
         window = desktop.find_windows("^Velumetra$")[0]
-        box = desktop.geometry(window)
+        size = desktop.control_window_size(window)
+        box = wait_until(lambda: (found := desktop.geometry(window))["height"] == size[1] and found,
+                         what="the control window at its size")
         crop = (box["x"], box["y"], box["x"] + box["width"], box["y"] + box["height"])
         desktop.wait_control_window_painted()
         wait_until(lambda: driven.in_page("main", SETTLED), 10, what="the entrance animations to end")
@@ -55,7 +57,7 @@ def test_first_start_and_settings_view_screenshots():
 
     # The page painted its dark background, not a blank or white web view.
     for shot in (first, settings):
-        assert shot.size == (500, 780)
+        assert shot.size == size
         assert shot.getpixel((250, 700)) == (13, 12, 10)
     # Where the settings view has its title, the screen shows something else than before.
     assert title[2] > title[0] and title[3] > title[1], title

@@ -34,12 +34,14 @@ def test_writes_the_start_up_line_once(app):
 
 def test_control_window_is_centred_decorated_and_fixed_size(desktop, app):
     window = only_window(desktop, "^Velumetra$")
-    geometry = desktop.geometry(window)
-    assert (geometry["width"], geometry["height"]) == (500, 780)
+    width, height = desktop.control_window_size(window)
+    geometry = wait_until(lambda: (box := desktop.geometry(window))["height"] == height and box,
+                          what=f"the control window {height} high")
+    assert (geometry["width"], geometry["height"]) == (width, height)
     assert abs(geometry["x"] + 250 - SCREEN[0] // 2) <= 2
     hints = desktop.window_state(window)
     # Fixed size: the minimum and maximum sizes are both the configured size.
-    assert "minimum size: 500 by 780" in hints and "maximum size: 500 by 780" in hints
+    assert f"minimum size: 500 by {height}" in hints and f"maximum size: 500 by {height}" in hints
     assert "_NET_WM_STATE_SKIP_TASKBAR" not in hints
     actions = desktop.run(["xprop", "-id", str(window), "_NET_WM_ALLOWED_ACTIONS"])
     assert "_NET_WM_ACTION_MINIMIZE" in actions and "_NET_WM_ACTION_CLOSE" in actions
@@ -102,7 +104,8 @@ def web_process_settings(app_pid) -> dict:
 def test_the_web_process_gets_the_runtimes_engine_settings_and_a_users_own_win(desktop, app):
     assert web_process_settings(app.pid) == {name: ours for name, ours, _ in ENGINE_SETTINGS}
     users = {name: theirs for name, _, theirs in ENGINE_SETTINGS}
-    started = desktop.start_app(extra_env=users)
+    # Beside the running program: on a bus of its own, as another user's would be.
+    started = desktop.start_app(extra_env={**users, "DBUS_SESSION_BUS_ADDRESS": desktop.another_session_bus()})
     try:
         assert web_process_settings(started.pid) == users
     finally:
@@ -110,7 +113,7 @@ def test_the_web_process_gets_the_runtimes_engine_settings_and_a_users_own_win(d
 
 
 def test_ends_cleanly_on_sigterm(desktop):
-    app = desktop.start_app()
+    app = desktop.start_app(extra_env={"DBUS_SESSION_BUS_ADDRESS": desktop.another_session_bus()})
     assert app.stop() == 0
 
 

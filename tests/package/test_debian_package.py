@@ -152,10 +152,12 @@ def test_installs_starts_and_removes_cleanly(package, root):
     assert "velumetra" not in (root.path / "var/lib/dpkg/status").read_text()
 
 
-def autostart_command(entry: Path) -> list[str]:
+def autostart_command(entry: Path) -> tuple[list[str], str]:
+    """The command the entry starts, and the program whose presence it depends on (TryExec)."""
     key_file = GLib.KeyFile()
     key_file.load_from_file(str(entry), GLib.KeyFileFlags.NONE)
-    return GLib.shell_parse_argv(key_file.get_string("Desktop Entry", "Exec"))[1]
+    return (GLib.shell_parse_argv(key_file.get_string("Desktop Entry", "Exec"))[1],
+            key_file.get_string("Desktop Entry", "TryExec"))
 
 
 def test_launch_at_login_starts_the_installed_program(package, root):
@@ -166,8 +168,8 @@ def test_launch_at_login_starts_the_installed_program(package, root):
         with desktop.driven_app(binary=str(program)) as driven:
             driven.in_page("main", "document.getElementById('autostart').click()")
             wait_until(entry.exists, 10, what="the autostart entry")
-        command = autostart_command(entry)
-        assert command == [str(program)]
+        command, needed = autostart_command(entry)
+        assert command == [str(program)] and needed == str(program)
         # What the session does at the next login.
         assert desktop.start_app(command[0]).stop() == 0
     root.dpkg("--purge", "velumetra")

@@ -2,6 +2,7 @@
 validators, and agreeing with each other and with the release they describe."""
 
 import configparser
+import re
 import os
 import subprocess
 import xml.etree.ElementTree as ElementTree
@@ -61,3 +62,26 @@ def test_summary_and_description_in_french_and_english():
     for path in ("summary", "description/p", "screenshots/screenshot/caption"):
         languages = {element.get(lang, "en") for element in metainfo.findall(path)}
         assert languages == {"en", "fr"}, path
+
+
+# Where French wants a no-break space and a plain one (or none) stands: inside guillemets, and
+# before the high punctuation.
+FRENCH_SPACING_MISTAKES = re.compile(r"« |«(?=[^\u00a0\u202f])| »|(?<=[^\u00a0\u202f])[»:;?!]")
+
+
+def french_texts():
+    metainfo = ElementTree.parse(METAINFO).getroot()
+    lang = "{http://www.w3.org/XML/1998/namespace}lang"
+    # Line breaks of the file folded into spaces; a no-break space is kept as it is.
+    texts = [re.sub(r"[ \t\n]+", " ", "".join(element.itertext())).strip()
+             for element in metainfo.iter() if element.get(lang) == "fr"]
+    entry = desktop_entry()
+    # Keywords are a list whose separator is the semicolon.
+    texts += [value for key, value in entry.items() if key.endswith("[fr]") and not key.startswith("Keywords")]
+    return texts
+
+
+def test_french_texts_have_no_break_spaces_before_high_punctuation_and_inside_guillemets():
+    texts = french_texts()
+    assert any(":" in text for text in texts), "the texts looked at hold punctuation"
+    assert [text for text in texts if FRENCH_SPACING_MISTAKES.search(text)] == []

@@ -50,8 +50,9 @@ describe('toggling', () => {
         await control.waitForConfigs(2);
         assert.deepEqual(control.lastConfig().messages, DEFAULT_TEXTS.slice(1, 5));
       } else {
+        // Escape ends the edit, or answers the delete question with « Annuler ».
         await control.page.keyboard.press('Escape');
-        if (selector === '.act.del') await control.page.click('#confirm-cancel');
+        assert.equal(await control.page.evaluate(() => document.getElementById('confirm-modal').open), false);
         assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], true]);
         assert.deepEqual(await control.counters(), ['5', '7']);
       }
@@ -62,7 +63,7 @@ describe('toggling', () => {
     const control = await pages.open();
     await control.waitForConfigs(1);
     const item = control.item(DEFAULT_TEXTS[0]);
-    await item.focus();
+    await item.locator('.msg-text').focus();
     await control.page.keyboard.press('Space');
     assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], false]);
     await control.page.keyboard.press('Enter');
@@ -125,7 +126,7 @@ describe('inline edit', () => {
       assert.deepEqual(await editButtonState(control, 1), {
         confirm: true,
         title: 'Confirmer',
-        label: 'Modifier',
+        label: 'Confirmer',
         drawing: CHECK,
       });
       assert.equal(control.configs().length, 1, 'starting an edit publishes nothing');
@@ -180,32 +181,39 @@ describe('inline edit', () => {
 });
 
 describe('deleting', () => {
-  test('the dialog asks with the text, only its buttons close it, "Annuler" changes nothing', async () => {
-    const control = await pages.open();
-    await control.waitForConfigs(1);
-    const callsBefore = control.session.calls.length;
-    await control.clickAction(DEFAULT_TEXTS[2], 'del');
+  const dialog = (control) =>
+    control.page.evaluate(() => ({
+      open: document.getElementById('confirm-modal').open,
+      title: document.querySelector('#confirm-modal .modal-title').textContent,
+      line: document.getElementById('confirm-sub').textContent,
+    }));
 
-    const dialog = () =>
-      control.page.evaluate(() => ({
-        hidden: document.getElementById('confirm-modal').hidden,
-        title: document.querySelector('#confirm-modal .modal-title').textContent,
-        line: document.getElementById('confirm-sub').textContent,
-      }));
-    const open = { hidden: false, title: 'Supprimer\u00a0?', line: `« ${DEFAULT_TEXTS[2]} »` };
-    assert.deepEqual(await dialog(), open);
-    await control.page.keyboard.press('Escape');
-    await control.page.mouse.click(4, 4);
-    assert.deepEqual(await dialog(), open);
+  // Both ways of saying no: the button, and Escape, which a modal dialog takes as « Annuler ».
+  const refusals = [
+    ['"Annuler"', (control) => control.page.click('#confirm-cancel')],
+    ['Escape', (control) => control.page.keyboard.press('Escape')],
+  ];
+  for (const [how, refuse] of refusals) {
+    test(`the dialog asks with the text, a click beside it does nothing, ${how} changes nothing`, async () => {
+      const control = await pages.open();
+      await control.waitForConfigs(1);
+      const callsBefore = control.session.calls.length;
+      await control.clickAction(DEFAULT_TEXTS[2], 'del');
 
-    await control.page.click('#confirm-cancel');
-    assert.equal((await dialog()).hidden, true);
-    await quiet(control);
-    assert.equal(await control.page.locator('#msg-list > li.msg').count(), 7);
-    assert.deepEqual(await control.counters(), ['5', '7']);
-    assert.equal(await control.stored(), null);
-    assert.equal(control.session.calls.length, callsBefore);
-  });
+      const open = { open: true, title: 'Supprimer\u00a0?', line: `«\u00a0${DEFAULT_TEXTS[2]}\u00a0»` };
+      assert.deepEqual(await dialog(control), open);
+      await control.page.mouse.click(4, 4);
+      assert.deepEqual(await dialog(control), open);
+
+      await refuse(control);
+      assert.equal((await dialog(control)).open, false);
+      await quiet(control);
+      assert.equal(await control.page.locator('#msg-list > li.msg').count(), 7);
+      assert.deepEqual(await control.counters(), ['5', '7']);
+      assert.equal(await control.stored(), null);
+      assert.equal(control.session.calls.length, callsBefore);
+    });
+  }
 
   test('a confirmed delete fades the item; counters, storage and overlay follow 150 ms later', async () => {
     const control = await pages.open({
@@ -222,7 +230,7 @@ describe('deleting', () => {
     await first.locator('.act.del').click();
     await control.page.click('#confirm-ok');
 
-    assert.equal(await control.page.evaluate(() => document.getElementById('confirm-modal').hidden), true);
+    assert.equal(await control.page.evaluate(() => document.getElementById('confirm-modal').open), false);
     const leaving = await first.evaluate(({ style }) => [
       style.transitionProperty,
       style.transitionDuration,

@@ -54,7 +54,8 @@ export const INITIAL_RECORD = {
   fontFamily: '"Times New Roman", serif',
 };
 
-export const EMPTY_LIST_TEXT = 'Aucun message — cliquez « Ajouter » pour commencer.';
+// No-break spaces inside the guillemets.
+export const EMPTY_LIST_TEXT = 'Aucun message — cliquez «\u00a0Ajouter\u00a0» pour commencer.';
 
 export const READY_LINE = '[velumetra] control ready · backend online';
 

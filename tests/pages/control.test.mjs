@@ -208,7 +208,7 @@ describe('storage', () => {
     }));
     assert.deepEqual(shown, { text, elements: 0 });
     await control.clickAction(text, 'del');
-    assert.equal(await control.page.textContent('#confirm-sub'), `« ${text} »`);
+    assert.equal(await control.page.textContent('#confirm-sub'), `«\u00a0${text}\u00a0»`);
     assert.equal(await control.page.evaluate(() => document.querySelectorAll('#confirm-sub *').length), 0);
     await control.page.click('#confirm-cancel');
     assert.equal(await control.page.evaluate(() => window.injected), undefined);

@@ -58,48 +58,54 @@ function rect(page, selector) {
   }, selector);
 }
 
-// Numbers in computed values rounded to two places: the build may write 13 % alpha as
-// the hex byte 0x21 (0.1294), which paints the same.
-function roundNumbers(text) {
-  return text.replace(/-?\d*\.\d+/g, (number) => String(Number(Number(number).toFixed(2))));
-}
-
 function assertNear(actual, expected, what, tolerance = 0.05) {
   assert.ok(Math.abs(actual - expected) <= tolerance, `${what}: ${actual}, expected ${expected}`);
 }
 
-describe('design tokens', () => {
-  // Token → the property that shows it, and the value it must resolve to there.
-  const tokens = {
-    '--bg': ['color', '#0d0c0a'],
-    '--surface': ['color', '#16140f'],
-    '--surface-2': ['color', '#1c1a14'],
-    '--surface-3': ['color', '#24211a'],
-    '--line': ['color', '#2a271f'],
-    '--line-2': ['color', '#37332a'],
-    '--text': ['color', '#f5f2ea'],
-    '--text-2': ['color', '#bcb4a4'],
-    '--text-3': ['color', '#8a8271'],
-    '--text-4': ['color', '#5f584a'],
-    '--accent': ['color', '#cba876'],
-    '--accent-2': ['color', '#e6cfa4'],
-    '--accent-ink': ['color', '#1c1405'],
-    '--accent-tint': ['color', 'rgba(203, 168, 118, .13)'],
-    '--accent-line': ['color', 'rgba(203, 168, 118, .42)'],
-    '--good': ['color', '#4ec98a'],
-    '--good-tint': ['color', 'rgba(78, 201, 138, .16)'],
-    '--danger': ['color', '#ec6a60'],
-    '--danger-tint': ['color', 'rgba(236, 106, 96, .13)'],
-    '--font-display': ['font-family', '"Fraunces", "Iowan Old Style", Georgia, serif'],
-    '--font-ui': ['font-family', '-apple-system, BlinkMacSystemFont, "Segoe UI", "Helvetica Neue", sans-serif'],
-    '--font-mono': ['font-family', 'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Consolas, monospace'],
-    '--r-xs': ['border-top-left-radius', '5px'],
-    '--r-sm': ['border-top-left-radius', '7px'],
-    '--r': ['border-top-left-radius', '10px'],
-    '--pill': ['border-top-left-radius', '999px'],
-    '--shadow': ['box-shadow', '0 8px 24px rgba(0, 0, 0, .45)'],
-    '--ring': ['box-shadow', '0 0 0 2.5px rgba(203, 168, 118, .13)'],
+// Relative luminance and contrast ratio as WCAG defines them, from "rgb(a)" texts the engine
+// computed; a translucent colour is first laid over what is behind it.
+function parseColour(text) {
+  const [r, g, b, a = 1] = text.match(/[\d.]+/g).map(Number);
+  return { r, g, b, a };
+}
+
+function over(front, back) {
+  const mix = (f, b) => f * front.a + b * (1 - front.a);
+  return { r: mix(front.r, back.r), g: mix(front.g, back.g), b: mix(front.b, back.b), a: 1 };
+}
+
+function luminance({ r, g, b }) {
+  const channel = (value) => {
+    const c = value / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
   };
+  return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+function contrast(one, two) {
+  const [high, low] = [luminance(one), luminance(two)].sort((a, b) => b - a);
+  return (high + 0.05) / (low + 0.05);
+}
+
+/** Every colour the layers can show (translucent ones laid over the ones beneath). */
+function paintedBackdrops(layers) {
+  let results = [{ r: 13, g: 12, b: 10, a: 1 }]; // the window: nothing behind the body
+  for (const layer of [...layers].reverse()) {
+    const colours = typeof layer === 'string' ? [layer] : layer.any;
+    results = results.flatMap((back) => colours.map((colour) => over(parseColour(colour), back)));
+  }
+  return results;
+}
+
+describe('design tokens', () => {
+  const tokenNames = [
+    '--bg', '--surface', '--surface-2', '--surface-3', '--line', '--line-2',
+    '--text', '--text-2', '--text-3', '--text-4',
+    '--accent', '--accent-2', '--accent-ink', '--accent-tint', '--accent-line', '--accent-mark',
+    '--good', '--good-tint', '--danger', '--danger-tint',
+    '--font-display', '--font-ui', '--font-mono',
+    '--r-xs', '--r-sm', '--r', '--pill', '--shadow', '--ring',
+  ];
 
   test('every token is declared once, on the root element, and nowhere else', async () => {
     const { page } = await openControl();
@@ -120,39 +126,95 @@ describe('design tokens', () => {
     });
     assert.ok(declarations.every(([selector]) => selector === ':root'), JSON.stringify(declarations));
     const names = declarations.map(([, name]) => name);
-    assert.deepEqual([...names].sort(), Object.keys(tokens).sort());
-  });
-
-  test('the tokens resolve to the palette, radii, shadows and type stacks', async () => {
-    const { page } = await openControl();
-    const resolved = await page.evaluate((table) => {
-      const probe = document.createElement('div');
-      document.body.append(probe);
-      const out = {};
-      for (const [token, [property, literal]] of Object.entries(table)) {
-        probe.style.setProperty(property, `var(${token})`);
-        const viaToken = getComputedStyle(probe).getPropertyValue(property);
-        probe.style.setProperty(property, literal);
-        out[token] = [viaToken, getComputedStyle(probe).getPropertyValue(property)];
-        probe.removeAttribute('style');
-      }
-      probe.remove();
-      return out;
-    }, tokens);
-    for (const [token, [viaToken, viaLiteral]] of Object.entries(resolved)) {
-      assert.equal(roundNumbers(viaToken), roundNumbers(viaLiteral), token);
-    }
+    assert.deepEqual([...names].sort(), [...tokenNames].sort());
   });
 
   test('the body paints the window with the tokens and never scrolls', async () => {
     const { page } = await openControl();
-    const body = await computed(page, 'body', ['background-color', 'color', 'overflow-y', 'font-family']);
+    const body = await computed(page, 'body', ['background-color', 'color', 'overflow-y']);
     assert.deepEqual(body, {
       'background-color': 'rgb(13, 12, 10)',
       color: 'rgb(245, 242, 234)',
       'overflow-y': 'hidden',
-      'font-family': '-apple-system, BlinkMacSystemFont, "Segoe UI", "Helvetica Neue", sans-serif',
     });
+  });
+});
+
+describe('contrast', () => {
+  // Every element that shows text of its own, with its colour and the colours behind it.
+  async function textColours(page) {
+    return page.evaluate(() => {
+      // The colours painted behind an element, from it outwards, as computed texts; a gradient
+      // gives every colour it passes through.
+      const backdrops = (element) => {
+  const layers = [];
+  for (let node = element; node; node = node.parentElement) {
+    const style = getComputedStyle(node);
+    const gradient = style.backgroundImage.match(/rgba?\([^)]*\)|#[0-9a-f]{3,8}/gi);
+    if (gradient) {
+      layers.push({ any: gradient });
+      break;
+    }
+    if (!/rgba\(\d+, \d+, \d+, 0\)/.test(style.backgroundColor)) layers.push(style.backgroundColor);
+    if (style.backgroundColor.startsWith('rgb(')) break;
+  }
+  return layers;
+      };
+      const found = [];
+      for (const element of document.querySelectorAll('body *')) {
+        const ownText = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
+        if (!ownText || !element.checkVisibility({ opacityProperty: true, visibilityProperty: true })) continue;
+        if (element.closest('.msg-actions') || element.classList.contains('swatch-value')) continue;
+        found.push({ text: element.textContent.trim().slice(0, 40), colour: getComputedStyle(element).color, layers: backdrops(element) });
+      }
+      return found;
+    });
+  }
+
+  function lowText(found) {
+    return found
+      .map(({ text, colour, layers }) => {
+        const worst = Math.min(...paintedBackdrops(layers).map((back) => contrast(over(parseColour(colour), back), back)));
+        return { text, ratio: Number(worst.toFixed(2)) };
+      })
+      .filter(({ ratio }) => ratio < 4.5);
+  }
+
+  // (where, how to get there from a fresh page)
+  const places = [
+    ['the messages view', async () => {}],
+    ['the settings view', (page) => showSettings(page)],
+    ['the delete dialog', async (page) => {
+      await page.hover('.msg:nth-child(1)');
+      await page.click('.msg:nth-child(1) .del');
+      await settle(page);
+    }],
+    ['the empty list', null],
+  ];
+  for (const [where, reach] of places) {
+    test(`every text in ${where} reaches 4.5:1 against what is behind it`, async () => {
+      const { page } = await openControl(reach ? ['Un', 'Deux'] : []);
+      if (reach) await reach(page);
+      const found = await textColours(page);
+      assert.ok(found.length > 2, 'texts were looked at');
+      assert.deepEqual(lowText(found), []);
+    });
+  }
+
+  test('selected text in the edit field stands out 3:1 from the field and stays readable', async () => {
+    const { page } = await openControl(['Un']);
+    await page.hover('.msg:nth-child(1)');
+    await page.click('.msg:nth-child(1) .edit');
+    const colours = await page.evaluate(() => {
+      const field = document.querySelector('.msg-edit');
+      const selection = getComputedStyle(field, '::selection');
+      return { field: getComputedStyle(field).backgroundColor, background: selection.backgroundColor, text: selection.color };
+    });
+    const field = parseColour(colours.field);
+    const selected = over(parseColour(colours.background), field);
+    assert.ok(contrast(selected, field) >= 3, `selection against the field: ${contrast(selected, field).toFixed(2)}`);
+    const text = over(parseColour(colours.text), selected);
+    assert.ok(contrast(text, selected) >= 4.5, `text on the selection: ${contrast(text, selected).toFixed(2)}`);
   });
 });
 
@@ -233,7 +295,7 @@ describe('switches', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'power');
     await settle(page);
     const ring = (await computed(page, '#power .switch-track', ['box-shadow']))['box-shadow'];
-    assert.equal(roundNumbers(ring), 'rgba(203, 168, 118, 0.13) 0px 0px 0px 2.5px');
+    assert.match(ring, /^rgba?\([^)]*\) 0px 0px 0px 2\.5px$/, 'a 2.5px halo');
     assert.equal((await computed(page, '#power', ['outline-style']))['outline-style'], 'none');
 
     // Focus that a pointer gives, from a state with nothing focused, shows no ring.
@@ -256,19 +318,38 @@ describe('keyboard', () => {
       const stop = await page.evaluate(() => {
         const element = document.activeElement;
         if (!element || element === document.body) return null;
-        const painted = (target) => {
+        const backdrops = (element) => {
+  const layers = [];
+  for (let node = element; node; node = node.parentElement) {
+      const style = getComputedStyle(node);
+      const gradient = style.backgroundImage.match(/rgba?\([^)]*\)|#[0-9a-f]{3,8}/gi);
+      if (gradient) {
+        layers.push({ any: gradient });
+        break;
+      }
+      if (!/rgba\(\d+, \d+, \d+, 0\)/.test(style.backgroundColor)) layers.push(style.backgroundColor);
+      if (style.backgroundColor.startsWith('rgb(')) break;
+  }
+  return layers;
+        };
+        // The focus mark: a halo's or an outline's colour, and what it is painted over.
+        const mark = (target) => {
           const style = getComputedStyle(target);
-          const shadow = style.boxShadow !== 'none' && !/^rgba\(\d+, \d+, \d+, 0\)/.test(style.boxShadow);
-          return shadow || style.outlineStyle !== 'none';
+          const around = backdrops(target.parentElement);
+          // A checked cell wears a halo of its own: its focus mark is the outline.
+          if (style.outlineStyle !== 'none') return { colour: style.outlineColor, around };
+          if (style.boxShadow !== 'none') return { colour: style.boxShadow.match(/rgba?\([^)]*\)/)[0], around };
+          return null;
         };
         let marked = element;
         if (element.classList.contains('switch')) marked = element.querySelector('.switch-track');
         if (element.type === 'checkbox' || element.type === 'radio') marked = element.nextElementSibling;
+        if (element.classList.contains('msg-text')) marked = element.closest('.msg');
         const radio = element.type === 'radio' ? `${element.name}-${element.value}` : '';
-        const name = element.classList.contains('msg')
+        const name = element.classList.contains('msg-text')
           ? 'msg'
           : element.id || radio || (element.dataset.pos ? `pos-${element.dataset.pos}` : element.className);
-        return { name, marked: painted(marked) };
+        return { name, mark: mark(marked) };
       });
       const repeats = stop && (stop.name.startsWith('act') || stop.name.startsWith('msg'));
       if (!stop || stops.some((seen) => seen.name === stop.name && !repeats)) break;
@@ -277,7 +358,20 @@ describe('keyboard', () => {
     return stops;
   }
 
-  test('every control of the messages view is reached with Tab and shows where the focus is', async () => {
+  /** The stops whose focus mark is missing or shows less than 3:1 against what it is painted over. */
+  function faintMarks(stops) {
+    return stops
+      .map(({ name, mark }) => {
+        if (!mark) return { name, ratio: 0 };
+        const worst = Math.min(
+          ...paintedBackdrops(mark.around).map((back) => contrast(over(parseColour(mark.colour), back), back)),
+        );
+        return { name, ratio: Number(worst.toFixed(2)) };
+      })
+      .filter(({ ratio }) => ratio < 3);
+  }
+
+  test('every control of the messages view is reached with Tab, and its focus mark shows 3:1', async () => {
     const { page } = await openControl(['Un', 'Deux']);
     const stops = await tabStops(page);
     assert.deepEqual(
@@ -293,13 +387,14 @@ describe('keyboard', () => {
         'msg',
         'act edit',
         'act del',
+        'import-list',
+        'export-list',
       ],
     );
-    const unmarked = stops.filter((stop) => !stop.marked).map((stop) => stop.name);
-    assert.deepEqual(unmarked, [], 'focused without a visible mark');
+    assert.deepEqual(faintMarks(stops), [], 'focused without a mark that shows 3:1');
   });
 
-  test('every control of the settings view is reached with Tab and shows where the focus is', async () => {
+  test('every control of the settings view is reached with Tab, and its focus mark shows 3:1', async () => {
     const { page } = await openControl();
     await showSettings(page);
     await page.evaluate(() => document.activeElement.blur());
@@ -313,8 +408,8 @@ describe('keyboard', () => {
         'duration',
         'pause-full-screen',
         'font-size',
-        'color',
-        'outline',
+        'color-swatch',
+        'outline-swatch',
         'pos-0',
         'pos-1',
         'pos-2',
@@ -330,8 +425,7 @@ describe('keyboard', () => {
         'active-until',
       ],
     );
-    const unmarked = stops.filter((stop) => !stop.marked).map((stop) => stop.name);
-    assert.deepEqual(unmarked, [], 'focused without a visible mark');
+    assert.deepEqual(faintMarks(stops), [], 'focused without a mark that shows 3:1');
   });
 });
 

@@ -147,7 +147,7 @@ class CallEngineTest : public ::testing::Test {
     if (!engine_) {
       grant_ = std::make_unique<PermissionGrant>(std::vector<std::string>{"main", "overlay"},
                                                  operations_, std::vector<AddressScope>{});
-      engine_ = std::make_unique<CallEngine>(commands_, *grant_, kToken, ui_);
+      engine_ = std::make_unique<CallEngine>(commands_, *grant_, kToken, ui_, dialogs_);
       open(1);
     }
     return *engine_;
@@ -180,6 +180,7 @@ class CallEngineTest : public ::testing::Test {
   std::vector<std::string> operations_;
   std::unique_ptr<PermissionGrant> grant_;
   PumpedUiThread ui_;
+  FileDialogHost dialogs_;
   PageLog log_;
   std::unique_ptr<CallEngine> engine_;
   int next_call_ = 0;
@@ -509,6 +510,95 @@ TEST_F(CallEngineTest, WorkHandedToTheUiThreadRunsThereAndItsResultComesBack) {
   // The throw on the UI thread comes back to the command as its own exception.
   EXPECT_EQ(log_.answer(asked)->error, "svc.ask_ui failed: refused");
   EXPECT_EQ(log_.answer(inline_call)->data, true);
+}
+
+// --- file dialogs -------------------------------------------------------------------
+
+// The platform's dialog as the engine sees it: shown on the UI thread for the calling view,
+// answered later by the user (here, by the test).
+struct ShownDialog {
+  ViewId view;
+  FileDialogRequest request;
+  bool on_ui_thread;
+  std::function<void(Result<FileChoice>)> done;
+};
+
+Json choice_json(const Result<FileChoice>& choice) {
+  if (!choice) return Json{{"error", choice.error().message}};
+  return choice.value() ? Json(choice.value()->string()) : Json(nullptr);
+}
+
+TEST_F(CallEngineTest, AFileDialogIsShownOnTheUiThreadForTheCallingViewAndItsAnswerComesBack) {
+  std::vector<ShownDialog> shown;
+  dialogs_ = [&](ViewId view, const FileDialogRequest& request,
+                 std::function<void(Result<FileChoice>)> done) {
+    shown.push_back({view, request, ui_.is_current(), std::move(done)});
+  };
+  add("files.pick", CommandThread::queue, [](const Json&, CallContext& context) -> Result<Json> {
+    FileDialogRequest request;
+    request.kind = FileDialogKind::save;
+    request.title = "Exporter";
+    return choice_json(context.choose_file(request));
+  });
+  add("files.pick_on_ui", CommandThread::ui, [](const Json&, CallContext& context) {
+    return Result<Json>(choice_json(context.choose_file({})));
+  });
+  engine();
+  open(2);
+  const int picked = call("files.pick", Json::object(), {2, "main", true});
+  ASSERT_TRUE(ui_.pump_until([&] { return shown.size() == 1; }));
+  EXPECT_EQ(shown[0].view, 2u);
+  EXPECT_TRUE(shown[0].on_ui_thread);
+  EXPECT_EQ(shown[0].request.kind, FileDialogKind::save);
+  EXPECT_EQ(shown[0].request.title, "Exporter");
+  shown[0].done(FileChoice("/home/someone/messages.txt"));
+  // A second answer from a confused platform changes nothing.
+  shown[0].done(FileChoice());
+  ASSERT_TRUE(pump_until_answered(picked));
+  EXPECT_EQ(log_.answer(picked)->data, "/home/someone/messages.txt");
+
+  const int dismissed = call("files.pick");
+  ASSERT_TRUE(ui_.pump_until([&] { return shown.size() == 2; }));
+  EXPECT_EQ(shown[1].view, 1u);
+  shown[1].done(FileChoice());
+  ASSERT_TRUE(pump_until_answered(dismissed));
+  EXPECT_EQ(log_.answer(dismissed)->data, nullptr);
+
+  // The answer would come through the UI thread, which the call holds: refused, not hung.
+  const int on_ui = call("files.pick_on_ui");
+  ASSERT_TRUE(pump_until_answered(on_ui));
+  EXPECT_EQ(log_.answer(on_ui)->data["error"], "a file dialog cannot be awaited on the UI thread");
+  EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(CallEngineTest, AFileDialogStillOpenAtQuitEndsItsCallAndALateAnswerIsDropped) {
+  std::function<void(Result<FileChoice>)> answer_later;
+  dialogs_ = [&](ViewId, const FileDialogRequest&, std::function<void(Result<FileChoice>)> done) {
+    answer_later = std::move(done);
+  };
+  add("files.pick", CommandThread::queue, [](const Json&, CallContext& context) -> Result<Json> {
+    auto choice = context.choose_file({});
+    if (!choice) return choice.error();
+    return Json("a file was chosen");
+  });
+  const int waiting = call("files.pick");
+  ASSERT_TRUE(ui_.pump_until([&] { return static_cast<bool>(answer_later); }));
+  EXPECT_TRUE(engine().shutdown(1000ms));
+  ASSERT_TRUE(pump_until_answered(waiting));
+  EXPECT_EQ(log_.answer(waiting)->error, "cancelled");
+  answer_later(FileChoice("/tmp/late.txt"));
+  EXPECT_EQ(log_.answers_to(waiting), 1);
+}
+
+TEST_F(CallEngineTest, WithoutAFileDialogACommandIsToldSo) {
+  add("files.pick", CommandThread::queue, [](const Json&, CallContext& context) -> Result<Json> {
+    auto choice = context.choose_file({});
+    if (!choice) return choice.error();
+    return Json();
+  });
+  const int asked = call("files.pick");
+  ASSERT_TRUE(pump_until_answered(asked));
+  EXPECT_EQ(log_.answer(asked)->error, "this shell has no file dialog");
 }
 
 // --- quitting -----------------------------------------------------------------------

@@ -604,6 +604,18 @@ std::optional<std::vector<std::string>> command_of_autostart_entry(
   return std::vector<std::string>(argv.get(), argv.get() + g_strv_length(argv.get()));
 }
 
+// The TryExec value as a desktop reads it (key-file unescaping only), or nothing.
+std::optional<std::string> try_exec_of_autostart_entry(const fs::path& file) {
+  std::unique_ptr<GKeyFile, KeyFileRelease> entry(g_key_file_new());
+  if (!g_key_file_load_from_file(entry.get(), file.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    return std::nullopt;
+  }
+  std::unique_ptr<gchar, GFreeRelease> value(g_key_file_get_string(
+      entry.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, nullptr));
+  if (!value) return std::nullopt;
+  return std::string(value.get());
+}
+
 // Starts the entry through GIO's desktop-entry launcher and returns the path the
 // program saw itself started by, or nothing if it did not start.
 std::optional<std::string> launched_program(const fs::path& entry, const fs::path& marker) {
@@ -634,6 +646,7 @@ using AutostartEntryTest = ScratchHome;
 constexpr std::string_view kAutostartEntryTemplate = R"([Desktop Entry]
 Type=Application
 Name=Velumetra
+TryExec=@TRYEXEC@
 Exec="@PROGRAM@"
 X-GNOME-Autostart-enabled=true
 )";
@@ -641,15 +654,17 @@ X-GNOME-Autostart-enabled=true
 TEST_F(AutostartEntryTest, QuotesTheProgramForExecAndEscapesItForTheKeyFile) {
   struct Case {
     std::string program_folder;
-    std::string folder_in_file;
+    std::string folder_in_exec;
+    std::string folder_in_try_exec;
   };
-  // Inside the quotes a double quote, backtick, dollar and backslash take a
-  // backslash; then the key file doubles every backslash and
-  // writes a line feed as backslash-n.
+  // Inside Exec's quotes a double quote, backtick, dollar and backslash take a
+  // backslash; then the key file doubles every backslash and writes a line feed
+  // as backslash-n. TryExec is a plain string: the key file's escaping only.
   const Case cases[] = {
-      {"bin", "bin"},
-      {R"(a "b" `c` $d \e 'g' <h> & é)", R"(a \\"b\\" \\`c\\` \\$d \\\\e 'g' <h> & é)"},
-      {"line\nbreak", R"(line\nbreak)"},
+      {"bin", "bin", "bin"},
+      {R"(a "b" `c` $d \e 'g' <h> & é)", R"(a \\"b\\" \\`c\\` \\$d \\\\e 'g' <h> & é)",
+       R"(a "b" `c` $d \\e 'g' <h> & é)"},
+      {"line\nbreak", R"(line\nbreak)", R"(line\nbreak)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program_folder);
@@ -658,10 +673,11 @@ TEST_F(AutostartEntryTest, QuotesTheProgramForExecAndEscapesItForTheKeyFile) {
     auto enabled = service.enable();
     ASSERT_TRUE(enabled) << enabled.error().message;
 
-    std::string expected_program =
-        (root_ / "programs").string() + "/" + c.folder_in_file + "/velumetra";
+    const auto programs = (root_ / "programs").string() + "/";
     EXPECT_EQ(read_file(home_ / ".config/autostart/Velumetra.desktop"),
-              replaced(std::string(kAutostartEntryTemplate), "@PROGRAM@", expected_program));
+              replaced(replaced(std::string(kAutostartEntryTemplate), "@PROGRAM@",
+                                programs + c.folder_in_exec + "/velumetra"),
+                       "@TRYEXEC@", programs + c.folder_in_try_exec + "/velumetra"));
   }
 }
 
@@ -675,6 +691,7 @@ TEST_F(AutostartEntryTest, AnyProgramPathReadsBackAndStartsThatProgram) {
     ASSERT_TRUE(service.enable());
 
     EXPECT_EQ(command_of_autostart_entry(entry), std::vector<std::string>{program.string()});
+    EXPECT_EQ(try_exec_of_autostart_entry(entry), program.string());
     EXPECT_EQ(launched_program(entry, root_ / ("started-" + std::to_string(run++))),
               program.string());
   }

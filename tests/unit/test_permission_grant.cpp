@@ -21,13 +21,14 @@ const auto& grant() {
 
 // The granted operations by name, row by row of the product's table (group, then
 // each operation in the row's order): a misspelt name would leave its page refused.
-TEST(PermissionGrant, HoldsTheHundredAndOneOperations) {
+TEST(PermissionGrant, HoldsTheHundredAndFourOperations) {
   const std::vector<std::pair<const char*, std::vector<const char*>>> table = {
       {"events", {"event.emit", "event.emit_to", "event.listen", "event.unlisten"}},
       {"launch at login",
        {"launch_at_login.enable", "launch_at_login.disable", "launch_at_login.is_enabled"}},
       {"self-update",
        {"updater.check", "updater.download", "updater.install", "updater.download_and_install"}},
+      {"message file", {"message_file.import", "message_file.export"}},
       {"link opening", {"opener.open_url", "opener.reveal_item_in_dir"}},
       {"application information",
        {"app.name", "app.version", "app.shell_version", "app.identifier", "app.bundle_type",
@@ -98,7 +99,7 @@ TEST(PermissionGrant, HoldsTheHundredAndOneOperations) {
       {"resources", {"resources.close"}},
       {"overlay", {"overlay.cover_screens"}},
   };
-  const std::vector<std::size_t> row_sizes = {4, 3, 4, 2, 8, 28, 4, 22, 12, 5, 8, 1, 1};
+  const std::vector<std::size_t> row_sizes = {4, 3, 4, 2, 2, 8, 28, 4, 22, 12, 5, 8, 1, 1};
   ASSERT_EQ(table.size(), row_sizes.size());
   std::set<std::string> named;
   for (std::size_t row = 0; row < table.size(); ++row) {
@@ -111,7 +112,7 @@ TEST(PermissionGrant, HoldsTheHundredAndOneOperations) {
     }
   }
   // Nothing beyond the table: every name is distinct and the grant holds no other.
-  EXPECT_EQ(named.size(), 102u);
+  EXPECT_EQ(named.size(), 104u);
   EXPECT_EQ(grant().operation_count(), named.size());
 }
 
@@ -127,6 +128,8 @@ TEST(PermissionGrant, DecidesByLabelOriginAndOperation) {
       {"overlay", true, "event.listen", true},
       {"main", true, "launch_at_login.enable", true},
       {"main", true, "updater.check", true},
+      {"main", true, "message_file.import", true},
+      {"main", false, "message_file.export", false},
       {"overlay", true, "app.version", true},
       {"main", true, "window.is_visible", true},
       // Nothing that changes a window or a web view.

@@ -1,28 +1,57 @@
-// The delete confirmation: one question at a time, answered only by its two buttons.
+// The delete confirmation: one question at a time, in a modal dialog that holds the keyboard
+// while it is open (Tab stays inside, the page behind cannot be reached) and that Escape
+// answers like « Annuler ».
 
 /** Wires the dialog; returns `ask(text)`, which shows it and resolves true ("Supprimer") or false. */
 export function attachConfirmDialog(doc) {
-  const modal = doc.getElementById('confirm-modal');
+  const dialog = doc.getElementById('confirm-modal');
   const line = doc.getElementById('confirm-sub');
+  const cancel = doc.getElementById('confirm-cancel');
+  const ok = doc.getElementById('confirm-ok');
   let pendingAnswer = null;
 
-  const answer = (value) => {
-    modal.hidden = true;
+  const finish = (value) => {
     const resolve = pendingAnswer;
     pendingAnswer = null;
     if (resolve) resolve(value);
   };
-  doc.getElementById('confirm-cancel').addEventListener('click', () => answer(false));
-  doc.getElementById('confirm-ok').addEventListener('click', () => answer(true));
+  // The buttons answer at once, in their own click; Escape (or any other close by the engine)
+  // answers no when the dialog has closed.
+  ok.addEventListener('click', () => {
+    dialog.close();
+    finish(true);
+  });
+  cancel.addEventListener('click', () => {
+    dialog.close();
+    finish(false);
+  });
+  dialog.addEventListener('close', () => {
+    // The event comes a task later: a question asked meanwhile has the dialog open again.
+    if (!dialog.open) finish(false);
+  });
+
+  // Tab goes round the two buttons. Left to itself, the engine stops on the dialog element too,
+  // or leaves the page, between the last button and the first.
+  dialog.addEventListener('keydown', (event) => {
+    // With Shift held, the program's engine names the key "Unidentified"; its code is still Tab.
+    if (event.key !== 'Tab' && event.code !== 'Tab') return;
+    event.preventDefault();
+    const buttons = [cancel, ok];
+    const at = buttons.indexOf(doc.activeElement);
+    const step = event.shiftKey ? -1 : 1;
+    const next = at === -1 ? (event.shiftKey ? ok : cancel) : buttons[(at + step + buttons.length) % buttons.length];
+    next.focus();
+  });
 
   return function ask(text) {
-    // The dialog covers the window, but a keyboard can still reach a delete button behind it:
-    // the open question keeps the dialog and the later one is simply declined.
     if (pendingAnswer) return Promise.resolve(false);
-    line.textContent = `« ${text} »`;
-    modal.hidden = false;
-    return new Promise((resolve) => {
+    line.textContent = `«\u00a0${text}\u00a0»`;
+    const opened = new Promise((resolve) => {
       pendingAnswer = resolve;
     });
+    dialog.showModal();
+    // The harmless answer has the focus, so that a hurried Enter deletes nothing.
+    cancel.focus();
+    return opened;
   };
 }

@@ -1,12 +1,15 @@
 // Start-up of the control page.
 import './main.css';
+import { attachColourSwatches } from './colour_swatch.js';
 import { attachConfirmDialog } from './confirm_dialog.js';
 import { openMessageStore } from './message_store.js';
 import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
+import { attachListTransfer } from './list_transfer.js';
 import { createPublisher } from './publish.js';
 import { keepControls, restoreControls } from './session_controls.js';
 import { openSettingsStore } from './settings_store.js';
+import { createShowNote } from './show_note.js';
 import { attachSettingsView } from './settings_view.js';
 import { runUpdateFlow } from './update_flow.js';
 import { showView } from './views.js';
@@ -17,11 +20,13 @@ function startControlPage(doc, storage, session) {
   // kept between runs come first; a page loaded again within the run then takes what it had.
   const settings = openSettingsStore(doc, storage);
   const onInThisRun = restoreControls(doc, session);
+  const showNote = createShowNote(doc);
   const { publish, publishInBackground } = createPublisher(doc, entries, {
     beforeSend: () => {
       keepControls(doc, session);
       settings.save();
     },
+    onRecord: (record) => showNote.follow(record),
   });
 
   // Every change to the list: counters, then storage, then the overlay.
@@ -36,13 +41,19 @@ function startControlPage(doc, storage, session) {
   };
 
   const askConfirmation = attachConfirmDialog(doc);
-  const { setPower, sendPowerOrder } = attachOrders(doc, { publish });
+  const { setPower, sendPowerOrder } = attachOrders(doc, { publish, showNote });
   attachSettingsView(doc, {
     publishInBackground,
     keepSettings: settings.save,
     showMessages: () => showView(doc, 'messages'),
   });
-  const drawList = attachMessagesView(doc, { entries, askConfirmation, runChangeStep });
+  attachColourSwatches(doc);
+  const { drawList, appendEntries } = attachMessagesView(doc, {
+    entries,
+    askConfirmation,
+    runChangeStep,
+  });
+  attachListTransfer(doc, { entries, appendEntries });
   doc.getElementById('to-settings').addEventListener('click', () => showView(doc, 'settings'));
 
   drawList();

@@ -6,7 +6,7 @@ import { icon } from './icons.js';
 import { createEntry, removeEntryById } from './message_store.js';
 
 const NEW_ENTRY_TEXT = 'Nouvelle affirmation';
-const EMPTY_LIST_TEXT = 'Aucun message — cliquez « Ajouter » pour commencer.';
+const EMPTY_LIST_TEXT = 'Aucun message — cliquez «\u00a0Ajouter\u00a0» pour commencer.';
 const ENTRANCE_STEP_MS = 28;
 const ENTRANCE_MAX_DELAY_MS = 300;
 const REMOVAL_MS = 150;
@@ -24,6 +24,16 @@ function element(doc, tag, className, text) {
   return node;
 }
 
+// The text is the item's switch: a screen reader reads it with its on/off state, and Tab stops
+// on it. The item itself stays a plain list item, since it also holds the two buttons.
+function textSwitch(doc, entry) {
+  const text = element(doc, 'span', 'msg-text', entry.text);
+  text.setAttribute('role', 'switch');
+  text.setAttribute('aria-checked', String(entry.active));
+  text.tabIndex = 0;
+  return text;
+}
+
 function actionButton(doc, kind, label, iconName) {
   const button = element(doc, 'button', `act ${kind}`);
   button.type = 'button';
@@ -35,7 +45,7 @@ function actionButton(doc, kind, label, iconName) {
 
 /**
  * Wires the list. `askConfirmation(text)` resolves true when the user confirms a deletion;
- * `runChangeStep()` follows every change to the list. Returns `drawList`.
+ * `runChangeStep()` follows every change to the list. Returns `drawList` and `appendEntries`.
  */
 export function attachMessagesView(doc, { entries, askConfirmation, runChangeStep }) {
   const list = doc.getElementById('msg-list');
@@ -50,18 +60,21 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
     const item = element(doc, 'li', 'msg');
     item.classList.toggle('active', entry.active);
     item.dataset.id = entry.id;
-    let textSpan = element(doc, 'span', 'msg-text', entry.text);
+    let textSpan = textSwitch(doc, entry);
     const editButton = actionButton(doc, 'edit', 'Modifier', 'pencil');
     const deleteButton = actionButton(doc, 'del', 'Supprimer', 'trash');
     const actions = element(doc, 'div', 'msg-actions');
     actions.append(editButton, deleteButton);
-    item.append(element(doc, 'span', 'msg-dot'), textSpan, actions);
+    const dot = element(doc, 'span', 'msg-dot');
+    dot.setAttribute('aria-hidden', 'true');
+    item.append(dot, textSpan, actions);
     let commitEdit = null;
 
     const showEditButton = (editing) => {
       editButton.replaceChildren(icon(editing ? 'check' : 'pencil'));
       editButton.classList.toggle('confirm', editing);
       editButton.title = editing ? 'Confirmer' : 'Modifier';
+      editButton.setAttribute('aria-label', editButton.title);
     };
 
     const startEdit = () => {
@@ -81,8 +94,11 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
         committed = true;
         const typed = field.value.trim();
         if (typed !== '') entry.text = typed;
-        textSpan = element(doc, 'span', 'msg-text', entry.text);
+        const hadFocus = doc.activeElement === field;
+        textSpan = textSwitch(doc, entry);
         field.replaceWith(textSpan);
+        // Enter or Escape in the field leaves the keyboard where the edit was.
+        if (hadFocus) textSpan.focus();
         item.classList.remove('editing');
         showEditButton(false);
         commitEdit = null;
@@ -104,8 +120,16 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
     };
 
     const removeItem = async () => {
-      if (!(await askConfirmation(entry.text))) return;
+      if (!(await askConfirmation(entry.text))) {
+        if (deleteButton.isConnected) deleteButton.focus();
+        return;
+      }
       removeEntryById(entries, entry.id);
+      // The button goes with its item: the keyboard goes on to the next item, or else the one
+      // before, or else « Ajouter ».
+      const neighbour = item.nextElementSibling ?? item.previousElementSibling;
+      const next = neighbour?.querySelector('.msg-text') ?? doc.getElementById('add-msg');
+      next.focus();
       // The entrance animation fills forwards and would hold the item visible over the fade, so it
       // goes first, and its end state is taken as the fade's starting point.
       item.style.animation = 'none';
@@ -123,16 +147,16 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
     const toggle = () => {
       entry.active = !entry.active;
       item.classList.toggle('active', entry.active);
+      textSpan.setAttribute('aria-checked', String(entry.active));
       runChangeStep();
     };
     item.addEventListener('click', (event) => {
       if (actions.contains(event.target) || item.classList.contains('editing')) return;
       toggle();
     });
-    // Keyboard users reach each item with Tab and switch it with Space or Enter.
-    item.tabIndex = 0;
+    // Keyboard users reach each item's text with Tab and switch it with Space or Enter.
     item.addEventListener('keydown', (event) => {
-      if (event.target !== item || (event.key !== 'Enter' && event.key !== ' ')) return;
+      if (event.target !== textSpan || (event.key !== 'Enter' && event.key !== ' ')) return;
       event.preventDefault();
       toggle();
     });
@@ -165,7 +189,7 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
   });
 
   /** Draws every entry with a staggered entrance, or the empty-list item. */
-  return function drawList() {
+  function drawList() {
     list.replaceChildren();
     showEmptyItemIfNeeded();
     entries.forEach((entry, index) => {
@@ -174,5 +198,21 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
       item.style.animation = `viewIn 0.34s cubic-bezier(.22,1,.36,1) ${delay}ms both`;
       list.append(item);
     });
-  };
+  }
+
+  /** Puts new entries at the end of the list, as "Ajouter" does but without an edit, then one change step. */
+  function appendEntries(newEntries) {
+    if (newEntries.length === 0) return;
+    if (list.querySelector('.msg-empty')) list.replaceChildren();
+    const items = newEntries.map((entry) => {
+      entries.push(entry);
+      const { item } = buildItem(entry);
+      list.append(item);
+      return item;
+    });
+    runChangeStep();
+    items[0].scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  }
+
+  return { drawList, appendEntries };
 }

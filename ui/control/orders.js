@@ -18,7 +18,7 @@ async function sendOrder(publish, orderName) {
  * Wires the power switch and "Tester"; returns `setPower(on)`, which sends nothing, and
  * `sendPowerOrder()`, which publishes and then orders what the switch shows.
  */
-export function attachOrders(doc, { publish }) {
+export function attachOrders(doc, { publish, showNote }) {
   const powerSwitch = doc.getElementById('power');
   const powerLabel = doc.getElementById('power-label');
   let running = false;
@@ -28,6 +28,7 @@ export function attachOrders(doc, { publish }) {
     powerSwitch.setAttribute('aria-checked', on ? 'true' : 'false');
     powerLabel.textContent = on ? 'Actif' : 'En pause';
     powerLabel.style.color = on ? 'var(--accent-2)' : 'var(--text-3)';
+    showNote.setRunning(on);
   };
 
   // The order follows the switch as it stands once the publication is through, so after
@@ -39,6 +40,7 @@ export function attachOrders(doc, { publish }) {
   });
   doc.getElementById('test-now').addEventListener('click', () => {
     sendOrder(publish, () => 'vel-flash-now');
+    showNote.tested();
   });
   return { setPower, sendPowerOrder };
 }

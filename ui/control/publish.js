@@ -72,12 +72,15 @@ export function reason(error) {
 
 /**
  * A publisher bound to the page: each call sends one complete record and settles with its emit.
- * `beforeSend` runs first, every time (the page keeps its controls as they were sent).
+ * `beforeSend` runs first, every time (the page keeps its controls as they were sent);
+ * `onRecord(record)` sees each record before it goes.
  */
-export function createPublisher(doc, entries, { beforeSend = () => {} } = {}) {
+export function createPublisher(doc, entries, { beforeSend = () => {}, onRecord = () => {} } = {}) {
   const publish = () => {
     beforeSend();
-    return emitTo('overlay', 'vel-config', buildFlashSettings(doc, entries));
+    const record = buildFlashSettings(doc, entries);
+    onRecord(record);
+    return emitTo('overlay', 'vel-config', record);
   };
   // Most publications are not waited for; their failure still deserves a line in the console,
   // with the reason as text so that it reads the same in every console.

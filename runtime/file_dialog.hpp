@@ -1,0 +1,34 @@
+// What a command asks of the desktop's own file dialog, and what the user chose.
+// The dialog itself is the platform's: a command only ever sees the path the
+// user picked, never a window.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velumetra::runtime {
+
+enum class FileDialogKind { open, save };
+
+// One entry of the dialog's file-type menu.
+struct FileTypeFilter {
+  std::string name;
+  std::vector<std::string> mime_types;
+  std::vector<std::string> patterns;  // shell patterns such as "*.txt"
+};
+
+struct FileDialogRequest {
+  FileDialogKind kind = FileDialogKind::open;
+  std::string title;
+  std::string accept_label;
+  std::string cancel_label;
+  std::string suggested_name;  // the name a save dialog proposes
+  std::vector<FileTypeFilter> filters;
+};
+
+// The file the user picked, or nothing when they dismissed the dialog.
+using FileChoice = std::optional<std::filesystem::path>;
+
+}  // namespace velumetra::runtime

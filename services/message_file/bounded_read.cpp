@@ -1,0 +1,54 @@
+#include "services/message_file/bounded_read.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velumetra::services::message_file {
+
+namespace {
+
+class OpenFile {
+ public:
+  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+  ~OpenFile() { ::close(descriptor_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+runtime::Error failure(const std::filesystem::path& path, const char* what, int error) {
+  return runtime::fail(std::string(what) + " " + path.string() + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+runtime::Result<std::optional<std::string>> read_at_most(const std::filesystem::path& path,
+                                                         std::size_t limit) {
+  // Not blocking: opening a FIFO for reading would wait for a writer.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) return failure(path, "cannot open", errno);
+  OpenFile file(descriptor);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return failure(path, "cannot look at", errno);
+  if (!S_ISREG(status.st_mode)) return runtime::fail(path.string() + " is not a regular file");
+
+  std::string content;
+  char buffer[64 * 1024];
+  while (content.size() <= limit) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return failure(path, "cannot read", errno);
+    if (got == 0) return std::optional<std::string>(std::move(content));
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return std::optional<std::string>();
+}
+
+}  // namespace velumetra::services::message_file

@@ -1,0 +1,24 @@
+// Import and export of the message list as a text file. The page never names
+// a path: each command asks the user for a file in the desktop's own dialog,
+// and reads or writes only the file picked there.
+//
+//   message_file.import {}             → {outcome: "read", lines: [text…]}
+//                                        {outcome: "refused", reason: "too-large" | …}
+//                                        {outcome: "cancelled"}
+//   message_file.export {texts: [text…]} → {outcome: "written"} | {outcome: "cancelled"}
+//
+// A file that cannot be opened, read or written fails the call with the
+// system's words; the page says so in its own.
+#pragma once
+
+#include "runtime/service.hpp"
+
+namespace velumetra::services {
+
+class MessageFileService : public runtime::Service {
+ public:
+  // Both commands share one queue: one dialog at a time.
+  void register_commands(runtime::CommandRegistry& registry) override;
+};
+
+}  // namespace velumetra::services

@@ -1,0 +1,149 @@
+"""« Importer… » and « Exporter… » in the real program, on a French desktop: the desktop's own
+file dialog (GTK's file chooser, there being no portal on this display) is answered with the
+keyboard as a user would, and the file on disk is what was written or read."""
+
+import contextlib
+import sys
+
+import pytest
+
+from harness import wait_until
+
+NBSP = "\u00a0"
+DEFAULT_TEXTS = [
+    "Je suis en excellente santé",
+    "Je rééquilibre mon énergie intérieure",
+    "Je clarifie ma mission de vie",
+    "Chaque jour, je vais de mieux en mieux",
+    "Les pensées positives prennent la première place",
+    "Je mérite ce qu'il y a de meilleur",
+    "Mon corps se régénère à chaque instant",
+]
+FRENCH = {"LANG": "fr_FR.UTF-8", "LC_ALL": "fr_FR.UTF-8", "LANGUAGE": "fr"}
+ITEMS = """
+return [...document.querySelectorAll('#msg-list li.msg')].map(
+  (item) => [item.querySelector('.msg-text').textContent, item.classList.contains('active')]);
+"""
+STORED_TEXTS = "return JSON.parse(localStorage.getItem('velumetra.messages.v1') || 'null')?.map((e) => e.text)"
+STATUS = "return document.getElementById('transfer-status').textContent"
+
+
+@pytest.fixture(scope="module")
+def driven(desktop):
+    with desktop.driven_app(extra_env=FRENCH) as session:
+        wait_until(lambda: len(session.in_page("main", ITEMS)) == 7, what="the message list")
+        desktop.wait_control_window_painted()
+        yield session
+
+
+def click(driven, button):
+    driven.in_page("main", "document.getElementById(arguments[0]).click()", button)
+
+
+def active_window(desktop):
+    out = desktop.run(["xdotool", "getactivewindow"], check=False).strip()
+    return int(out) if out.isdigit() else 0
+
+
+def answer_dialog(desktop, title, path=None):
+    """Waits for the dialog, then picks `path` in it the way a user can from the keyboard (a typed
+    path and Enter), or dismisses it with Escape; answers once the dialog has gone. Keys that
+    reach the chooser before it is ready for them are lost, so the keys are given again, whole,
+    until the dialog answers."""
+    dialogs = wait_until(lambda: desktop.find_windows(f"^{title}$"), 30, what=f"the dialog « {title} »")
+    assert len(dialogs) == 1, "one dialog at a time"
+    dialog = dialogs[0]
+
+    def keys():
+        desktop.run(["xdotool", "windowactivate", "--sync", str(dialog)], check=False)
+        wait_until(lambda: active_window(desktop) == dialog, 10, what=f"the dialog « {title} » in front")
+        if path is None:
+            desktop.run(["xdotool", "key", "Escape"])
+            return
+        if title.startswith("Importer"):
+            # A typed "/" opens the location field wherever the focus is (Ctrl+L would toggle
+            # it, and the chooser remembers it from the last time).
+            desktop.run(["xdotool", "type", "/"])
+        # The location or name field has the focus: what it holds is replaced by the path.
+        desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"])
+        desktop.run(["xdotool", "type", "--delay", "15", str(path)])
+        desktop.run(["xdotool", "key", "Return"])
+
+    attempts = 0
+
+    def answered():
+        nonlocal attempts
+        if not desktop.find_windows(f"^{title}$"):
+            return True
+        attempts += 1
+        with contextlib.suppress(TimeoutError):  # the dialog went meanwhile
+            keys()
+        return closed_within(desktop, title, 10)
+
+    wait_until(answered, 120, interval=0, what=f"the dialog « {title} » to take the answer")
+    if attempts > 1:
+        print(f"the dialog « {title} » took the keys at attempt {attempts}", file=sys.stderr)
+
+
+def closed_within(desktop, title, seconds):
+    try:
+        wait_until(lambda: not desktop.find_windows(f"^{title}$"), seconds)
+        return True
+    except TimeoutError:
+        return False
+
+
+def test_the_list_exported_through_the_dialog_reads_back_as_the_same_texts(desktop, driven):
+    exported = desktop.root / "exported.txt"
+    click(driven, "export-list")
+    answer_dialog(desktop, "Exporter les messages", exported)
+    wait_until(lambda: driven.in_page("main", STATUS) == "7 messages exportés.", 15, what="the export report")
+    assert exported.read_bytes() == ("\n".join(DEFAULT_TEXTS) + "\n").encode()
+
+    # Read back, every line is a text already in the list.
+    click(driven, "import-list")
+    answer_dialog(desktop, "Importer des messages", exported)
+    wait_until(lambda: driven.in_page("main", STATUS) == f"Import{NBSP}: 0 message ajouté, 7 doublons ignorés.",
+               15, what="the import report")
+    assert driven.in_page("main", ITEMS) == [[text, index < 5] for index, text in enumerate(DEFAULT_TEXTS)]
+
+
+def test_an_imported_file_adds_its_new_lines_at_the_end_as_active_messages(desktop, driven):
+    more = desktop.root / "more.txt"
+    # Written elsewhere: a byte-order mark, Windows line ends, a blank line, a repeat.
+    more.write_bytes("\ufeffJe rayonne\r\n\r\n  Je respire  \r\nJe suis en excellente santé\r\nJe rayonne\r\n"
+                     .encode())
+    click(driven, "import-list")
+    answer_dialog(desktop, "Importer des messages", more)
+    wait_until(lambda: driven.in_page("main", STATUS) == f"Import{NBSP}: 2 messages ajoutés, 2 doublons ignorés.",
+               15, what="the import report")
+    expected = [[text, index < 5] for index, text in enumerate(DEFAULT_TEXTS)] + [["Je rayonne", True],
+                                                                                  ["Je respire", True]]
+    assert driven.in_page("main", ITEMS) == expected
+    assert driven.in_page("main", STORED_TEXTS) == [text for text, _ in expected]
+
+
+def test_a_file_in_another_encoding_is_refused_and_changes_nothing(desktop, driven):
+    latin1 = desktop.root / "latin1.txt"
+    latin1.write_bytes("Je suis très calme\n".encode("latin-1"))
+    before = driven.in_page("main", ITEMS)
+    click(driven, "import-list")
+    answer_dialog(desktop, "Importer des messages", latin1)
+    wait_until(lambda: driven.in_page("main", STATUS).startswith("Fichier refusé"), 15, what="the refusal")
+    assert driven.in_page("main", STATUS) == (
+        f"Fichier refusé{NBSP}: ce texte n'est pas encodé en UTF-8. La liste n'a pas changé.")
+    assert driven.in_page("main", ITEMS) == before
+
+
+def test_escape_in_either_dialog_changes_nothing(desktop, driven):
+    before = (driven.in_page("main", ITEMS), driven.in_page("main", STORED_TEXTS), driven.in_page("main", STATUS))
+    files_before = sorted(path.name for path in desktop.root.rglob("*.txt"))
+    for button, title in (("import-list", "Importer des messages"), ("export-list", "Exporter les messages")):
+        click(driven, button)
+        answer_dialog(desktop, title)
+    # The page has had the answers: a click now opens a dialog again.
+    click(driven, "import-list")
+    answer_dialog(desktop, "Importer des messages")
+    after = (driven.in_page("main", ITEMS), driven.in_page("main", STORED_TEXTS), driven.in_page("main", STATUS))
+    assert after == before
+    assert sorted(path.name for path in desktop.root.rglob("*.txt")) == files_before
