@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 
 namespace velumetra::services {
 

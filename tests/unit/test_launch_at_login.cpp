@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/command.hpp"
+#include "runtime/core/command.hpp"
 #include "services/launch_at_login/autostart_entry_backend.hpp"
 #include "services/launch_at_login/launch_agent_backend.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
@@ -737,8 +737,8 @@ TEST_F(AutostartEntryTest, TheConfiguredServiceNamesItsEntryAfterTheProductAndTh
   LaunchAtLoginService service;
   runtime::Identity identity;
   identity.product_name = "Velumetra Nightly";
-  const runtime::ServiceSettings settings;
-  auto configured = service.configure({identity, settings});
+  const std::vector<std::string> platform_environment;
+  auto configured = service.configure({identity, platform_environment});
   ASSERT_TRUE(configured) << configured.error().message;
 
   ASSERT_TRUE(service.enable());

@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "services/updater/update_target.hpp"
 
 namespace velumetra::test {
