@@ -29,6 +29,9 @@ export const RECORD_FIELDS = [
   'outline',
   'testMode',
   'pauseInFullScreen',
+  'activeHours',
+  'activeFrom',
+  'activeUntil',
   'fontFamily',
 ];
 
@@ -45,6 +48,9 @@ export const INITIAL_RECORD = {
   outline: '#222222',
   testMode: false,
   pauseInFullScreen: true,
+  activeHours: false,
+  activeFrom: '08:00',
+  activeUntil: '22:00',
   fontFamily: '"Times New Roman", serif',
 };
 
@@ -251,7 +257,8 @@ export function holdPublications(session) {
 
 /**
  * One harness for the calling test file, its pages closed after each test. Call at the top
- * level of the file; the answer's `open` takes the options of `ControlPages.open`.
+ * level of the file; the answer's `open` takes the options of `ControlPages.open`, and its
+ * `harness()` is the file's harness, for sessions of a test's own.
  */
 export function controlPagesForThisFile() {
   let harness;
@@ -262,5 +269,5 @@ export function controlPagesForThisFile() {
   });
   afterEach(() => pages.closeAll());
   after(() => harness?.close());
-  return { open: (options) => pages.open(options) };
+  return { open: (options) => pages.open(options), harness: () => harness };
 }

@@ -420,6 +420,9 @@ describe('keyboard', () => {
         'autostart',
         'resume-at-launch',
         'test-mode',
+        'active-hours',
+        'active-from',
+        'active-until',
       ],
     );
     assert.deepEqual(faintMarks(stops), [], 'focused without a mark that shows 3:1');

@@ -21,6 +21,8 @@
 //                                fixed date) before any page opens; performance.now() then
 //                                starts at 0, frames come every 16 ms of page time, and time
 //                                moves only through session.clock.runFor / fastForward / pauseAt
+//                                (a display at another rate, with exact frame times:
+//                                support/frame-clock.mjs)
 //     seed: number               seed of every page's Math.random (default 1)
 //     localStorage: { key: text } stored for the page origin before the first page opens
 //     viewport: { width, height } default 1280 × 800
