@@ -250,7 +250,8 @@ describe('the controls', () => {
     ]);
     importAnswers(control, { outcome: 'cancelled' });
     control.session.answer('message_file.export', () => ({ outcome: 'cancelled' }));
-    await control.page.focus('#msg-list > li.msg:last-child');
+    // From the last control of the last item, the next stops are the list's own buttons.
+    await control.page.focus('#msg-list > li.msg:last-child .act.del');
     const reached = [];
     for (let step = 0; step < 6 && reached.at(-1) !== 'export-list'; step += 1) {
       await control.page.keyboard.press('Tab');
