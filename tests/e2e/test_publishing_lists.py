@@ -42,16 +42,11 @@ String.prototype.toWellFormed = function () { return String.fromCharCode(0xd800)
 
 
 @pytest.fixture
-def driven(desktop):
-    with desktop.driven_app(extra_env={"VELUMETRA_PAGE_CONSOLE": "1"}) as session:
-        wait_until(lambda: session.in_page("overlay", "return document.readyState") == "complete",
-                   what="the overlay page")
-        wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length"),
-                   what="the message list")
-        session.in_page("main", "localStorage.clear()")
-        yield session
-        # The next start would draw whatever this test left stored.
-        session.in_page("main", "localStorage.clear()")
+def driven(driven):
+    driven.in_page("main", "localStorage.clear()")
+    yield driven
+    # The next start would draw whatever this test left stored.
+    driven.in_page("main", "localStorage.clear()")
 
 
 def item_count(driven):
