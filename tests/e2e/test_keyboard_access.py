@@ -10,8 +10,11 @@ from harness import wait_until
 # The controls a keyboard should reach in the shown view, in document order, each with its box.
 CONTROLS = """
 const view = document.querySelector('#app > section.view.is-active');
+// A group of radios is one stop: its chosen radio.
+const oneStop = (element) => element.type !== 'radio' || element.checked;
 const controls = [...view.querySelectorAll('button, input, [tabindex]')].filter((element) =>
-  element.tabIndex >= 0 && !element.disabled && element.getClientRects().length > 0);
+  element.tabIndex >= 0 && !element.disabled && oneStop(element) &&
+  (element.getClientRects().length > 0 || element.type === 'radio'));
 return controls.map((element) => {
   const box = element.getBoundingClientRect();
   return { name: NAME(element), top: box.top, bottom: box.bottom, left: box.left };
@@ -23,6 +26,7 @@ const NAME = (element) => {
   if (!element || element === document.body) return 'body';
   if (element.classList.contains('msg-text')) return 'item:' + element.textContent;
   if (element.dataset.pos) return 'pos-' + element.dataset.pos;
+  if (element.type === 'radio') return element.name + '-' + element.value;
   return element.id || element.className;
 };
 """

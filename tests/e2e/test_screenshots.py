@@ -58,7 +58,7 @@ def test_first_start_and_settings_view_screenshots():
     # The page painted its dark background, not a blank or white web view.
     for shot in (first, settings):
         assert shot.size == size
-        assert shot.getpixel((250, 700)) == (13, 12, 10)
+        assert shot.getpixel((4, size[1] // 2)) == (13, 12, 10)  # the left margin, clear in both views
     # Where the settings view has its title, the screen shows something else than before.
     assert title[2] > title[0] and title[3] > title[1], title
     assert ImageChops.difference(first.crop(title), settings.crop(title)).getbbox() is not None, \

@@ -250,8 +250,7 @@ describe('the controls', () => {
     ]);
     importAnswers(control, { outcome: 'cancelled' });
     control.session.answer('message_file.export', () => ({ outcome: 'cancelled' }));
-    // From the last control of the last item, the next stops are the list's own buttons.
-    await control.page.focus('#msg-list > li.msg:last-child .act.del');
+    await control.page.focus('#msg-list > li.msg:last-child .msg-text');
     const reached = [];
     for (let step = 0; step < 6 && reached.at(-1) !== 'export-list'; step += 1) {
       await control.page.keyboard.press('Tab');
