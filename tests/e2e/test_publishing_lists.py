@@ -41,9 +41,15 @@ String.prototype.toWellFormed = function () { return String.fromCharCode(0xd800)
 """
 
 
+# The pages' console lines reach the program's standard error.
+DRIVEN_ENV = {"VELUMETRA_PAGE_CONSOLE": "1"}
+
+
 @pytest.fixture
 def driven(driven):
-    driven.in_page("main", "localStorage.clear()")
+    """The shared program, its control page back to the defaults: nothing stored, reloaded."""
+    driven.in_page("main", "localStorage.clear(); location.reload()")
+    wait_until(lambda: item_count(driven) == 7, 30, what="the default list after the reload")
     yield driven
     # The next start would draw whatever this test left stored.
     driven.in_page("main", "localStorage.clear()")
