@@ -66,9 +66,11 @@ runtime::Result<runtime::AppContext> generate_context() {
   context.windows = {control_window(), overlay_window()};
   context.page_files = generated::page_files();
   context.default_window_icon = default_window_icon();
-  context.services.updater = {
-      {VELUMETRA_UPDATE_ENDPOINT}, VELUMETRA_UPDATE_PUBLIC_KEY, VELUMETRA_UPDATE_TEST_CA};
   return context;
+}
+
+services::updater::UpdaterSettings updater_settings() {
+  return {{VELUMETRA_UPDATE_ENDPOINT}, VELUMETRA_UPDATE_PUBLIC_KEY, VELUMETRA_UPDATE_TEST_CA};
 }
 
 }  // namespace velumetra::shell

@@ -1,8 +1,9 @@
 // The compiled-in configuration: identity, windows, page files, icon, grant.
 #pragma once
 
-#include "runtime/app_context.hpp"
-#include "runtime/permission_grant.hpp"
+#include "runtime/core/app_context.hpp"
+#include "runtime/core/permission_grant.hpp"
+#include "services/updater/updater_config.hpp"
 
 namespace velumetra::shell {
 
@@ -13,5 +14,7 @@ inline constexpr const char* kOverlayLabel = "overlay";
 // The generated context. Parses the version text, so it can fail.
 runtime::Result<runtime::AppContext> generate_context();
 runtime::PermissionGrant permission_grant();
+// Where this build looks for updates, and the key they must be signed with.
+services::updater::UpdaterSettings updater_settings();
 
 }  // namespace velumetra::shell

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/application.hpp"
+#include "runtime/core/application.hpp"
 #include "shell/screen_layout.hpp"
 
 namespace velumetra::shell {

@@ -8,7 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "runtime/one_instance.hpp"
+#include "runtime/core/one_instance.hpp"
+#include "runtime/gtk/platform_gtk.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
 #include "services/link_opening/link_opening_service.hpp"
 #include "services/message_file/message_file_service.hpp"
@@ -60,23 +61,30 @@ runtime::AppContext context_on_own_thread() {
   return std::move(job.result->value());
 }
 
+// The platform is gone by the time the status is known.
+runtime::Result<int> run_on_desktop(runtime::Builder& builder, runtime::AppContext context) {
+  const auto platform = runtime::make_gtk_platform();
+  return builder.run(*platform, std::move(context), permission_grant());
+}
+
 }  // namespace
 
 bool show_running_program() {
-  return runtime::show_running_instance(kIdentifier);
+  const auto platform = runtime::make_gtk_platform();
+  return runtime::show_running_instance(*platform, kIdentifier);
 }
 
 void run() {
   runtime::Builder builder;
   builder.service(std::make_unique<services::LinkOpeningService>())
       .service(std::make_unique<services::LaunchAtLoginService>())
-      .service(std::make_unique<services::updater::UpdaterService>())
+      .service(std::make_unique<services::updater::UpdaterService>(updater_settings()))
       .service(std::make_unique<services::MessageFileService>())
       .setup(setup_hook)
       .on_window_event(window_event_hook)
       .on_another_start(show_main);
   auto context = context_on_own_thread();
-  auto status = builder.run(std::move(context), permission_grant());
+  auto status = run_on_desktop(builder, std::move(context));
   if (!status) fatal(status.error().message);
   std::exit(status.value());
 }

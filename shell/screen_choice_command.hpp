@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "runtime/application.hpp"
+#include "runtime/core/application.hpp"
 #include "shell/screen_layout.hpp"
 
 namespace velumetra::shell {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/window.hpp"
+#include "runtime/core/window.hpp"
 
 namespace velumetra::shell {
 

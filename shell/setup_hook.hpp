@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/application.hpp"
+#include "runtime/core/application.hpp"
 
 namespace velumetra::shell {
 

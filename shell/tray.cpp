@@ -35,10 +35,7 @@ runtime::Result<void> build_tray(runtime::Application& app) {
   tray.on_tray_event = [&app](const runtime::TrayEvent& event) {
     if (is_left_release(event)) toggle_main(app);
   };
-  auto created = runtime::create_tray_icon(std::move(tray));
-  if (!created) return created.error();
-  app.keep_tray(std::move(created.value()));
-  return runtime::success();
+  return app.add_tray(std::move(tray));
 }
 
 void show_main(runtime::Application& app) {

@@ -1,7 +1,7 @@
 // The tray icon and the control window's visibility.
 #pragma once
 
-#include "runtime/application.hpp"
+#include "runtime/core/application.hpp"
 
 namespace velumetra::shell {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/window.hpp"
+#include "runtime/core/window.hpp"
 
 namespace velumetra::shell {
 

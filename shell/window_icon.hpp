@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "runtime/icon.hpp"
+#include "runtime/core/icon.hpp"
 
 namespace velumetra::shell {
 

@@ -93,7 +93,7 @@ int embed_pages(const fs::path& out_path, const fs::path& root) {
 
   std::ostringstream out;
   out << "// Generated from the page build; do not edit.\n"
-         "#include \"runtime/page_files.hpp\"\n\n"
+         "#include \"runtime/core/page_files.hpp\"\n\n"
          "namespace velumetra::generated {\nnamespace {\n";
   for (size_t i = 0; i < files.size(); ++i) {
     write_bytes(out, "file" + std::to_string(i), compress(read_file(files[i])));

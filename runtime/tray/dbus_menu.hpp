@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/gobject_ptr.hpp"
-#include "runtime/tray/tray_icon.hpp"
+#include "runtime/core/tray_icon.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 
 namespace velumetra::runtime {
 

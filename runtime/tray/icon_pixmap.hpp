@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/error.hpp"
-#include "runtime/icon.hpp"
+#include "runtime/core/error.hpp"
+#include "runtime/core/icon.hpp"
 
 namespace velumetra::runtime {
 

@@ -10,13 +10,6 @@
 namespace velumetra::runtime {
 namespace {
 
-struct NodeInfoUnref {
-  void operator()(GDBusNodeInfo* info) const {
-    if (info) g_dbus_node_info_unref(info);
-  }
-};
-using NodeInfoPtr = std::unique_ptr<GDBusNodeInfo, NodeInfoUnref>;
-
 void tell(const std::string& line) {
   std::fprintf(stderr, "[velumetra] %s\n", line.c_str());
   std::fflush(stderr);
@@ -72,7 +65,8 @@ StatusNotifierItem::~StatusNotifierItem() {
 
 Result<void> StatusNotifierItem::export_object() {
   GErrorOut error;
-  NodeInfoPtr node(g_dbus_node_info_new_for_xml(status_notifier_item_interface_xml, error.out()));
+  GDBusNodeInfoPtr node(
+      g_dbus_node_info_new_for_xml(status_notifier_item_interface_xml, error.out()));
   if (!node) return fail(std::string("the tray interface does not parse: ") + error.message());
   auto* interface =
       g_dbus_node_info_lookup_interface(node.get(), status_notifier_item_interface_name);

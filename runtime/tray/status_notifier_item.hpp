@@ -9,22 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/core/tray_icon.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "runtime/tray/dbus_menu.hpp"
 #include "runtime/tray/icon_pixmap.hpp"
-#include "runtime/tray/tray_icon.hpp"
 
 namespace velumetra::runtime {
 
 inline constexpr const char* status_notifier_watcher_name = "org.kde.StatusNotifierWatcher";
 inline constexpr const char* tray_menu_object_path = "/MenuBar";
-
-struct GVariantUnref {
-  void operator()(GVariant* value) const {
-    if (value) g_variant_unref(value);
-  }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
 // One per connection: the object path and the bus name are fixed.
 class StatusNotifierItem final : public TrayIcon {

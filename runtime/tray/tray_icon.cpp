@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "runtime/tray/status_notifier_item.hpp"
 
 namespace velumetra::runtime {

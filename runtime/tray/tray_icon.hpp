@@ -1,50 +1,13 @@
-// A tray icon with a menu. On Linux: a StatusNotifierItem whose menu is exported
-// over com.canonical.dbusmenu on the session bus.
+// The tray icon on the session bus: a StatusNotifierItem whose menu is exported over
+// com.canonical.dbusmenu.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "runtime/error.hpp"
-#include "runtime/icon.hpp"
+#include "runtime/core/error.hpp"
+#include "runtime/core/tray_icon.hpp"
 
 namespace velumetra::runtime {
-
-struct TrayMenuEntry {
-  std::string id;
-  std::string label;
-  bool enabled = true;
-};
-
-enum class TrayEventKind { click, double_click, enter, move, leave };
-enum class MouseButton { left, right, middle };
-enum class ButtonState { up, down };
-
-struct TrayEvent {
-  TrayEventKind kind = TrayEventKind::click;
-  MouseButton button = MouseButton::left;
-  ButtonState state = ButtonState::up;
-};
-
-struct TrayDescription {
-  std::string id;  // e.g. "main-tray"
-  std::string tooltip;
-  std::vector<TrayMenuEntry> menu;
-  bool menu_on_left_click = false;
-  std::optional<RgbaImage> icon;
-  std::function<void(const std::string& entry_id)> on_menu_entry;
-  std::function<void(const TrayEvent&)> on_tray_event;
-};
-
-// Alive as long as the object lives; all calls and callbacks on the UI thread.
-class TrayIcon {
- public:
-  virtual ~TrayIcon() = default;
-  virtual const std::string& id() const = 0;
-};
 
 // Fails when the session bus cannot be reached. A missing tray host is not a
 // failure: the item stays exported and registers when a host appears.

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "runtime/error.hpp"
+#include "runtime/core/error.hpp"
 
 namespace velumetra::services {
 

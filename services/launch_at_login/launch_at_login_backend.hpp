@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/error.hpp"
+#include "runtime/core/error.hpp"
 
 namespace velumetra::services {
 

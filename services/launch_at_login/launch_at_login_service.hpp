@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "runtime/error.hpp"
-#include "runtime/service.hpp"
+#include "runtime/core/error.hpp"
+#include "runtime/core/service.hpp"
 #include "services/launch_at_login/launch_at_login_backend.hpp"
 
 namespace velumetra::services {

@@ -11,7 +11,7 @@
 // system's words; the page says so in its own.
 #pragma once
 
-#include "runtime/service.hpp"
+#include "runtime/core/service.hpp"
 
 namespace velumetra::services {
 

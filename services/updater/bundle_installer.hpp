@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "runtime/error.hpp"
-#include "runtime/semantic_version.hpp"
+#include "runtime/core/error.hpp"
+#include "runtime/core/semantic_version.hpp"
 #include "services/updater/minisign.hpp"
 #include "services/updater/package_unpacker.hpp"
 #include "services/updater/privileged_move.hpp"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "runtime/unique_handle.hpp"
+#include "runtime/core/unique_handle.hpp"
 
 namespace velumetra::services::updater {
 namespace {

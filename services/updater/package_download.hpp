@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "runtime/error.hpp"
-#include "runtime/json.hpp"
+#include "runtime/core/error.hpp"
+#include "runtime/core/json.hpp"
 #include "services/updater/http_client.hpp"
 
 namespace velumetra::services::updater {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "runtime/error.hpp"
+#include "runtime/core/error.hpp"
 
 namespace velumetra::services::updater {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/resource_table.hpp"
+#include "runtime/core/resource_table.hpp"
 #include "services/updater/update_check.hpp"
 
 namespace velumetra::services::updater {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/error.hpp"
-#include "runtime/json.hpp"
-#include "runtime/semantic_version.hpp"
+#include "runtime/core/error.hpp"
+#include "runtime/core/json.hpp"
+#include "runtime/core/semantic_version.hpp"
 #include "services/updater/rfc3339.hpp"
 
 namespace velumetra::services::updater {

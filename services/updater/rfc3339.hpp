@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/error.hpp"
+#include "runtime/core/error.hpp"
 
 namespace velumetra::services::updater {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/error.hpp"
-#include "runtime/semantic_version.hpp"
+#include "runtime/core/error.hpp"
+#include "runtime/core/semantic_version.hpp"
 
 namespace velumetra::services::updater {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/error.hpp"
-#include "runtime/semantic_version.hpp"
+#include "runtime/core/error.hpp"
+#include "runtime/core/semantic_version.hpp"
 #include "services/updater/release_manifest.hpp"
 #include "services/updater/update_target.hpp"
 

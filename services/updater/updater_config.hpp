@@ -4,9 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "runtime/error.hpp"
+#include "runtime/core/error.hpp"
 
 namespace velumetra::services::updater {
+
+// As the program is built with them: where releases are announced and the key their
+// signatures must verify with (the Base64 text of a public-key file).
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;
+  std::string public_key;
+  // Test programs only: the CA their loopback server's certificate comes from,
+  // trusted instead of the system's store. Empty in the shipped program.
+  std::string test_ca_file;
+};
 
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // each must be https

@@ -55,16 +55,17 @@ Result<std::string> fetch_package(const HttpClientSettings& http, const PendingU
 
 }  // namespace
 
+UpdaterService::UpdaterService(UpdaterSettings settings) : settings_(std::move(settings)) {}
+
 Result<void> UpdaterService::configure(const runtime::ServiceConfig& config) {
-  const auto& settings = config.settings.updater;
-  config_ = {settings.endpoints, settings.public_key};
+  config_ = {settings_.endpoints, settings_.public_key};
   if (auto checked = check_updater_config(config_); !checked) return checked;
   current_version_ = config.identity.version;
   app_id_ = config.identity.identifier;
   release_program_ = config.identity.short_name;
   product_name_ = config.identity.product_name;
   http_.user_agent = "velumetra-updater/" + current_version_.to_string();
-  http_.ca_file = settings.test_ca_file;
+  http_.ca_file = settings_.test_ca_file;
   return runtime::success();
 }
 

@@ -5,7 +5,7 @@
 // asking page, which refers to it by its handle `rid`.
 #pragma once
 
-#include "runtime/service.hpp"
+#include "runtime/core/service.hpp"
 #include "services/updater/http_client.hpp"
 #include "services/updater/update_target.hpp"
 #include "services/updater/updater_config.hpp"
@@ -16,6 +16,7 @@ class PendingUpdate;
 
 class UpdaterService : public runtime::Service {
  public:
+  explicit UpdaterService(UpdaterSettings settings);
   // Refuses an endpoint that is not https; the program then does not start.
   runtime::Result<void> configure(const runtime::ServiceConfig& config) override;
   void register_commands(runtime::CommandRegistry& registry) override;
@@ -33,6 +34,7 @@ class UpdaterService : public runtime::Service {
                                                  std::string_view bytes,
                                                  runtime::CallContext& call) const;
 
+  UpdaterSettings settings_;
   UpdaterConfig config_;
   runtime::SemanticVersion current_version_;
   std::string app_id_;

@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "runtime/unique_handle.hpp"
+#include "runtime/core/unique_handle.hpp"
 
 namespace velumetra::services::updater {
 namespace {

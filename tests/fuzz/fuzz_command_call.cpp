@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "runtime/command_call.hpp"
+#include "runtime/core/command_call.hpp"
 
 namespace {
 

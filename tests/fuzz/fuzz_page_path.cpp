@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/page_files.hpp"
+#include "runtime/core/page_files.hpp"
 
 namespace {
 

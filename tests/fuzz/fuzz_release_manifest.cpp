@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/json.hpp"
-#include "runtime/semantic_version.hpp"
+#include "runtime/core/json.hpp"
+#include "runtime/core/semantic_version.hpp"
 #include "services/updater/release_manifest.hpp"
 #include "services/updater/rfc3339.hpp"
 #include "services/updater/url.hpp"

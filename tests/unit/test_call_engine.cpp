@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/call_engine.hpp"
+#include "runtime/core/call_engine.hpp"
 
 namespace velumetra::runtime {
 namespace {

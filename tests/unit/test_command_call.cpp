@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/command_call.hpp"
+#include "runtime/core/command_call.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // left or to a page that navigated away.
 #include <gtest/gtest.h>
 
-#include "runtime/event_bus.hpp"
+#include "runtime/core/event_bus.hpp"
 
 namespace {
 

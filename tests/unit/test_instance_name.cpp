@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/instance_name.hpp"
+#include "runtime/core/instance_name.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/call_context.hpp"
+#include "runtime/core/call_context.hpp"
 #include "services/message_file/bounded_read.hpp"
 #include "services/message_file/message_file_service.hpp"
 #include "services/message_file/message_lines.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "runtime/page_files.hpp"
+#include "runtime/core/page_files.hpp"
 
 namespace velumetra::generated {
 runtime::EmbeddedPageFiles page_files();

@@ -1,8 +1,8 @@
 // Where a window may go, and how often a crashed page comes back.
 #include <gtest/gtest.h>
 
-#include "runtime/page_navigation.hpp"
-#include "runtime/restart_budget.hpp"
+#include "runtime/core/page_navigation.hpp"
+#include "runtime/core/restart_budget.hpp"
 
 namespace {
 

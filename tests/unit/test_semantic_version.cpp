@@ -1,7 +1,7 @@
 // The application version is parsed strictly; a bad one stops the start.
 #include <gtest/gtest.h>
 
-#include "runtime/semantic_version.hpp"
+#include "runtime/core/semantic_version.hpp"
 
 namespace {
 

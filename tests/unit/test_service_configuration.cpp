@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/application.hpp"
+#include "runtime/core/application.hpp"
 
 namespace velumetra::runtime {
 namespace {
@@ -22,9 +22,9 @@ class RecordingService : public Service {
 
   Result<void> configure(const ServiceConfig& config) override {
     seen_.configured.push_back(name_ + ":" + config.identity.product_name + ":" +
-                               (config.settings.updater.endpoints.empty()
+                               (config.platform_environment.empty()
                                     ? std::string("-")
-                                    : config.settings.updater.endpoints.front()));
+                                    : config.platform_environment.front()));
     if (!refusal_.empty()) return fail(refusal_);
     return success();
   }
@@ -36,12 +36,13 @@ class RecordingService : public Service {
   std::string refusal_;
 };
 
-AppContext context_named(std::string product) {
-  AppContext context;
-  context.identity.product_name = std::move(product);
-  context.services.updater.endpoints = {"https://releases.example/latest.json"};
-  return context;
+Identity identity_named(std::string product) {
+  Identity identity;
+  identity.product_name = std::move(product);
+  return identity;
 }
+
+const std::vector<std::string> kPlatformEnvironment{"JSC_useJIT"};
 
 TEST(ServiceConfiguration, EachServiceSeesTheConfigurationInOrder) {
   Seen seen;
@@ -49,12 +50,12 @@ TEST(ServiceConfiguration, EachServiceSeesTheConfigurationInOrder) {
   services.push_back(std::make_unique<RecordingService>("opener", seen));
   services.push_back(std::make_unique<RecordingService>("login", seen));
 
-  auto configured = configure_services(services, context_named("Velumetra"));
+  auto configured =
+      configure_services(services, {identity_named("Velumetra"), kPlatformEnvironment});
 
   ASSERT_TRUE(configured) << configured.error().message;
-  EXPECT_EQ(seen.configured,
-            (std::vector<std::string>{"opener:Velumetra:https://releases.example/latest.json",
-                                      "login:Velumetra:https://releases.example/latest.json"}));
+  EXPECT_EQ(seen.configured, (std::vector<std::string>{"opener:Velumetra:JSC_useJIT",
+                                                       "login:Velumetra:JSC_useJIT"}));
 }
 
 TEST(ServiceConfiguration, TheFirstRefusalStopsWithItsTextAndLaterServicesAreNotAsked) {
@@ -65,7 +66,8 @@ TEST(ServiceConfiguration, TheFirstRefusalStopsWithItsTextAndLaterServicesAreNot
       "updater", seen, "The configured updater endpoint must use a secure protocol like `https`."));
   services.push_back(std::make_unique<RecordingService>("later", seen));
 
-  auto configured = configure_services(services, context_named("Velumetra"));
+  auto configured =
+      configure_services(services, {identity_named("Velumetra"), kPlatformEnvironment});
 
   ASSERT_FALSE(configured);
   EXPECT_EQ(configured.error().message,

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/gobject_ptr.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "runtime/tray/tray_icon.hpp"
 
 namespace velumetra::runtime {

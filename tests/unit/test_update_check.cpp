@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/permission_grant.hpp"
+#include "runtime/core/permission_grant.hpp"
 #include "services/updater/update_check.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "runtime/json.hpp"
+#include "runtime/core/json.hpp"
 #include "services/updater/manifest_fetch.hpp"
 #include "services/updater/package_download.hpp"
 #include "tests/unit/support/loopback_https_server.hpp"

@@ -4,8 +4,8 @@
 
 #include <stop_token>
 
-#include "runtime/call_context.hpp"
-#include "runtime/service.hpp"
+#include "runtime/core/call_context.hpp"
+#include "runtime/core/service.hpp"
 #include "services/updater/updater_service.hpp"
 #include "tests/unit/support/loopback_https_server.hpp"
 
@@ -13,6 +13,7 @@ namespace {
 
 using namespace velumetra::runtime;
 using velumetra::services::updater::UpdaterService;
+using velumetra::services::updater::UpdaterSettings;
 using velumetra::test::LoopbackServer;
 
 // What the engine would hand to the page, recorded.
@@ -33,16 +34,15 @@ class RecordingLinks : public CallLinks {
 
 class UpdaterCommands {
  public:
-  explicit UpdaterCommands(std::vector<std::string> endpoints) {
+  explicit UpdaterCommands(std::vector<std::string> endpoints)
+      : service_(
+            UpdaterSettings{std::move(endpoints), "a2V5", LoopbackServer::shared().ca_file()}) {
     identity_.version = SemanticVersion::parse("1.0.0").value();
     identity_.identifier = "com.quarnsby.velumetra";
-    settings_.updater.endpoints = std::move(endpoints);
-    settings_.updater.public_key = "a2V5";
-    settings_.updater.test_ca_file = LoopbackServer::shared().ca_file();
   }
 
   Result<void> configure() {
-    auto configured = service_.configure(ServiceConfig{identity_, settings_});
+    auto configured = service_.configure(ServiceConfig{identity_, platform_environment_});
     if (configured) service_.register_commands(registry_);
     return configured;
   }
@@ -58,7 +58,7 @@ class UpdaterCommands {
 
  private:
   Identity identity_;
-  ServiceSettings settings_;
+  std::vector<std::string> platform_environment_;
   UpdaterService service_;
   CommandRegistry registry_;
   std::stop_source stop_;

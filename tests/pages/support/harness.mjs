@@ -92,7 +92,7 @@ const waitLimitMs = 5000;
 // this run's token as a JSON string.
 const bridgeToken = randomBytes(16).toString('hex');
 const bridgeScript = (() => {
-  const source = readFileSync(resolve(repositoryRoot, 'runtime/bridge/bridge.js'), 'utf8').replace(/[\s;]+$/, '');
+  const source = readFileSync(resolve(repositoryRoot, 'runtime/webkit/bridge.js'), 'utf8').replace(/[\s;]+$/, '');
   return `(${source})(${JSON.stringify(bridgeToken)});`;
 })();
 

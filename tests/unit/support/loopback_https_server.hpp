@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/json.hpp"
+#include "runtime/core/json.hpp"
 
 namespace velumetra::test {
 

@@ -1,0 +1,116 @@
+#include "runtime/core/event_bus.hpp"
+
+#include <algorithm>
+
+namespace velumetra::runtime {
+
+std::uint32_t EventBus::listen(std::string_view window_label, std::string_view event,
+                               std::uint32_t callback) {
+  const auto id = next_id_++;
+  listeners_.push_back({id, std::string(window_label), std::string(event), callback});
+  return id;
+}
+
+bool EventBus::unlisten(std::string_view window_label, std::string_view event, std::uint32_t id) {
+  const auto removed = std::erase_if(listeners_, [&](const Listener& listener) {
+    return listener.id == id && listener.window_label == window_label && listener.event == event;
+  });
+  return removed > 0;
+}
+
+void EventBus::forget_window(std::string_view window_label) {
+  std::erase_if(listeners_,
+                [&](const Listener& listener) { return listener.window_label == window_label; });
+  for (auto& retained : retained_) {
+    if (retained.window_label == window_label) retained.awaited = retained.last.has_value();
+  }
+}
+
+std::vector<Delivery> EventBus::emit(std::string_view event, const Json& payload) {
+  auto deliveries = route(event, payload, nullptr);
+  remember(nullptr, event, payload, deliveries);
+  return deliveries;
+}
+
+std::vector<Delivery> EventBus::emit_to(std::string_view target_label, std::string_view event,
+                                        const Json& payload) {
+  auto deliveries = route(event, payload, &target_label);
+  remember(&target_label, event, payload, deliveries);
+  return deliveries;
+}
+
+void EventBus::retain(std::string_view window_label, std::vector<std::string> group) {
+  retained_.push_back({std::string(window_label), std::move(group), std::nullopt, false});
+}
+
+void EventBus::keep_state(std::string_view window_label, std::string_view event) {
+  states_.push_back({std::string(window_label), std::string(event), std::nullopt});
+}
+
+std::optional<Delivery> EventBus::take_state(std::string_view window_label, std::string_view event,
+                                             std::uint32_t listener_id) const {
+  const auto state = std::find_if(states_.begin(), states_.end(), [&](const State& candidate) {
+    return candidate.window_label == window_label && candidate.event == event;
+  });
+  if (state == states_.end() || !state->last) return std::nullopt;
+  const auto listener = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
+    return l.id == listener_id && l.window_label == window_label && l.event == event;
+  });
+  if (listener == listeners_.end()) return std::nullopt;
+  return Delivery{
+      listener->window_label, listener->callback,
+      Json{{"event", listener->event}, {"id", listener->id}, {"payload", *state->last}}};
+}
+
+void EventBus::remember(const std::string_view* target_label, std::string_view event,
+                        const Json& payload, const std::vector<Delivery>& deliveries) {
+  for (auto& state : states_) {
+    if (target_label && state.window_label != *target_label) continue;
+    if (state.event == event) state.last = payload;
+  }
+  for (auto& retained : retained_) {
+    if (target_label && retained.window_label != *target_label) continue;
+    if (std::find(retained.group.begin(), retained.group.end(), event) == retained.group.end()) {
+      continue;
+    }
+    retained.last.emplace(std::string(event), payload);
+    // A page that does not listen yet (it is still loading, say) gets it once it does.
+    retained.awaited = std::none_of(deliveries.begin(), deliveries.end(), [&](const Delivery& d) {
+      return d.window_label == retained.window_label;
+    });
+  }
+}
+
+std::vector<Delivery> EventBus::take_replay(std::string_view window_label, std::string_view event) {
+  std::vector<Delivery> deliveries;
+  for (auto& retained : retained_) {
+    if (!retained.awaited || retained.window_label != window_label) continue;
+    if (retained.last->first != event) continue;
+    retained.awaited = false;
+    auto routed = route(event, retained.last->second, &window_label);
+    deliveries.insert(deliveries.end(), routed.begin(), routed.end());
+  }
+  return deliveries;
+}
+
+std::vector<Delivery> EventBus::route(std::string_view event, const Json& payload,
+                                      const std::string_view* target_label) const {
+  std::vector<Delivery> deliveries;
+  for (const auto& listener : listeners_) {
+    if (listener.event != event) continue;
+    if (target_label && listener.window_label != *target_label) continue;
+    deliveries.push_back(
+        {listener.window_label, listener.callback,
+         Json{{"event", listener.event}, {"id", listener.id}, {"payload", payload}}});
+  }
+  return deliveries;
+}
+
+bool is_valid_event_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
+  });
+}
+
+}  // namespace velumetra::runtime

@@ -1,0 +1,15 @@
+// One running program per user and display. Builder::run claims the display's name as it
+// starts (see Builder::on_another_start); this is for a start that will not run.
+#pragma once
+
+#include <string_view>
+
+#include "runtime/core/platform.hpp"
+
+namespace velumetra::runtime {
+
+// Asks the program that runs on the display `platform` would open, if one does, to show
+// itself; answers whether one was asked. Opens no display.
+bool show_running_instance(Platform& platform, std::string_view identifier);
+
+}  // namespace velumetra::runtime

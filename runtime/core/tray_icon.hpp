@@ -1,0 +1,48 @@
+// A tray icon with a menu, as the application describes it; the platform makes it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error.hpp"
+#include "runtime/core/icon.hpp"
+
+namespace velumetra::runtime {
+
+struct TrayMenuEntry {
+  std::string id;
+  std::string label;
+  bool enabled = true;
+};
+
+enum class TrayEventKind { click, double_click, enter, move, leave };
+enum class MouseButton { left, right, middle };
+enum class ButtonState { up, down };
+
+struct TrayEvent {
+  TrayEventKind kind = TrayEventKind::click;
+  MouseButton button = MouseButton::left;
+  ButtonState state = ButtonState::up;
+};
+
+struct TrayDescription {
+  std::string id;  // e.g. "main-tray"
+  std::string tooltip;
+  std::vector<TrayMenuEntry> menu;
+  bool menu_on_left_click = false;
+  std::optional<RgbaImage> icon;
+  std::function<void(const std::string& entry_id)> on_menu_entry;
+  std::function<void(const TrayEvent&)> on_tray_event;
+};
+
+// Alive as long as the object lives; all calls and callbacks on the UI thread.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual const std::string& id() const = 0;
+};
+
+}  // namespace velumetra::runtime

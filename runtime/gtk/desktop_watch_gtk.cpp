@@ -1,0 +1,41 @@
+#include "runtime/gtk/desktop_watch_gtk.hpp"
+
+#include <gdk/gdkx.h>
+
+#include "runtime/x11/full_screen_watch_x11.hpp"
+
+namespace velumetra::runtime {
+
+DesktopWatchGtk::DesktopWatchGtk(GdkScreen* screen, DesktopHandlers handlers)
+    : screen_(screen), display_(gdk_screen_get_display(screen)), handlers_(std::move(handlers)) {
+  // A change of outputs is told through several of these (the screen's size, each monitor
+  // added or removed, the monitor list): whichever come, the handler runs once after them.
+  g_signal_connect_swapped(screen_, "monitors-changed", G_CALLBACK(on_screens_changed), this);
+  g_signal_connect_swapped(screen_, "size-changed", G_CALLBACK(on_screens_changed), this);
+  g_signal_connect_swapped(display_, "monitor-added", G_CALLBACK(on_screens_changed), this);
+  g_signal_connect_swapped(display_, "monitor-removed", G_CALLBACK(on_screens_changed), this);
+  if (GDK_IS_X11_DISPLAY(display_) && handlers_.full_screen_changed) {
+    full_screen_ = std::make_unique<FullScreenWatchX11>(screen_, handlers_.full_screen_changed);
+  }
+}
+
+DesktopWatchGtk::~DesktopWatchGtk() {
+  g_signal_handlers_disconnect_by_data(screen_, this);
+  g_signal_handlers_disconnect_by_data(display_, this);
+  if (settle_source_) g_source_remove(settle_source_);
+}
+
+void DesktopWatchGtk::on_screens_changed(gpointer self) {
+  auto* watch = static_cast<DesktopWatchGtk*>(self);
+  if (watch->settle_source_) return;
+  watch->settle_source_ = g_idle_add(on_settled, watch);
+}
+
+gboolean DesktopWatchGtk::on_settled(gpointer self) {
+  auto* watch = static_cast<DesktopWatchGtk*>(self);
+  watch->settle_source_ = 0;
+  if (watch->handlers_.screens_changed) watch->handlers_.screens_changed();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace velumetra::runtime

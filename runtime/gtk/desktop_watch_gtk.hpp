@@ -1,0 +1,34 @@
+// The GDK form of the desktop watch: screen changes from the display and, on X11, the full
+// screen state of the active window.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "runtime/core/desktop_watch.hpp"
+#include "runtime/core/platform.hpp"
+
+namespace velumetra::runtime {
+
+class FullScreenWatchX11;
+
+class DesktopWatchGtk final : public Watch {
+ public:
+  DesktopWatchGtk(GdkScreen* screen, DesktopHandlers handlers);
+  ~DesktopWatchGtk() override;
+  DesktopWatchGtk(const DesktopWatchGtk&) = delete;
+  DesktopWatchGtk& operator=(const DesktopWatchGtk&) = delete;
+
+ private:
+  static void on_screens_changed(gpointer self);
+  static gboolean on_settled(gpointer self);
+
+  GdkScreen* screen_;
+  GdkDisplay* display_;
+  DesktopHandlers handlers_;
+  guint settle_source_ = 0;
+  std::unique_ptr<FullScreenWatchX11> full_screen_;
+};
+
+}  // namespace velumetra::runtime
