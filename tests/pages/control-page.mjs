@@ -82,11 +82,12 @@ export class ControlPages {
    * Opens overlay then control page. `stored`: the value under the store key (a string), or
    * undefined for nothing stored; `localStorage`: every stored key and value instead. `autostart`: answer of launch_at_login.is_enabled (a function
    * answering the command, or a value). `viewport`: the pages' size (the harness default when
-   * omitted). `beforeOpen(session)` runs before any page opens.
+   * omitted). `animationSpeed`: as the harness takes it. `beforeOpen(session)` runs before any page
+   * opens.
    */
-  async open({ stored, localStorage: kept, autostart = false, clock = false, viewport, beforeOpen } = {}) {
+  async open({ stored, localStorage: kept, autostart = false, clock = false, viewport, animationSpeed, beforeOpen } = {}) {
     const localStorage = kept ?? (stored === undefined ? undefined : { [STORAGE_KEY]: stored });
-    const session = await this.#harness.newSession({ localStorage, clock, viewport });
+    const session = await this.#harness.newSession({ localStorage, clock, viewport, animationSpeed });
     const opened = { session };
     this.#open.push(opened);
     session.answer(

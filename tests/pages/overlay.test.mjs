@@ -230,91 +230,83 @@ describe('page load', () => {
     );
   });
 
-  test('document and style as the shell shows it', async () => {
+  test('a French page titled « overlay », holding only the flash', async () => {
     const { overlay } = await openOverlay();
-    const facts = await overlay.page.evaluate(() => {
-      const pick = (element, names) => {
-        const style = getComputedStyle(element);
-        return Object.fromEntries(names.map((name) => [name, style.getPropertyValue(name)]));
-      };
-      const page = ['margin-top', 'margin-left', 'width', 'height', 'background-color', 'background-image'];
-      const behaviour = ['overflow-x', 'overflow-y', 'cursor', 'user-select'];
+    // The shell and the tests find the window by this title; the language picks the hyphenation
+    // and the voice a screen reader would use.
+    const facts = await overlay.page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      charset: document.characterSet,
+      title: document.title,
+      content: [...document.body.children]
+        .filter((element) => element.tagName !== 'SCRIPT')
+        .map((element) => `${element.id}:${element.childNodes.length}`),
+    }));
+    assert.deepEqual(facts, { lang: 'fr', charset: 'UTF-8', title: 'overlay', content: ['flash:0'] });
+  });
+
+  test('paints nothing but the flash, never scrolls, lets the pointer through and shows the flash at once', async () => {
+    const o = await openOverlay();
+    const { page } = o.overlay;
+    // What the page paints over a transparent window: pixels with any opacity, counted inside and
+    // outside a box, decoded by the browser itself.
+    const decoder = await o.session.context.newPage();
+    async function painted(box = null) {
+      const png = (await page.screenshot({ omitBackground: true })).toString('base64');
+      return decoder.evaluate(
+        async ([data, inside]) => {
+          const image = new Image();
+          image.src = `data:image/png;base64,${data}`;
+          await image.decode();
+          const canvas = new OffscreenCanvas(image.width, image.height);
+          const context = canvas.getContext('2d');
+          context.drawImage(image, 0, 0);
+          const pixels = context.getImageData(0, 0, image.width, image.height).data;
+          const counts = { inside: 0, outside: 0 };
+          for (let index = 3; index < pixels.length; index += 4) {
+            if (pixels[index] === 0) continue;
+            const x = ((index - 3) / 4) % image.width;
+            const y = Math.floor((index - 3) / 4 / image.width);
+            const within =
+              inside && x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
+            counts[within ? 'inside' : 'outside'] += 1;
+          }
+          return counts;
+        },
+        [png, box],
+      );
+    }
+    assert.deepEqual(await painted(), { inside: 0, outside: 0 }, 'the page paints nothing of its own');
+
+    await o.send('vel-config', { messages: ['Je suis en excellente santé'], positions: onlyCell(4) });
+    await o.send('vel-flash-now');
+    await o.run(100);
+    const during = await page.evaluate(() => {
       const flash = document.getElementById('flash');
+      const box = flash.getBoundingClientRect();
+      const centre = [box.left + box.width / 2, box.top + box.height / 2];
+      window.scrollTo(200, 200);
       return {
-        lang: document.documentElement.lang,
-        charset: document.characterSet,
-        title: document.title,
-        content: [...document.body.children]
-          .filter((element) => element.tagName !== 'SCRIPT')
-          .map((element) => `${element.id}:${element.childNodes.length}`),
-        html: pick(document.documentElement, [...page, ...behaviour]),
-        body: pick(document.body, [...page, ...behaviour]),
-        flash: pick(flash, [
-          'position',
-          'left',
-          'top',
-          'opacity',
-          'white-space',
-          'overflow-wrap',
-          'text-align',
-          'max-width',
-          'pointer-events',
-          'font-family',
-          'font-size',
-          'color',
-          '-webkit-text-stroke-width',
-          '-webkit-text-stroke-color',
-          'text-shadow',
-          'will-change',
-          'transition-duration',
-          'animation-name',
-        ]),
-        transform: [...document.styleSheets]
-          .flatMap((sheet) => [...sheet.cssRules])
-          .find((rule) => rule.selectorText.split(', ').includes('#flash'))?.style.transform,
+        box: { left: box.left - 4, top: box.top - 4, right: box.right + 4, bottom: box.bottom + 4 },
+        centre,
+        opacity: getComputedStyle(flash).opacity,
+        animations: flash.getAnimations().length,
+        underPointer: document.elementFromPoint(...centre) === flash,
+        scrolled: [window.scrollX, window.scrollY],
+        extent: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
       };
     });
-    const pageBox = {
-      'margin-top': '0px',
-      'margin-left': '0px',
-      width: `${viewport.width}px`,
-      height: `${viewport.height}px`,
-      'background-color': 'rgba(0, 0, 0, 0)',
-      'background-image': 'none',
-      'overflow-x': 'hidden',
-      'overflow-y': 'hidden',
-      cursor: 'default',
-      'user-select': 'none',
-    };
-    assert.deepEqual(facts, {
-      lang: 'fr',
-      charset: 'UTF-8',
-      title: 'overlay',
-      content: ['flash:0'],
-      html: pageBox,
-      body: pageBox,
-      flash: {
-        position: 'fixed',
-        left: `${viewport.width / 2}px`,
-        top: `${viewport.height / 2}px`,
-        opacity: '0',
-        'white-space': 'normal',
-        'overflow-wrap': 'anywhere',
-        'text-align': 'center',
-        'max-width': `${viewport.width - 32}px`,
-        'pointer-events': 'none',
-        'font-family': '"Times New Roman", serif',
-        'font-size': '35px',
-        color: 'rgb(255, 255, 255)',
-        '-webkit-text-stroke-width': '1px',
-        '-webkit-text-stroke-color': 'rgba(0, 0, 0, 0.55)',
-        'text-shadow': 'rgba(0, 0, 0, 0.35) 0px 1px 2px',
-        'will-change': 'opacity',
-        'transition-duration': '0s',
-        'animation-name': 'none',
-      },
-      transform: 'translate(-50%, -50%)',
-    });
+    assert.equal(during.opacity, '1', 'shown whole from its first frame');
+    assert.equal(during.animations, 0, 'no fade in or out');
+    assert.equal(during.underPointer, false, 'a click on the flash goes through it');
+    assert.deepEqual(during.scrolled, [0, 0], 'the page does not scroll');
+    assert.deepEqual(during.extent, [viewport.width, viewport.height], 'nothing reaches past the window');
+    const [x, y] = during.centre;
+    assert.ok(Math.abs(x - viewport.width / 2) < 1 && Math.abs(y - viewport.height * 0.68) < 1,
+      `centred on its cell's point: ${during.centre}`);
+    const shown = await painted(during.box);
+    assert.ok(shown.inside > 200, `the flash is drawn: ${JSON.stringify(shown)}`);
+    assert.equal(shown.outside, 0, 'nothing is drawn outside the flash');
   });
 });
 
