@@ -1,7 +1,10 @@
-// One error type for the runtime layer: a plain text that reaches the page as is.
+// One error type for the runtime layer: a plain text that reaches the page as
+// is, and, where the operating system refused something, the errno it gave, so
+// a caller can tell the kind of failure without reading the text.
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -9,6 +12,8 @@ namespace velumetra::runtime {
 
 struct Error {
   std::string message;
+  // The errno behind the failure; 0 when no system call failed. The page never sees it.
+  int system_error = 0;
 };
 
 // A value or an Error. Kept small on purpose: the toolchain has no std::expected yet.
@@ -48,6 +53,18 @@ inline Result<void> success() {
 }
 inline Error fail(std::string message) {
   return Error{std::move(message)};
+}
+// The operating system's own words for an errno.
+inline std::string system_text(int error_number) {
+  return std::error_code(error_number, std::generic_category()).message();
+}
+// A failed system call, described in the operating system's own words.
+inline Error fail_with_errno(int error_number) {
+  return Error{system_text(error_number), error_number};
+}
+// A failed system call, described by the caller's own text.
+inline Error fail_with_errno(std::string message, int error_number) {
+  return Error{std::move(message), error_number};
 }
 
 }  // namespace velumetra::runtime

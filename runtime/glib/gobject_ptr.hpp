@@ -29,6 +29,9 @@ struct GFree {
   void operator()(gpointer memory) const { g_free(memory); }
 };
 using GCharPtr = std::unique_ptr<char, GFree>;
+// Any other block from g_malloc: `GMemoryPtr<guchar> decoded(g_base64_decode(...));`
+template <class T>
+using GMemoryPtr = std::unique_ptr<T, GFree>;
 
 using GErrorPtr = UniqueHandle<GError, g_error_free>;
 using GBytesPtr = UniqueHandle<GBytes, g_bytes_unref>;
@@ -36,6 +39,9 @@ using GVariantPtr = UniqueHandle<GVariant, g_variant_unref>;
 using GMainLoopPtr = UniqueHandle<GMainLoop, g_main_loop_unref>;
 using GSourcePtr = UniqueHandle<GSource, g_source_unref>;
 using GDBusNodeInfoPtr = UniqueHandle<GDBusNodeInfo, g_dbus_node_info_unref>;
+using GKeyFilePtr = UniqueHandle<GKeyFile, g_key_file_unref>;
+// A NULL-terminated array of strings, as g_shell_parse_argv and g_strsplit give.
+using GStrvPtr = UniqueHandle<gchar*, g_strfreev>;
 
 // For out-parameters: `GErrorOut error; call(..., error.out());`
 class GErrorOut {

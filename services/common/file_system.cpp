@@ -13,10 +13,6 @@ namespace velumetra::services {
 
 namespace {
 
-runtime::Error os_failure(int error_number) {
-  return runtime::fail(std::error_code(error_number, std::generic_category()).message());
-}
-
 // GLib reports file errors by kind, not by errno; the kinds map back one to one
 // for every failure a write can meet, so the page still gets the system's words.
 int errno_of(const GError* error) {
@@ -84,13 +80,13 @@ bool entry_exists(const std::filesystem::path& path) {
 }
 
 runtime::Result<void> make_folder(const std::filesystem::path& folder, mode_t mode) {
-  if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return os_failure(errno);
+  if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return runtime::fail_with_errno(errno);
   return runtime::success();
 }
 
 runtime::Result<void> make_folder_with_parents(const std::filesystem::path& folder, mode_t mode) {
   if (g_mkdir_with_parents(folder.c_str(), static_cast<gint>(mode)) != 0) {
-    return os_failure(errno);
+    return runtime::fail_with_errno(errno);
   }
   return runtime::success();
 }
@@ -103,7 +99,7 @@ runtime::Result<void> write_file_atomically(const std::filesystem::path& path,
   if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()), flags,
                                 static_cast<int>(mode), error.out())) {
     const int number = errno_of(error.get());
-    return number != 0 ? os_failure(number) : runtime::fail(error.message());
+    return number != 0 ? runtime::fail_with_errno(number) : runtime::fail(error.message());
   }
   return runtime::success();
 }
@@ -111,7 +107,7 @@ runtime::Result<void> write_file_atomically(const std::filesystem::path& path,
 runtime::Result<void> remove_entry(const std::filesystem::path& path) {
   // ENOTDIR: a parent on the way is not a folder, so nothing can be there.
   if (::remove(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-    return os_failure(errno);
+    return runtime::fail_with_errno(errno);
   }
   return runtime::success();
 }

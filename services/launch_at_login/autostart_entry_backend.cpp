@@ -2,23 +2,16 @@
 
 #include <glib.h>
 
-#include <memory>
 #include <string_view>
 #include <utility>
 
+#include "runtime/glib/gobject_ptr.hpp"
 #include "services/common/file_system.hpp"
 #include "services/common/user_folders.hpp"
 
 namespace velumetra::services {
 
 namespace {
-
-struct KeyFileRelease {
-  void operator()(GKeyFile* key_file) const { g_key_file_unref(key_file); }
-};
-struct GFreeRelease {
-  void operator()(gchar* text) const { g_free(text); }
-};
 
 // One argument of an Exec line. The whole argument is quoted, so no reserved
 // character can split it; inside the quotes the four characters that keep a
@@ -72,7 +65,7 @@ runtime::Result<std::string> AutostartEntryBackend::entry_text(
   if (path.find('%') != std::string::npos) {
     return runtime::fail("desktops do not start a program whose path holds '%': " + path);
   }
-  std::unique_ptr<GKeyFile, KeyFileRelease> entry(g_key_file_new());
+  runtime::GKeyFilePtr entry(g_key_file_new());
   const char* group = G_KEY_FILE_DESKTOP_GROUP;
   g_key_file_set_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_TYPE,
                         G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
@@ -84,7 +77,7 @@ runtime::Result<std::string> AutostartEntryBackend::entry_text(
                         exec_argument(program.string()).c_str());
   g_key_file_set_boolean(entry.get(), group, "X-GNOME-Autostart-enabled", TRUE);
   gsize length = 0;
-  std::unique_ptr<gchar, GFreeRelease> text(g_key_file_to_data(entry.get(), &length, nullptr));
+  runtime::GCharPtr text(g_key_file_to_data(entry.get(), &length, nullptr));
   return runtime::Result<std::string>(std::string(text.get(), length));
 }
 

@@ -24,7 +24,8 @@ class OpenFile {
 };
 
 runtime::Error failure(const std::filesystem::path& path, const char* what, int error) {
-  return runtime::fail(std::string(what) + " " + path.string() + ": " + std::strerror(error));
+  return runtime::fail_with_errno(
+      std::string(what) + " " + path.string() + ": " + std::strerror(error), error);
 }
 
 }  // namespace

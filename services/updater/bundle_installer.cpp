@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "runtime/glib/gobject_ptr.hpp"
+#include "services/common/utf8_text.hpp"
 #include "services/updater/bundle_marker.hpp"
 #include "services/updater/bundle_swap.hpp"
 #include "services/updater/program_probe.hpp"
@@ -20,12 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-runtime::Error os_failure(int error_number) {
-  return runtime::fail(std::error_code(error_number, std::generic_category()).message());
-}
-
-bool permission_refused(int error_number) {
-  return error_number == EACCES || error_number == EPERM;
+bool permission_refused(const runtime::Error& error) {
+  return error.system_error == EACCES || error.system_error == EPERM;
 }
 
 // Removes a folder tree we made, even where the package made folders read-only.
@@ -59,28 +57,19 @@ class TemporaryFolder {
 };
 
 // Beside the bundle, so that every move is a rename within one file system.
-runtime::Result<fs::path> make_folder_beside(const fs::path& bundle, int* error_number) {
+runtime::Result<fs::path> make_folder_beside(const fs::path& bundle) {
   std::string name_template =
       (bundle.parent_path() / ("." + bundle.filename().string() + ".update-XXXXXX")).string();
-  if (!::mkdtemp(name_template.data())) {
-    *error_number = errno;
-    return os_failure(errno);
-  }
+  if (!::mkdtemp(name_template.data())) return runtime::fail_with_errno(errno);
   return fs::path(name_template);
 }
 
 // In the user's own temporary folder, for the privileged step to copy from.
 runtime::Result<fs::path> make_folder_of_user() {
-  GError* error = nullptr;
-  gchar* made = g_dir_make_tmp("velumetra-update-XXXXXX", &error);
-  if (!made) {
-    std::string message = error->message;
-    g_error_free(error);
-    return runtime::fail(message);
-  }
-  fs::path path(made);
-  g_free(made);
-  return path;
+  runtime::GErrorOut error;
+  runtime::GCharPtr made(g_dir_make_tmp("velumetra-update-XXXXXX", error.out()));
+  if (!made) return runtime::fail(error.message());
+  return fs::path(made.get());
 }
 
 runtime::Result<void> check_version(const BundleMarker& marker, const InstallRequest& request) {
@@ -114,10 +103,7 @@ runtime::Result<void> check_program(const fs::path& bundle, const std::string& p
 
 // The answer is the new program's bytes, and the error text travels as JSON.
 std::string in_quotes(const std::string& text) {
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string out = "\"" + std::string(valid) + "\"";
-  g_free(valid);
-  return out;
+  return "\"" + valid_utf8(text) + "\"";
 }
 
 runtime::Result<void> check_program_runs(const fs::path& program, const InstallRequest& request) {
@@ -195,10 +181,9 @@ runtime::Result<void> install_bundle(const VerifiedPackage& package,
     return named;
   }
 
-  int error_number = 0;
-  auto beside = make_folder_beside(bundle, &error_number);
+  auto beside = make_folder_beside(bundle);
   if (!beside) {
-    if (permission_refused(error_number)) return install_with_privilege(package, request, {});
+    if (permission_refused(beside.error())) return install_with_privilege(package, request, {});
     return beside.error();
   }
   TemporaryFolder extraction(std::move(beside.value()));
@@ -209,9 +194,9 @@ runtime::Result<void> install_bundle(const VerifiedPackage& package,
   if (::stat(bundle.c_str(), &installed_status) == 0) {
     ::chmod(extraction.path().c_str(), installed_status.st_mode & 07777);
   }
-  auto previous = swap_folders(extraction.path(), bundle, &error_number);
+  auto previous = swap_folders(extraction.path(), bundle);
   if (!previous) {
-    if (permission_refused(error_number)) {
+    if (permission_refused(previous.error())) {
       return install_with_privilege(package, request, std::move(extraction));
     }
     return previous.error();

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
 namespace velumetra::services::updater {
 namespace {
@@ -28,15 +27,22 @@ class FileDescriptor {
   int descriptor_;
 };
 
+std::string no_marker_text(const std::string& why) {
+  return std::string("The bundle has no valid ") + kBundleMarkerFileName + " marker: " + why;
+}
+
 runtime::Error no_marker(const std::string& why) {
-  return runtime::fail(std::string("The bundle has no valid ") + kBundleMarkerFileName +
-                       " marker: " + why);
+  return runtime::fail(no_marker_text(why));
+}
+
+runtime::Error no_marker_file(int error_number) {
+  return runtime::fail_with_errno(no_marker_text(runtime::system_text(error_number)), error_number);
 }
 
 runtime::Result<std::string> read_small_regular_file(const std::filesystem::path& path) {
   // Not followed: a link could make any file of the system pass for the marker.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return no_marker(std::error_code(errno, std::generic_category()).message());
+  if (file.get() < 0) return no_marker_file(errno);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return no_marker("not a regular file");
@@ -47,7 +53,7 @@ runtime::Result<std::string> read_small_regular_file(const std::filesystem::path
   while (filled < text.size()) {
     const ssize_t got = ::read(file.get(), text.data() + filled, text.size() - filled);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return no_marker(std::error_code(errno, std::generic_category()).message());
+    if (got < 0) return no_marker_file(errno);
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }

@@ -2,35 +2,27 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <glib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "runtime/core/unique_handle.hpp"
+#include "services/common/utf8_text.hpp"
 
 namespace velumetra::services::updater {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ArchiveReadFree {
-  void operator()(archive* handle) const { archive_read_free(handle); }
-};
-struct ArchiveWriteFree {
-  void operator()(archive* handle) const { archive_write_free(handle); }
-};
-using ArchiveReader = std::unique_ptr<archive, ArchiveReadFree>;
-using ArchiveWriter = std::unique_ptr<archive, ArchiveWriteFree>;
+using ArchiveReader = runtime::UniqueHandle<archive, archive_read_free>;
+using ArchiveWriter = runtime::UniqueHandle<archive, archive_write_free>;
 
 // Entry names are bytes; the error text reaches the page as JSON, so it must be UTF-8.
 std::string printable(std::string_view name) {
-  gchar* valid = g_utf8_make_valid(name.data(), static_cast<gssize>(name.size()));
-  std::string out = "\"" + std::string(valid) + "\"";
-  g_free(valid);
-  return out;
+  return "\"" + valid_utf8(name) + "\"";
 }
 
 runtime::Error refuse(std::string_view name, std::string_view reason) {

@@ -65,10 +65,9 @@ SpawnResult start_root_command(const std::string& authorisation_program,
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   SpawnResult result;
-  GError* error = nullptr;
+  // Whatever stops the start, the page gets the one text kPrivilegedMoveFailed.
   result.started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                 nullptr, &result.pid, &error);
-  if (error) g_error_free(error);
+                                 nullptr, &result.pid, nullptr);
   return result;
 }
 

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 extern char** environ;
 
@@ -24,10 +23,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kAnswerLimit = 4096;
 // How often a program that closed its output is looked at until it exits.
 constexpr int kReapPollMilliseconds = 10;
-
-std::string os_text(int error_number) {
-  return std::error_code(error_number, std::generic_category()).message();
-}
 
 class Descriptor {
  public:
@@ -141,7 +136,7 @@ runtime::Result<std::string> collect(pid_t child, int output, Clock::time_point 
       if (answer.ends_with('\n')) answer.pop_back();
       return answer;
     }
-    if (reaped < 0 && errno != EINTR) return runtime::fail(os_text(errno));
+    if (reaped < 0 && errno != EINTR) return runtime::fail_with_errno(errno);
     ::poll(nullptr, 0, milliseconds_until(deadline, kReapPollMilliseconds));
   }
 }
@@ -151,7 +146,7 @@ runtime::Result<std::string> collect(pid_t child, int output, Clock::time_point 
 runtime::Result<std::string> version_answer(const std::filesystem::path& program,
                                             std::chrono::milliseconds time_limit) {
   int pipe_ends[2];
-  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return runtime::fail(os_text(errno));
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return runtime::fail_with_errno(errno);
   Descriptor read_end(pipe_ends[0]);
   Descriptor write_end(pipe_ends[1]);
   SpawnSetup setup;
@@ -166,7 +161,7 @@ runtime::Result<std::string> version_answer(const std::filesystem::path& program
   if (const int error =
           ::posix_spawn(&child, path.c_str(), &setup.actions, &setup.attributes, argv, environ);
       error != 0) {
-    return runtime::fail(os_text(error));
+    return runtime::fail_with_errno(error);
   }
   write_end.reset();  // the program's end of the pipe now lives in the program alone
   return collect(child, read_end.get(), deadline, time_limit);

@@ -1,22 +1,15 @@
 #include "services/updater/signed_release.hpp"
 
-#include <glib.h>
-
 #include <vector>
+
+#include "services/common/utf8_text.hpp"
 
 namespace velumetra::services::updater {
 namespace {
 
 // The comment is the publisher's bytes, and the error text travels as JSON.
-std::string printable(std::string_view text) {
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string out(valid);
-  g_free(valid);
-  return out;
-}
-
 std::string in_quotes(std::string_view text) {
-  return "\"" + printable(text) + "\"";
+  return "\"" + valid_utf8(text) + "\"";
 }
 
 std::vector<std::string_view> words_of(std::string_view text) {
@@ -49,11 +42,11 @@ runtime::Result<void> check_signed_release(std::string_view trusted_comment,
   const auto announced = expected.version.to_string();
   const auto version = runtime::SemanticVersion::parse(words[1]);
   if (!version || version.value().to_string() != announced) {
-    return runtime::fail("The package was signed as version " + printable(words[1]) +
+    return runtime::fail("The package was signed as version " + valid_utf8(words[1]) +
                          ", not the announced " + announced);
   }
   if (words[2] != expected.target) {
-    return runtime::fail("The package was signed for " + printable(words[2]) +
+    return runtime::fail("The package was signed for " + valid_utf8(words[2]) +
                          ", not for this machine's " + expected.target);
   }
   return runtime::success();

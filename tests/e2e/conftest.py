@@ -14,3 +14,13 @@ def desktop():
     leave global state as they found it or start their own."""
     with Desktop() as running:
         yield running
+
+
+@pytest.fixture(scope="module")
+def driven(request, desktop):
+    """One program under WebDriver per test file, both its pages in use, on the file's desktop
+    (a file may give a `desktop` fixture of its own). A file's `DRIVEN_ENV` adds to the program's
+    environment. Its tests share the program: each leaves it as it found it, or the file starts
+    programs of its own."""
+    with desktop.ready_app(extra_env=getattr(request.module, "DRIVEN_ENV", None)) as session:
+        yield session

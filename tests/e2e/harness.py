@@ -218,6 +218,33 @@ class Driven:
         stop_process(self.driver)
 
 
+# CSS animations and transitions, the views' entrance included, have all ended.
+SETTLED = "return document.getAnimations().every((a) => a.playState !== 'running')"
+
+
+def wait_ready(driven: "Driven", painted=True):
+    """Until both pages are in use: the overlay's document complete (its module script has asked
+    for its listeners by then), the control page's list drawn, its entrance animations over and,
+    with `painted`, its first paint on screen."""
+    wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
+               what="the overlay page")
+    wait_until(lambda: driven.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
+               what="the message list")
+    if painted:
+        driven.desktop.wait_control_window_painted()
+    wait_until(lambda: driven.in_page("main", SETTLED), what="the entrance animations to end")
+
+
+def set_control(driven: "Driven", element_id: str, value: str):
+    """Sets a field of the control page as typing would: its value, then an input event."""
+    driven.in_page("main", """
+const [id, value] = arguments;
+const field = document.getElementById(id);
+field.value = value;
+field.dispatchEvent(new Event('input', { bubbles: true }));
+""", element_id, value)
+
+
 class Desktop:
     def __init__(self, screen=SCREEN, window_manager=True, compositor=True, session_bus=True,
                  accessibility=False):
@@ -410,6 +437,13 @@ class Desktop:
             yield driven.start()
         finally:
             driven.close()
+
+    @contextlib.contextmanager
+    def ready_app(self, extra_env=None, binary: str | None = None, painted=True):
+        """The program under WebDriver once both its pages are in use (see `wait_ready`)."""
+        with self.driven_app(extra_env, binary) as driven:
+            wait_ready(driven, painted)
+            yield driven
 
     def driven_output(self) -> str:
         """What the program under WebDriver has written to its standard error so far, its pages'

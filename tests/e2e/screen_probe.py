@@ -162,12 +162,17 @@ def match_flashes(starts, probe: ScreenProbe, settle_ms=150.0, skew_ms=5.0) -> l
 
 
 # Run in the overlay page: keeps the wall-clock time of every flash start, as the probe stamps.
+# Starts the record afresh; one observer per page however often it is asked, so tests that
+# share a program count each flash once.
 RECORD_FLASH_STARTS = """
 const flash = document.getElementById('flash');
 window.__flashStarts = [];
-new MutationObserver(() => {
-  if (flash.style.opacity === '1') window.__flashStarts.push(Date.now());
-}).observe(flash, { attributes: true, attributeFilter: ['style'] });
+if (!window.__flashStartsObserved) {
+  window.__flashStartsObserved = true;
+  new MutationObserver(() => {
+    if (flash.style.opacity === '1') window.__flashStarts.push(Date.now());
+  }).observe(flash, { attributes: true, attributeFilter: ['style'] });
+}
 """
 FLASH_STARTS = "return window.__flashStarts"
 

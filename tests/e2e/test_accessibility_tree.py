@@ -16,14 +16,6 @@ def desktop():
         yield running
 
 
-@pytest.fixture(scope="module")
-def driven(desktop):
-    with desktop.driven_app() as session:
-        wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length") == 7,
-                   what="the message list")
-        yield session
-
-
 def nodes(desktop, role=None, name=None):
     """The nodes of the control window's tree with that role and name, as (role, name, states)."""
     return [(r, n, set(states)) for _, r, n, states in desktop.accessibility_tree()

@@ -6,7 +6,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import wait_until
+from harness import set_control, wait_until
 from screen_probe import (CELLS, FLASH_STARTS, OUTER_CELLS, RECORD_FLASH_STARTS, ScreenProbe,
                           flash_regions, frame_interval, match_flashes)
 
@@ -24,19 +24,6 @@ def flash_pixels(shot, baseline, half_height=16, half_width=100):
     return count
 
 
-# CSS animations and transitions, the views' entrance included, have all ended.
-SETTLED = "return document.getAnimations().every((a) => a.playState !== 'running')"
-
-
-def set_control(driven, element_id, value):
-    driven.in_page("main", """
-const [id, value] = arguments;
-const field = document.getElementById(id);
-field.value = value;
-field.dispatchEvent(new Event('input', { bubbles: true }));
-""", element_id, value)
-
-
 def click_on_screen(desktop, driven, selector):
     """Clicks an element of the control page with the real pointer, through the overlay."""
     rect = driven.in_page("main", """
@@ -47,84 +34,78 @@ return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     desktop.click(client["x"] + int(rect["x"]), client["y"] + int(rect["y"]))
 
 
-@pytest.fixture
+# The flash tests share one start: each turns flashing off again. The program runs once per
+# user and display, so the tests that restart it run after it has gone (the class ends it).
+@pytest.fixture(scope="class")
 def driven(desktop):
-    with desktop.driven_app() as session:
-        wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
-                   what="the message list")
-        # The overlay's module script has asked for its listeners once its document is complete.
-        wait_until(lambda: session.in_page("overlay", "return document.readyState") == "complete",
-                   what="the overlay page")
-        desktop.wait_control_window_painted()
-        wait_until(lambda: session.in_page("main", SETTLED), what="the entrance animations to end")
+    with desktop.ready_app() as session:
         yield session
 
 
-def test_tester_shows_a_flash_that_is_gone_after(desktop, driven):
-    driven.in_page("overlay", RECORD_FLASH_STARTS)
-    with ScreenProbe(desktop, flash_regions()) as probe:
-        driven.in_page("main", "document.getElementById('test-now').click()")
-        # On a busy machine the order can take seconds to reach the overlay, and without a GPU
-        # the first text it draws a moment more to reach the screen: each is waited for apart.
-        wait_until(lambda: driven.in_page("overlay", FLASH_STARTS), 30, what="the overlay to show the flash")
-        probe.wait_for(lambda p: p.shown, timeout=30,
-                       what="a test flash on screen and gone again")
-        flash = probe.shown[0]
-        # Then watch a second more: it must not come back, and the probe must have been looking.
-        probe.watch_until(flash["to"] + 1000)
-    assert probe.shown == [flash], "one flash, and nothing after it"
-    assert not probe.summary["showing_at_end"]
-    # Stalls of the probe on a busy machine are allowed, none long enough to hide a test flash.
-    assert probe.blind_during(flash["from"], flash["to"] + 1000) < 250, probe.gaps
-    # A 550 ms flash (the page tests pin its frames); on a busy machine its first frame can
-    # reach the screen late, so only its end is held to a bound here.
-    assert flash["ms"] < 1000, flash
+class TestOnOneStart:
+    def test_tester_shows_a_flash_that_is_gone_after(self, desktop, driven):
+        driven.in_page("overlay", RECORD_FLASH_STARTS)
+        with ScreenProbe(desktop, flash_regions()) as probe:
+            driven.in_page("main", "document.getElementById('test-now').click()")
+            # On a busy machine the order can take seconds to reach the overlay, and without a GPU
+            # the first text it draws a moment more to reach the screen: each is waited for apart.
+            wait_until(lambda: driven.in_page("overlay", FLASH_STARTS), 30, what="the overlay to show the flash")
+            probe.wait_for(lambda p: p.shown, timeout=30,
+                           what="a test flash on screen and gone again")
+            flash = probe.shown[0]
+            # Then watch a second more: it must not come back, and the probe must have been looking.
+            probe.watch_until(flash["to"] + 1000)
+        assert probe.shown == [flash], "one flash, and nothing after it"
+        assert not probe.summary["showing_at_end"]
+        # Stalls of the probe on a busy machine are allowed, none long enough to hide a test flash.
+        assert probe.blind_during(flash["from"], flash["to"] + 1000) < 250, probe.gaps
+        # A 550 ms flash (the page tests pin its frames); on a busy machine its first frame can
+        # reach the screen late, so only its end is held to a bound here.
+        assert flash["ms"] < 1000, flash
 
+    def test_scheduled_12_ms_flashes_reach_the_screen(self, desktop, driven):
+        frame_ms = frame_interval(driven)
+        for field, value in (("duration", "12"), ("min-interval", "0.15"), ("max-interval", "0.25")):
+            set_control(driven, field, value)
+        driven.in_page("overlay", RECORD_FLASH_STARTS)
+        with ScreenProbe(desktop, flash_regions()) as probe:
+            driven.in_page("main", "document.getElementById('power').click()")
+            wait_until(lambda: len(driven.in_page("overlay", FLASH_STARTS)) >= 80, 120, interval=0.2,
+                       what="eighty flashes")
+            driven.in_page("main", "document.getElementById('power').click()")
+            starts = driven.in_page("overlay", FLASH_STARTS)
+            probe.watch_until(starts[-1] + 300)
+        flashes = match_flashes(starts, probe)
+        # A flash is only judged where the probe was looking: a stall of the probe on a busy
+        # machine, as long as a frame, says nothing about the flash.
+        judged = [f for f in flashes if f.shown or f.blind_ms < frame_ms]
+        reached = [f for f in judged if f.shown]
+        report = (f"{len(reached)} of {len(judged)} judged flashes reached the screen; "
+                  f"ms on screen {[round(f.shown['ms']) for f in reached]}")
+        assert len(judged) >= 30, report
+        # Counting from the set text, one flash in four (half on a busy machine) never reached the
+        # screen; a busy machine still loses a few, never that many. A flash left on screen merges
+        # with the next ones into one run, and fails here too.
+        assert len(reached) >= 0.85 * len(judged), report
 
-def test_scheduled_12_ms_flashes_reach_the_screen(desktop, driven):
-    frame_ms = frame_interval(driven)
-    for field, value in (("duration", "12"), ("min-interval", "0.15"), ("max-interval", "0.25")):
-        set_control(driven, field, value)
-    driven.in_page("overlay", RECORD_FLASH_STARTS)
-    with ScreenProbe(desktop, flash_regions()) as probe:
-        driven.in_page("main", "document.getElementById('power').click()")
-        wait_until(lambda: len(driven.in_page("overlay", FLASH_STARTS)) >= 80, 120, interval=0.2,
-                   what="eighty flashes")
-        driven.in_page("main", "document.getElementById('power').click()")
-        starts = driven.in_page("overlay", FLASH_STARTS)
-        probe.watch_until(starts[-1] + 300)
-    flashes = match_flashes(starts, probe)
-    # A flash is only judged where the probe was looking: a stall of the probe on a busy
-    # machine, as long as a frame, says nothing about the flash.
-    judged = [f for f in flashes if f.shown or f.blind_ms < frame_ms]
-    reached = [f for f in judged if f.shown]
-    report = (f"{len(reached)} of {len(judged)} judged flashes reached the screen; "
-              f"ms on screen {[round(f.shown['ms']) for f in reached]}")
-    assert len(judged) >= 30, report
-    # Counting from the set text, one flash in four (half on a busy machine) never reached the
-    # screen; a busy machine still loses a few, never that many. A flash left on screen merges
-    # with the next ones into one run, and fails here too.
-    assert len(reached) >= 0.85 * len(judged), report
-
-
-def test_power_switch_clicked_through_the_overlay_starts_flashing(desktop, driven):
-    baseline = desktop.screenshot()
-    driven.in_page("main", "document.getElementById('test-mode').click()")
-    set_control(driven, "min-interval", "0.6")
-    set_control(driven, "max-interval", "0.7")
-    click_on_screen(desktop, driven, "#power")
-    wait_until(lambda: driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "true",
-               5, what="the power switch to turn on")
-    assert driven.in_page("main", "return document.getElementById('power-label').textContent") == "Actif"
-    def flash_on_screen():
-        return flash_pixels(desktop.screenshot(), baseline) > 100
-    # Two flashes: the second is only looked for once the first has left the screen.
-    for number in (1, 2):
-        wait_until(flash_on_screen, 10, interval=0.02, what=f"scheduled test-mode flash {number} on screen")
-        wait_until(lambda: not flash_on_screen(), 10, interval=0.02, what=f"flash {number} to leave the screen")
-    click_on_screen(desktop, driven, "#power")
-    wait_until(lambda: driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "false",
-               5, what="the power switch to turn off")
+    def test_power_switch_clicked_through_the_overlay_starts_flashing(self, desktop, driven):
+        baseline = desktop.screenshot()
+        driven.in_page("main", "document.getElementById('test-mode').click()")
+        set_control(driven, "min-interval", "0.6")
+        set_control(driven, "max-interval", "0.7")
+        click_on_screen(desktop, driven, "#power")
+        wait_until(lambda: driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "true",
+                   5, what="the power switch to turn on")
+        assert driven.in_page("main", "return document.getElementById('power-label').textContent") == "Actif"
+        def flash_on_screen():
+            return flash_pixels(desktop.screenshot(), baseline) > 100
+        # Two flashes: the second is only looked for once the first has left the screen.
+        for number in (1, 2):
+            wait_until(flash_on_screen, 10, interval=0.02, what=f"scheduled test-mode flash {number} on screen")
+            wait_until(lambda: not flash_on_screen(), 10, interval=0.02, what=f"flash {number} to leave the screen")
+        click_on_screen(desktop, driven, "#power")
+        wait_until(lambda: driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "false",
+                   5, what="the power switch to turn off")
 
 
 def test_an_added_message_is_there_after_a_restart(desktop):

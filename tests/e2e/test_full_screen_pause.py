@@ -6,7 +6,7 @@ for a time."""
 
 import contextlib
 
-from harness import Desktop, stop_process, wait_until
+from harness import Desktop, set_control, stop_process, wait_until
 from screen_probe import FLASH_STARTS, RECORD_FLASH_STARTS
 
 RECORD_PAUSES = """
@@ -51,15 +51,6 @@ class FullScreenWindow:
         stop_process(self.process, timeout=5)
 
 
-def set_control(driven, element_id, value):
-    driven.in_page("main", """
-const [id, value] = arguments;
-const field = document.getElementById(id);
-field.value = value;
-field.dispatchEvent(new Event('input', { bubbles: true }));
-""", element_id, value)
-
-
 def counts(driven):
     return len(driven.in_page("overlay", FLASH_STARTS)), len(driven.in_page("overlay", PAUSES))
 
@@ -74,11 +65,7 @@ def wait_counts(driven, what, flashes=0, paused=0, since=(0, 0), timeout=30):
 
 @contextlib.contextmanager
 def flashing_app(desktop):
-    with desktop.driven_app() as driven:
-        wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
-                   what="the overlay page")
-        wait_until(lambda: driven.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
-                   what="the message list")
+    with desktop.ready_app(painted=False) as driven:
         driven.in_page("overlay", RECORD_FLASH_STARTS)
         driven.in_page("overlay", RECORD_PAUSES)
         set_control(driven, "min-interval", "0.3")

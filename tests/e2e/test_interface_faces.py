@@ -4,7 +4,7 @@ read as "Ø actifs")."""
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import Desktop
 
 # A desktop whose interface face is Liberation Sans: fontconfig answers it for "system-ui", as a
 # desktop's own configuration does. Without it, every stack here would end on DejaVu Sans.
@@ -57,14 +57,12 @@ return { face, share: away / inside, width };
 
 
 @pytest.fixture(scope="module")
-def driven():
-    with Desktop() as desktop:
-        config = desktop.root / "fonts.conf"
+def desktop():
+    with Desktop() as running:
+        config = running.root / "fonts.conf"
         config.write_text(DESKTOP_FACE)
-        desktop.env["FONTCONFIG_FILE"] = str(config)
-        with desktop.driven_app() as session:
-            wait_until(lambda: session.in_page("main", "return document.readyState") == "complete", what="the page")
-            yield session
+        running.env["FONTCONFIG_FILE"] = str(config)
+        yield running
 
 
 def width_in(driven, face):

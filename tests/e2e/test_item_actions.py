@@ -16,15 +16,6 @@ return item ? [...document.querySelectorAll('#msg-list li.msg')].indexOf(item) :
 """
 
 
-@pytest.fixture(scope="module")
-def driven(desktop):
-    with desktop.driven_app() as session:
-        wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length"),
-                   what="the message list")
-        desktop.wait_control_window_painted()
-        yield session
-
-
 def screen_point(desktop, driven, selector, index=0):
     rect = driven.in_page("main", """
 const box = document.querySelectorAll(arguments[0])[arguments[1]].getBoundingClientRect();

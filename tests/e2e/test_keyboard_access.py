@@ -36,15 +36,6 @@ FOCUSED = NAMING + "return NAME(document.activeElement);"
 SETTLED = "return document.getAnimations().every((a) => a.playState !== 'running')"
 
 
-@pytest.fixture(scope="module")
-def driven(desktop):
-    with desktop.driven_app() as session:
-        wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length") == 7,
-                   what="the message list")
-        desktop.wait_control_window_painted()
-        yield session
-
-
 def key(desktop, name):
     desktop.run(["xdotool", "key", name])
 

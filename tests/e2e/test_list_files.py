@@ -28,12 +28,7 @@ STORED_TEXTS = "return JSON.parse(localStorage.getItem('velumetra.messages.v1') 
 STATUS = "return document.getElementById('transfer-status').textContent"
 
 
-@pytest.fixture(scope="module")
-def driven(desktop):
-    with desktop.driven_app(extra_env=FRENCH) as session:
-        wait_until(lambda: len(session.in_page("main", ITEMS)) == 7, what="the message list")
-        desktop.wait_control_window_painted()
-        yield session
+DRIVEN_ENV = FRENCH
 
 
 def click(driven, button):

@@ -4,7 +4,7 @@ focus, and the flash that follows."""
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import wait_until
 
 # Records every vel-config the overlay receives, through the real bridge.
 RECORD_CONFIGS = """
@@ -40,14 +40,11 @@ return { text: flash.textContent, size: getComputedStyle(flash).fontSize,
 """
 
 @pytest.fixture(scope="module")
-def driven():
-    with Desktop() as desktop:
-        with desktop.driven_app() as session:
-            wait_until(lambda: session.in_page("overlay", "return document.readyState") == "complete",
-                       what="the overlay page")
-            session.in_page("overlay", RECORD_CONFIGS)
-            session.in_page("main", "document.getElementById('to-settings').click()")
-            yield session
+def driven(driven):
+    """The shared program in its settings view, the overlay recording what it receives."""
+    driven.in_page("overlay", RECORD_CONFIGS)
+    driven.in_page("main", "document.getElementById('to-settings').click()")
+    return driven
 
 
 def type_keys(driven, field, keys):

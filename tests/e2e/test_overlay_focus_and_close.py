@@ -10,16 +10,6 @@ FLASHED = "return document.getElementById('flash').textContent"
 FLASH_HIDDEN = "return document.getElementById('flash').style.opacity === '0'"
 
 
-@pytest.fixture(scope="module")
-def driven(desktop):
-    with desktop.driven_app() as session:
-        wait_until(lambda: session.in_page("overlay", "return document.readyState") == "complete",
-                   what="the overlay page")
-        wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length"),
-                   what="the message list")
-        yield session
-
-
 def window(desktop, name):
     found = wait_until(lambda: desktop.find_windows(f"^{name}$"), 20, what=f"the {name} window")
     assert len(found) == 1, found

@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import wait_until
 
 PAGES = Path(os.environ.get("VELUMETRA_BUILD_DIR", "build/test")) / "pages"
 
@@ -26,13 +26,6 @@ const [message, done] = arguments;
 window.webkit.messageHandlers.velumetra.postMessage(message).then(
   (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error.message || error) }));
 """
-
-
-@pytest.fixture(scope="module")
-def driven():
-    with Desktop() as desktop:
-        with desktop.driven_app() as session:
-            yield session
 
 
 def call(driven, label, command, args=None):

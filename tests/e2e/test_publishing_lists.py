@@ -41,17 +41,18 @@ String.prototype.toWellFormed = function () { return String.fromCharCode(0xd800)
 """
 
 
+# The pages' console lines reach the program's standard error.
+DRIVEN_ENV = {"VELUMETRA_PAGE_CONSOLE": "1"}
+
+
 @pytest.fixture
-def driven(desktop):
-    with desktop.driven_app(extra_env={"VELUMETRA_PAGE_CONSOLE": "1"}) as session:
-        wait_until(lambda: session.in_page("overlay", "return document.readyState") == "complete",
-                   what="the overlay page")
-        wait_until(lambda: session.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length"),
-                   what="the message list")
-        session.in_page("main", "localStorage.clear()")
-        yield session
-        # The next start would draw whatever this test left stored.
-        session.in_page("main", "localStorage.clear()")
+def driven(driven):
+    """The shared program, its control page back to the defaults: nothing stored, reloaded."""
+    driven.in_page("main", "localStorage.clear(); location.reload()")
+    wait_until(lambda: item_count(driven) == 7, 30, what="the default list after the reload")
+    yield driven
+    # The next start would draw whatever this test left stored.
+    driven.in_page("main", "localStorage.clear()")
 
 
 def item_count(driven):

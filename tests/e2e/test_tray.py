@@ -130,9 +130,9 @@ def host(desktop):
 
 
 @pytest.fixture(scope="module")
-def driven(desktop, host):
-    with desktop.driven_app() as session:
-        yield session
+def driven(host, driven):
+    """The shared program, started once the host is up."""
+    return driven
 
 
 @pytest.fixture(scope="module")

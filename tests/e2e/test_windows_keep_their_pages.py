@@ -4,7 +4,7 @@ while a reload of its own page and about:blank inside a frame still work."""
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import wait_until
 
 OWN_PAGE = {"main": "velumetra://app/index.html", "overlay": "velumetra://app/overlay.html"}
 
@@ -43,16 +43,6 @@ frame.addEventListener('load', () => {
 frame.src = '/overlay.html';
 document.body.appendChild(frame);
 """
-
-
-@pytest.fixture(scope="module")
-def driven():
-    with Desktop() as desktop:
-        with desktop.driven_app() as session:
-            for label in OWN_PAGE:
-                wait_until(lambda: session.in_page(label, "return document.readyState") == "complete",
-                           what=f"the {label} page")
-            yield session
 
 
 @pytest.mark.parametrize("label, address", [

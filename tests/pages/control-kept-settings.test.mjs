@@ -25,6 +25,9 @@ function controls(control) {
       screens: document.querySelector('#screens input:checked')?.value,
       testMode: on('test-mode'),
       pauseInFullScreen: on('pause-full-screen'),
+      activeHours: on('active-hours'),
+      activeFrom: text('active-from'),
+      activeUntil: text('active-until'),
       resumeAtLaunch: on('resume-at-launch'),
       autostart: on('autostart'),
       power: on('power'),
@@ -44,6 +47,9 @@ const INITIAL_CONTROLS = {
   screens: 'primary',
   testMode: 'false',
   pauseInFullScreen: 'true',
+  activeHours: 'false',
+  activeFrom: '08:00',
+  activeUntil: '22:00',
   resumeAtLaunch: 'false',
   autostart: 'false',
   power: 'false',
@@ -64,6 +70,9 @@ async function changeEverySetting(control, { resume }) {
   await page.locator('#screens label', { hasText: 'Tous les écrans' }).click();
   await page.click('#test-mode');
   await page.click('#pause-full-screen');
+  await page.click('#active-hours');
+  await page.fill('#active-from', '21:30');
+  await page.fill('#active-until', '6:15');
   if (resume) await page.click('#resume-at-launch');
   await page.click('#to-messages');
 }
@@ -80,6 +89,9 @@ const CHANGED_CONTROLS = {
   screens: 'all',
   testMode: 'true',
   pauseInFullScreen: 'false',
+  activeHours: 'true',
+  activeFrom: '21:30',
+  activeUntil: '06:15',
 };
 
 const CHANGED_RECORD = {
@@ -94,6 +106,9 @@ const CHANGED_RECORD = {
   outline: '#0a0b0c',
   testMode: true,
   pauseInFullScreen: false,
+  activeHours: true,
+  activeFrom: '21:30',
+  activeUntil: '06:15',
 };
 
 /** The program quits and starts again: a new page with what the last one left in web storage. */
@@ -132,6 +147,9 @@ describe('settings kept between runs', () => {
         'screens',
         'testMode',
         'pauseInFullScreen',
+        'activeHours',
+        'activeFrom',
+        'activeUntil',
         'resumeAtLaunch',
         'running',
       ]);
@@ -202,6 +220,9 @@ describe('a damaged stored value', () => {
     screens: 'all',
     testMode: true,
     pauseInFullScreen: false,
+    activeHours: true,
+    activeFrom: '21:30',
+    activeUntil: '06:15',
     resumeAtLaunch: true,
     running: true,
   };
@@ -215,6 +236,8 @@ describe('a damaged stored value', () => {
     ['a screens choice it does not know', { screens: 'both' }, { ...CHANGED_RECORD, screens: 'primary' }, true],
     ['five positions', { positions: [true, true, true, true, true] }, { ...CHANGED_RECORD, positions: INITIAL_RECORD.positions }, true],
     ['a switch that is a number', { testMode: 1 }, { ...CHANGED_RECORD, testMode: false }, true],
+    ['a time that is no time', { activeFrom: '25:00' }, { ...CHANGED_RECORD, activeFrom: '08:00' }, true],
+    ['a time that is a number', { activeUntil: 615 }, { ...CHANGED_RECORD, activeUntil: '22:00' }, true],
     ['a resume switch that is text', { resumeAtLaunch: 'oui' }, CHANGED_RECORD, false],
     ['a member it does not know', { note: 'à la main' }, CHANGED_RECORD, true],
   ];
@@ -248,6 +271,21 @@ describe('a damaged stored value', () => {
       assert.equal(storage[SETTINGS_COPY_KEY], text);
     });
   }
+
+  test('a value kept before « Plage horaire » existed is read in full: the range starts off, 08:00 to 22:00', async () => {
+    const { activeHours, activeFrom, activeUntil, ...earlier } = KEPT;
+    assert.ok(activeHours && activeFrom && activeUntil);
+    const control = await pages.open({ localStorage: { [SETTINGS_KEY]: JSON.stringify(earlier) } });
+    await control.waitForConfigs(1);
+    await quiet(control);
+    assert.deepEqual(control.configs()[0], {
+      ...CHANGED_RECORD,
+      activeHours: false,
+      activeFrom: '08:00',
+      activeUntil: '22:00',
+    });
+    assert.equal((await control.storage())[SETTINGS_COPY_KEY], undefined);
+  });
 
   test('a kept value read in full gets no copy', async () => {
     const control = await pages.open({ localStorage: { [SETTINGS_KEY]: JSON.stringify(KEPT) } });

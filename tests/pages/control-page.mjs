@@ -29,6 +29,9 @@ export const RECORD_FIELDS = [
   'outline',
   'testMode',
   'pauseInFullScreen',
+  'activeHours',
+  'activeFrom',
+  'activeUntil',
   'fontFamily',
 ];
 
@@ -45,6 +48,9 @@ export const INITIAL_RECORD = {
   outline: '#222222',
   testMode: false,
   pauseInFullScreen: true,
+  activeHours: false,
+  activeFrom: '08:00',
+  activeUntil: '22:00',
   fontFamily: '"Times New Roman", serif',
 };
 
@@ -76,11 +82,12 @@ export class ControlPages {
    * Opens overlay then control page. `stored`: the value under the store key (a string), or
    * undefined for nothing stored; `localStorage`: every stored key and value instead. `autostart`: answer of launch_at_login.is_enabled (a function
    * answering the command, or a value). `viewport`: the pages' size (the harness default when
-   * omitted). `beforeOpen(session)` runs before any page opens.
+   * omitted). `animationSpeed`: as the harness takes it. `beforeOpen(session)` runs before any page
+   * opens.
    */
-  async open({ stored, localStorage: kept, autostart = false, clock = false, viewport, beforeOpen } = {}) {
+  async open({ stored, localStorage: kept, autostart = false, clock = false, viewport, animationSpeed, beforeOpen } = {}) {
     const localStorage = kept ?? (stored === undefined ? undefined : { [STORAGE_KEY]: stored });
-    const session = await this.#harness.newSession({ localStorage, clock, viewport });
+    const session = await this.#harness.newSession({ localStorage, clock, viewport, animationSpeed });
     const opened = { session };
     this.#open.push(opened);
     session.answer(
@@ -251,7 +258,8 @@ export function holdPublications(session) {
 
 /**
  * One harness for the calling test file, its pages closed after each test. Call at the top
- * level of the file; the answer's `open` takes the options of `ControlPages.open`.
+ * level of the file; the answer's `open` takes the options of `ControlPages.open`, and its
+ * `harness()` is the file's harness, for sessions of a test's own.
  */
 export function controlPagesForThisFile() {
   let harness;
@@ -262,5 +270,5 @@ export function controlPagesForThisFile() {
   });
   afterEach(() => pages.closeAll());
   after(() => harness?.close());
-  return { open: (options) => pages.open(options) };
+  return { open: (options) => pages.open(options), harness: () => harness };
 }

@@ -12,9 +12,9 @@ const viewport = { width: 500, height: 780 };
 const pages = controlPagesForThisFile();
 
 /** Opens the control page at the window's size; `texts` (every other one active) replaces the stored list. */
-async function openControl(texts) {
+async function openControl(texts, { animationSpeed } = {}) {
   const stored = texts ? storedList(texts.map((text, index) => [text, index % 2 === 0])) : undefined;
-  const control = await pages.open({ stored, viewport });
+  const control = await pages.open({ stored, viewport, animationSpeed });
   await control.page.evaluate(() => document.fonts.ready);
   await settle(control.page);
   return control;
@@ -278,15 +278,35 @@ describe('switches', () => {
     });
   }
 
-  test('the knob travels with a slight overshoot', async () => {
-    const { page } = await openControl();
-    const knob = await computed(page, '#power .switch-knob', ['transition-property', 'transition-timing-function', 'transition-duration']);
-    const properties = knob['transition-property'].split(', ');
-    const easings = knob['transition-timing-function'].split(/,\s*(?![^()]*\))/);
-    const moving = properties.indexOf('transform');
-    assert.notEqual(moving, -1, 'the knob transitions its transform');
-    assert.equal(easings[moving], 'cubic-bezier(0.34, 1.56, 0.64, 1)');
-    assert.equal(knob['transition-duration'].split(', ')[moving], '0.22s');
+  test('the knob travels quickly, a little past its end and back', async () => {
+    const { page } = await openControl(undefined, { animationSpeed: 1 });
+    // The knob's path, sampled through its own transition held still: its distance to the end
+    // position at each twentieth of the way, and how long the way takes.
+    const path = await page.evaluate(() => {
+      const knob = document.querySelector('#power .switch-knob');
+      const start = knob.getBoundingClientRect().left;
+      document.getElementById('power').click();
+      const moving = knob.getAnimations().find((animation) => animation.transitionProperty === 'transform');
+      if (!moving) return null;
+      moving.pause();
+      const { endTime } = moving.effect.getComputedTiming();
+      const lefts = [];
+      for (let step = 0; step <= 20; step += 1) {
+        moving.currentTime = (endTime * step) / 20;
+        lefts.push(knob.getBoundingClientRect().left);
+      }
+      moving.finish();
+      return { start, lefts, end: knob.getBoundingClientRect().left, endTime };
+    });
+    assert.ok(path, 'the knob moves through a transition of its transform');
+    const travel = path.end - path.start;
+    assert.ok(travel > 10, `the knob crosses the track: ${travel}px`);
+    const beyond = Math.max(...path.lefts.map((left) => left - path.end));
+    assert.ok(beyond > 0.5, `the knob goes past its end before it settles: at most ${beyond}px past`);
+    assert.ok(beyond < travel * 0.25, `only a little past: ${beyond}px of a ${travel}px travel`);
+    assert.ok(Math.min(...path.lefts) >= path.start - 0.5, 'it never swings back behind its start');
+    assertNear(path.lefts.at(-1), path.end, 'it ends where it rests');
+    assert.ok(path.endTime > 100 && path.endTime <= 300, `a quick move: ${path.endTime} ms`);
   });
 
   test('keyboard focus rings the track; a mouse click does not', async () => {
@@ -420,6 +440,9 @@ describe('keyboard', () => {
         'autostart',
         'resume-at-launch',
         'test-mode',
+        'active-hours',
+        'active-from',
+        'active-until',
       ],
     );
     assert.deepEqual(faintMarks(stops), [], 'focused without a mark that shows 3:1');
@@ -597,26 +620,37 @@ describe('display faces', () => {
     assert.deepEqual(session.blocked, [], 'nothing was fetched from another origin');
   });
 
-  test('each display text asks for its own face of the display stack', async () => {
-    // As Chromium writes the computed list back.
-    const displayStack = 'Fraunces, "Iowan Old Style", Georgia, serif';
+  test('each display text is drawn in the served face of its weight and style', async () => {
     const { page } = await openControl([]);
-    const texts = [
-      ['.wordmark', '600', 'normal'],
-      ['.msg-empty', '400', 'italic'],
-      ['.view-title', '500', 'normal'],
-      ['.modal-title', '600', 'normal'],
-    ];
-    for (const [selector, weight, style] of texts) {
-      const found = await computed(page, selector, ['font-family', 'font-weight', 'font-style']);
-      assert.deepEqual(
-        found,
-        { 'font-family': displayStack, 'font-weight': weight, 'font-style': style },
-        selector,
-      );
+    const devtools = await page.context().newCDPSession(page);
+    await devtools.send('DOM.enable');
+    await devtools.send('CSS.enable');
+    // The faces the engine really drew the element's own text with.
+    async function drawnWith(selector) {
+      const { root } = await devtools.send('DOM.getDocument', { depth: -1 });
+      const { nodeId } = await devtools.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+      assert.ok(nodeId, `no element matches ${selector}`);
+      const { fonts } = await devtools.send('CSS.getPlatformFontsForNode', { nodeId });
+      return fonts.map(({ postScriptName, isCustomFont }) => ({ postScriptName, isCustomFont }));
     }
+    const served = (face) => [{ postScriptName: face, isCustomFont: true }];
+    const expect = async (selector, face) => {
+      await page.evaluate(() => document.fonts.ready);
+      assert.deepEqual(await drawnWith(selector), served(face), selector);
+    };
+    await expect('.wordmark', 'Fraunces-SemiBold');
+    await expect('.msg-empty', 'Fraunces-Italic');
+    await showSettings(page);
+    await expect('.view-title', 'Fraunces-Medium');
+    await page.click('#to-messages');
     await page.click('#add-msg');
-    const message = await computed(page, '.msg-edit', ['font-family', 'font-weight']);
-    assert.equal(message['font-family'], displayStack);
+    await page.fill('.msg-edit', 'Je respire');
+    await expect('.msg-edit', 'Fraunces-Regular');
+    await page.keyboard.press('Enter');
+    await expect('.msg-text', 'Fraunces-Regular');
+    await page.locator('#msg-list .act.del').first().focus();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('confirm-modal').open);
+    await expect('#confirm-modal .modal-title', 'Fraunces-SemiBold');
   });
 });

@@ -5,6 +5,7 @@
 // at its exact time, text, cell and the frames that draw it.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { installFrameClock, onScreen } from './support/frame-clock.mjs';
 import { startHarness } from './support/harness.mjs';
 
 const initialTexts = [
@@ -64,51 +65,15 @@ async function newSession(size = viewport) {
 const sixtyHertz = 1000 / 60;
 
 /**
- * Runs in the page in place of its frame clock: frames fall on the beat
- * phase + k × interval of page time, only while a callback is waiting (as a
- * display that has nothing to update draws nothing new), and each callback
- * gets its frame's exact beat time. After a frame's callbacks, what the flash
- * element shows is what that frame draws; the log keeps it.
+ * Opens the overlay page of `size` on a paused clock and a scripted frame
+ * clock (60 Hz unless `display` says otherwise: { interval, missed }), and
+ * records its flash element.
  */
-function installFrameClock({ interval, phase }) {
-  const waiting = [];
-  const frames = [];
-  let lastBeat = -1;
-  let frameDue = false;
-  const beatTime = (beat) => phase + beat * interval;
-
-  function drawFrame(beat) {
-    frameDue = false;
-    lastBeat = beat;
-    const callbacks = waiting.splice(0);
-    for (const callback of callbacks) callback(beatTime(beat));
-    const drawn = (element) => (getComputedStyle(element).opacity === '1' ? element.textContent : null);
-    const copies = [...document.querySelectorAll('.flash-copy')].map(drawn);
-    frames.push({ t: beatTime(beat), text: drawn(document.getElementById('flash')), copies });
-  }
-
-  window.requestAnimationFrame = (callback) => {
-    waiting.push(callback);
-    if (!frameDue) {
-      frameDue = true;
-      const now = performance.now();
-      const beat = Math.max(lastBeat + 1, Math.floor((now - phase) / interval) + 1);
-      setTimeout(() => drawFrame(beat), beatTime(beat) - now);
-    }
-    return waiting.length;
-  };
-  window.__frameClock = { frames: () => frames, waiting: () => waiting.length };
-}
-
-/**
- * Opens the overlay page on a paused clock and a scripted 60 Hz frame clock,
- * and records its flash element.
- */
-async function openOverlay(size = viewport) {
+async function openOverlay(size = viewport, display = {}) {
   const entry = await newSession(size);
   const { session } = entry;
   // Off the whole millisecond, so no frame falls at the very time of a timer.
-  await session.context.addInitScript(installFrameClock, { interval: sixtyHertz, phase: 0.25 });
+  await session.context.addInitScript(installFrameClock, { interval: sixtyHertz, phase: 0.25, ...display });
   // The native side's answer when the page asks it to cover the screens its settings name.
   session.answer('overlay.cover_screens', () => null);
   const overlay = await session.openPage('overlay');
@@ -122,22 +87,14 @@ async function openOverlay(size = viewport) {
     run: (ms) => session.clock.runFor(ms),
     shows: () => flashLog(overlay, '1'),
     frames: () => overlay.page.evaluate(() => window.__frameClock.frames()),
+    // The frame intervals the page told the control window, in order.
+    frameRates: () =>
+      session
+        .callsOf('event.emit_to', 'overlay')
+        .filter((call) => call.args.event === 'vel-frame-rate')
+        .map((call) => [call.args.target, call.args.payload]),
     waitingFrameCallbacks: () => overlay.page.evaluate(() => window.__frameClock.waiting()),
   };
-}
-
-/** Each unbroken run of frames that draw the flash: its text, first frame time and length. */
-function onScreen(frames) {
-  const runs = [];
-  let previous = null;
-  for (const frame of frames) {
-    if (frame.text !== null) {
-      if (previous === null || previous.text === null) runs.push({ text: frame.text, from: frame.t, frames: 0 });
-      runs.at(-1).frames += 1;
-    }
-    previous = frame;
-  }
-  return runs;
 }
 
 /** The recorded moments the flash element was left at the given opacity. */
@@ -281,91 +238,83 @@ describe('page load', () => {
     );
   });
 
-  test('document and style as the shell shows it', async () => {
+  test('a French page titled « overlay », holding only the flash', async () => {
     const { overlay } = await openOverlay();
-    const facts = await overlay.page.evaluate(() => {
-      const pick = (element, names) => {
-        const style = getComputedStyle(element);
-        return Object.fromEntries(names.map((name) => [name, style.getPropertyValue(name)]));
-      };
-      const page = ['margin-top', 'margin-left', 'width', 'height', 'background-color', 'background-image'];
-      const behaviour = ['overflow-x', 'overflow-y', 'cursor', 'user-select'];
+    // The shell and the tests find the window by this title; the language picks the hyphenation
+    // and the voice a screen reader would use.
+    const facts = await overlay.page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      charset: document.characterSet,
+      title: document.title,
+      content: [...document.body.children]
+        .filter((element) => element.tagName !== 'SCRIPT')
+        .map((element) => `${element.id}:${element.childNodes.length}`),
+    }));
+    assert.deepEqual(facts, { lang: 'fr', charset: 'UTF-8', title: 'overlay', content: ['flash:0'] });
+  });
+
+  test('paints nothing but the flash, never scrolls, lets the pointer through and shows the flash at once', async () => {
+    const o = await openOverlay();
+    const { page } = o.overlay;
+    // What the page paints over a transparent window: pixels with any opacity, counted inside and
+    // outside a box, decoded by the browser itself.
+    const decoder = await o.session.context.newPage();
+    async function painted(box = null) {
+      const png = (await page.screenshot({ omitBackground: true })).toString('base64');
+      return decoder.evaluate(
+        async ([data, inside]) => {
+          const image = new Image();
+          image.src = `data:image/png;base64,${data}`;
+          await image.decode();
+          const canvas = new OffscreenCanvas(image.width, image.height);
+          const context = canvas.getContext('2d');
+          context.drawImage(image, 0, 0);
+          const pixels = context.getImageData(0, 0, image.width, image.height).data;
+          const counts = { inside: 0, outside: 0 };
+          for (let index = 3; index < pixels.length; index += 4) {
+            if (pixels[index] === 0) continue;
+            const x = ((index - 3) / 4) % image.width;
+            const y = Math.floor((index - 3) / 4 / image.width);
+            const within =
+              inside && x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
+            counts[within ? 'inside' : 'outside'] += 1;
+          }
+          return counts;
+        },
+        [png, box],
+      );
+    }
+    assert.deepEqual(await painted(), { inside: 0, outside: 0 }, 'the page paints nothing of its own');
+
+    await o.send('vel-config', { messages: ['Je suis en excellente santé'], positions: onlyCell(4) });
+    await o.send('vel-flash-now');
+    await o.run(100);
+    const during = await page.evaluate(() => {
       const flash = document.getElementById('flash');
+      const box = flash.getBoundingClientRect();
+      const centre = [box.left + box.width / 2, box.top + box.height / 2];
+      window.scrollTo(200, 200);
       return {
-        lang: document.documentElement.lang,
-        charset: document.characterSet,
-        title: document.title,
-        content: [...document.body.children]
-          .filter((element) => element.tagName !== 'SCRIPT')
-          .map((element) => `${element.id}:${element.childNodes.length}`),
-        html: pick(document.documentElement, [...page, ...behaviour]),
-        body: pick(document.body, [...page, ...behaviour]),
-        flash: pick(flash, [
-          'position',
-          'left',
-          'top',
-          'opacity',
-          'white-space',
-          'overflow-wrap',
-          'text-align',
-          'max-width',
-          'pointer-events',
-          'font-family',
-          'font-size',
-          'color',
-          '-webkit-text-stroke-width',
-          '-webkit-text-stroke-color',
-          'text-shadow',
-          'will-change',
-          'transition-duration',
-          'animation-name',
-        ]),
-        transform: [...document.styleSheets]
-          .flatMap((sheet) => [...sheet.cssRules])
-          .find((rule) => rule.selectorText.split(', ').includes('#flash'))?.style.transform,
+        box: { left: box.left - 4, top: box.top - 4, right: box.right + 4, bottom: box.bottom + 4 },
+        centre,
+        opacity: getComputedStyle(flash).opacity,
+        animations: flash.getAnimations().length,
+        underPointer: document.elementFromPoint(...centre) === flash,
+        scrolled: [window.scrollX, window.scrollY],
+        extent: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
       };
     });
-    const pageBox = {
-      'margin-top': '0px',
-      'margin-left': '0px',
-      width: `${viewport.width}px`,
-      height: `${viewport.height}px`,
-      'background-color': 'rgba(0, 0, 0, 0)',
-      'background-image': 'none',
-      'overflow-x': 'hidden',
-      'overflow-y': 'hidden',
-      cursor: 'default',
-      'user-select': 'none',
-    };
-    assert.deepEqual(facts, {
-      lang: 'fr',
-      charset: 'UTF-8',
-      title: 'overlay',
-      content: ['flash:0'],
-      html: pageBox,
-      body: pageBox,
-      flash: {
-        position: 'fixed',
-        left: `${viewport.width / 2}px`,
-        top: `${viewport.height / 2}px`,
-        opacity: '0',
-        'white-space': 'normal',
-        'overflow-wrap': 'anywhere',
-        'text-align': 'center',
-        'max-width': `${viewport.width - 32}px`,
-        'pointer-events': 'none',
-        'font-family': '"Times New Roman", serif',
-        'font-size': '35px',
-        color: 'rgb(255, 255, 255)',
-        '-webkit-text-stroke-width': '1px',
-        '-webkit-text-stroke-color': 'rgba(0, 0, 0, 0.55)',
-        'text-shadow': 'rgba(0, 0, 0, 0.35) 0px 1px 2px',
-        'will-change': 'opacity',
-        'transition-duration': '0s',
-        'animation-name': 'none',
-      },
-      transform: 'translate(-50%, -50%)',
-    });
+    assert.equal(during.opacity, '1', 'shown whole from its first frame');
+    assert.equal(during.animations, 0, 'no fade in or out');
+    assert.equal(during.underPointer, false, 'a click on the flash goes through it');
+    assert.deepEqual(during.scrolled, [0, 0], 'the page does not scroll');
+    assert.deepEqual(during.extent, [viewport.width, viewport.height], 'nothing reaches past the window');
+    const [x, y] = during.centre;
+    assert.ok(Math.abs(x - viewport.width / 2) < 1 && Math.abs(y - viewport.height * 0.68) < 1,
+      `centred on its cell's point: ${during.centre}`);
+    const shown = await painted(during.box);
+    assert.ok(shown.inside > 200, `the flash is drawn: ${JSON.stringify(shown)}`);
+    assert.equal(shown.outside, 0, 'nothing is drawn outside the flash');
   });
 });
 
@@ -791,6 +740,54 @@ describe('display time', () => {
     const drawn = (await o.frames()).map((frame) => frame.text);
     assert.deepEqual(drawn.slice(0, 2), ['Premier', null]);
     assert.ok(drawn.slice(2).every((text) => text === null));
+  });
+});
+
+describe('the screen\'s frame rate', () => {
+  const rates = [60, 75, 144];
+
+  for (const hertz of rates) {
+    test(`at ${hertz} Hz: measured from the flash's own frames, told to the control window after each flash`, async () => {
+      const o = await openOverlay(viewport, { interval: 1000 / hertz });
+      await o.send('vel-config', { minInterval: 1, maxInterval: 1, messages: ['Un'] });
+      await o.send('vel-flash-now');
+      await o.run(100);
+      assert.deepEqual(o.frameRates(), [], 'told before the flash ended');
+      await o.run(1000);
+      const [first] = o.frameRates();
+      assert.equal(first?.[0], 'main');
+      near(first[1].frameIntervalMs, 1000 / hertz, 'interval after a test flash');
+      // A short scheduled flash is two frames: one interval more, and a report each time.
+      await o.overlay.queueRandom(0, 0, 0, 0, 0, 0);
+      await o.send('vel-start');
+      await o.run(2100);
+      const reports = o.frameRates();
+      assert.equal(reports.length, 3, JSON.stringify(reports));
+      for (const [, { frameIntervalMs }] of reports) near(frameIntervalMs, 1000 / hertz, 'interval');
+    });
+  }
+
+  test('nothing is told before the first flash, nor for a flash that never showed', async () => {
+    const o = await openOverlay();
+    await o.send('vel-config', { minInterval: 1, maxInterval: 1, positions: onlyCell(0).map(() => false) });
+    await o.send('vel-start');
+    await o.run(3500);
+    assert.deepEqual(o.frameRates(), []);
+  });
+
+  test('missed frames do not count as the screen\'s rate', async () => {
+    // A busy display misses a frame now and then, so some intervals of the
+    // test flash are two or three frames long.
+    const missed = [3, 4, 9, 15, 16, 17, 25];
+    const o = await openOverlay(viewport, { interval: 1000 / 144, missed });
+    await o.send('vel-flash-now');
+    await o.run(1000);
+    const frames = await o.frames();
+    const gaps = frames.slice(1).map((frame, index) => frame.t - frames[index].t);
+    assert.ok(gaps.some((gap) => gap > 2 * (1000 / 144) - 1e-6), `the display missed frames: ${gaps}`);
+    const reports = o.frameRates();
+    assert.equal(reports.length, 1);
+    near(reports[0][1].frameIntervalMs, 1000 / 144, 'interval with missed frames');
   });
 });
 

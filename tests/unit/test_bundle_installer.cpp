@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
+#include <sstream>
+#include <utility>
 
 #include "services/updater/bundle_installer.hpp"
 #include "services/updater/bundle_swap.hpp"
@@ -281,6 +284,7 @@ TEST_F(BundleInstallerTest, TwoRenamesPutThePreviousBundleBackWhenTheSecondFails
   const auto before = test::snapshot(bundle_);
   auto swapped = replace_by_two_renames(parent_ / "vanished", bundle_);
   ASSERT_FALSE(swapped);
+  EXPECT_EQ(swapped.error().system_error, ENOENT);
   EXPECT_EQ(test::snapshot(bundle_), before);
   EXPECT_EQ(names_in(parent_), std::vector<std::string>{"Velumetra"});
 
@@ -304,10 +308,17 @@ class PrivilegedInstallTest : public BundleInstallerTest {
   struct Outcome {
     std::string error;  // empty on success
     int ui_thread_calls = 0;
+    int system_error = 0;
   };
 
-  // Root may write anywhere, so as root the install runs in a child process
-  // that has become an unprivileged user; otherwise it runs here.
+  // Root may write anywhere, so as root `attempt` runs in a child process that
+  // has become an unprivileged user; otherwise it runs here.
+  template <class Attempt>
+  static Outcome as_user(Attempt attempt) {
+    if (::getuid() != 0) return attempt();
+    return in_unprivileged_child(attempt);
+  }
+
   Outcome install_as_user(const std::string& package, const fs::path& bundle, const char* answer) {
     auto verified = verify_package(package, ours_->public_key_base64(),
                                    test::base64(ours_->sign(package, false)));
@@ -325,8 +336,7 @@ class PrivilegedInstallTest : public BundleInstallerTest {
       if (!installed) outcome.error = installed.error().message;
       return outcome;
     };
-    if (::getuid() != 0) return attempt();
-    return in_unprivileged_child(attempt);
+    return as_user(attempt);
   }
 
   template <class Attempt>
@@ -342,7 +352,8 @@ class PrivilegedInstallTest : public BundleInstallerTest {
         ::_exit(2);
       }
       const auto outcome = attempt();
-      const std::string report = std::to_string(outcome.ui_thread_calls) + "\n" + outcome.error;
+      const std::string report = std::to_string(outcome.ui_thread_calls) + " " +
+                                 std::to_string(outcome.system_error) + "\n" + outcome.error;
       ssize_t ignored = ::write(channel[1], report.data(), report.size());
       (void)ignored;
       ::_exit(0);
@@ -358,7 +369,10 @@ class PrivilegedInstallTest : public BundleInstallerTest {
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"the child failed"};
     const auto newline = report.find('\n');
-    return {report.substr(newline + 1), std::stoi(report.substr(0, newline))};
+    Outcome outcome{report.substr(newline + 1)};
+    std::istringstream(report.substr(0, newline)) >> outcome.ui_thread_calls >>
+        outcome.system_error;
+    return outcome;
   }
 };
 
@@ -369,6 +383,31 @@ TEST_F(PrivilegedInstallTest, DismissedPromptLeavesTheBundleByteIdentical) {
   EXPECT_EQ(outcome.ui_thread_calls, 1);
   EXPECT_EQ(test::snapshot(bundle_), before);
   EXPECT_EQ(names_in(parent_), std::vector<std::string>{"Velumetra"});
+}
+
+// The installer turns to the prompt on the errno of the refused step, so that
+// errno must come back with the error, in both ways of swapping.
+TEST_F(PrivilegedInstallTest, ARefusedSwapAnswersThePermissionErrno) {
+  fs::permissions(parent_, fs::perms(0755));
+  fs::create_directory(parent_ / "incoming");
+  test::write_file(parent_ / "incoming/velumetra", "new", fs::perms(0755));
+  fs::permissions(parent_, fs::perms(0555));
+  const auto before = test::snapshot(bundle_);
+  using Swap = runtime::Result<fs::path> (*)(const fs::path&, const fs::path&);
+  for (const auto& [name, swap] : {std::pair<const char*, Swap>{"exchange", &swap_folders},
+                                   {"two renames", &replace_by_two_renames}}) {
+    SCOPED_TRACE(name);
+    const auto outcome = as_user([&] {
+      Outcome seen;
+      auto swapped = swap(parent_ / "incoming", bundle_);
+      if (!swapped) seen = {swapped.error().message, 0, swapped.error().system_error};
+      return seen;
+    });
+    EXPECT_EQ(outcome.error, runtime::system_text(EACCES));
+    EXPECT_EQ(outcome.system_error, EACCES);
+    EXPECT_EQ(test::snapshot(bundle_), before);
+    EXPECT_EQ(names_in(parent_), (std::vector<std::string>{"Velumetra", "incoming"}));
+  }
 }
 
 TEST_F(PrivilegedInstallTest, AllowedPromptInstallsRootOwnedFilesWhateverThePathHolds) {

@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "runtime/core/command.hpp"
+#include "runtime/core/unique_handle.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 #include "services/launch_at_login/autostart_entry_backend.hpp"
 #include "services/launch_at_login/launch_agent_backend.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
@@ -42,31 +44,12 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 // Helpers
 
-struct GFreeRelease {
-  void operator()(void* memory) const { g_free(memory); }
-};
-struct StrvRelease {
-  void operator()(gchar** vector) const { g_strfreev(vector); }
-};
-struct ErrorRelease {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct KeyFileRelease {
-  void operator()(GKeyFile* key_file) const { g_key_file_unref(key_file); }
-};
-struct ObjectRelease {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct XmlDocRelease {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-struct XmlTextRelease {
-  void operator()(xmlChar* text) const { xmlFree(text); }
-};
-
-std::string error_text(int error_number) {
-  return std::error_code(error_number, std::generic_category()).message();
+// libxml2's xmlFree is a variable, not a function a handle can name.
+void free_xml_text(xmlChar* text) {
+  xmlFree(text);
 }
+using XmlText = runtime::UniqueHandle<xmlChar, free_xml_text>;
+using XmlDocument = runtime::UniqueHandle<xmlDoc, xmlFreeDoc>;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -135,7 +118,7 @@ const std::vector<std::string> kAwkwardProgramFolders = {
 class ScratchHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::unique_ptr<gchar, GFreeRelease> made(g_dir_make_tmp("velumetra-login-XXXXXX", nullptr));
+    runtime::GCharPtr made(g_dir_make_tmp("velumetra-login-XXXXXX", nullptr));
     ASSERT_NE(made, nullptr);
     root_ = made.get();
     home_ = root_ / "home";
@@ -327,7 +310,7 @@ struct FileSystemFailure {
   int disable_error;  // 0: disable succeeds
 };
 
-TEST_P(EntrySemantics, FileSystemFailuresAnswerWithTheSystemsText) {
+TEST_P(EntrySemantics, FileSystemFailuresAnswerWithTheSystemsTextAndErrno) {
   const FileSystemFailure failures[] = {
       {"entry is a folder with content",
        [](const fs::path& entry) { fs::create_directories(entry / "inside"); }, EISDIR, ENOTEMPTY},
@@ -348,14 +331,16 @@ TEST_P(EntrySemantics, FileSystemFailuresAnswerWithTheSystemsText) {
 
     auto enabled = service.enable();
     ASSERT_FALSE(enabled);
-    EXPECT_EQ(enabled.error().message, error_text(failure.enable_error));
+    EXPECT_EQ(enabled.error().message, runtime::system_text(failure.enable_error));
+    EXPECT_EQ(enabled.error().system_error, failure.enable_error);
 
     auto disabled = service.disable();
     if (failure.disable_error == 0) {
       EXPECT_TRUE(disabled) << disabled.error().message;
     } else {
       ASSERT_FALSE(disabled);
-      EXPECT_EQ(disabled.error().message, error_text(failure.disable_error));
+      EXPECT_EQ(disabled.error().message, runtime::system_text(failure.disable_error));
+      EXPECT_EQ(disabled.error().system_error, failure.disable_error);
     }
   }
 }
@@ -384,7 +369,7 @@ TEST_P(EntrySemantics, CommandsAnswerThePageWithJsonOrTheErrorText) {
   fs::create_directories(entry() / "inside");
   auto failed = call("launch_at_login.disable");
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message, error_text(ENOTEMPTY));
+  EXPECT_EQ(failed.error().message, runtime::system_text(ENOTEMPTY));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, EntrySemantics, ::testing::ValuesIn(kEntryForms),
@@ -435,13 +420,13 @@ std::string_view name_of(const xmlNode* node) {
 }
 
 std::string content_of(xmlNode* node) {
-  std::unique_ptr<xmlChar, XmlTextRelease> text(xmlNodeGetContent(node));
+  XmlText text(xmlNodeGetContent(node));
   return text ? reinterpret_cast<const char*>(text.get()) : "";
 }
 
 std::optional<ReadLaunchAgent> read_launch_agent(const std::string& text) {
-  std::unique_ptr<xmlDoc, XmlDocRelease> document(xmlReadMemory(
-      text.data(), static_cast<int>(text.size()), "Velumetra.plist", nullptr, XML_PARSE_NONET));
+  XmlDocument document(xmlReadMemory(text.data(), static_cast<int>(text.size()), "Velumetra.plist",
+                                     nullptr, XML_PARSE_NONET));
   if (!document || !document->intSubset) return std::nullopt;
   ReadLaunchAgent agent;
   const xmlDtd* doctype = document->intSubset;
@@ -532,7 +517,7 @@ TEST_F(LaunchAgentTest, CreatesOnlyTheLaunchAgentsLevel) {
   auto enabled = service.enable();
 
   ASSERT_FALSE(enabled);
-  EXPECT_EQ(enabled.error().message, error_text(ENOENT));
+  EXPECT_EQ(enabled.error().message, runtime::system_text(ENOENT));
   EXPECT_FALSE(fs::exists(home_ / "Library"));
 }
 
@@ -567,19 +552,18 @@ TEST_F(LaunchAgentTest, WithoutHomeTheAccountDatabaseGivesTheFolder) {
 // field code may appear), then the Exec quoting undone.
 std::optional<std::vector<std::string>> command_of_autostart_entry(
     const fs::path& file, const std::string& expected_name = "Velumetra") {
-  std::unique_ptr<GKeyFile, KeyFileRelease> entry(g_key_file_new());
-  GError* raw_error = nullptr;
-  if (!g_key_file_load_from_file(entry.get(), file.c_str(), G_KEY_FILE_NONE, &raw_error)) {
-    std::unique_ptr<GError, ErrorRelease> error(raw_error);
-    ADD_FAILURE() << "not a key file: " << error->message;
+  runtime::GKeyFilePtr entry(g_key_file_new());
+  runtime::GErrorOut error;
+  if (!g_key_file_load_from_file(entry.get(), file.c_str(), G_KEY_FILE_NONE, error.out())) {
+    ADD_FAILURE() << "not a key file: " << error.message();
     return std::nullopt;
   }
   const char* group = G_KEY_FILE_DESKTOP_GROUP;
-  std::unique_ptr<gchar, GFreeRelease> type(
+  runtime::GCharPtr type(
       g_key_file_get_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr));
-  std::unique_ptr<gchar, GFreeRelease> name(
+  runtime::GCharPtr name(
       g_key_file_get_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr));
-  std::unique_ptr<gchar, GFreeRelease> exec(
+  runtime::GCharPtr exec(
       g_key_file_get_string(entry.get(), group, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
   EXPECT_STREQ(type.get(), "Application");
   EXPECT_STREQ(name.get(), expected_name.c_str());
@@ -600,18 +584,18 @@ std::optional<std::vector<std::string>> command_of_autostart_entry(
     ADD_FAILURE() << "Exec does not parse: " << exec.get();
     return std::nullopt;
   }
-  std::unique_ptr<gchar*, StrvRelease> argv(raw_argv);
+  runtime::GStrvPtr argv(raw_argv);
   return std::vector<std::string>(argv.get(), argv.get() + g_strv_length(argv.get()));
 }
 
 // The TryExec value as a desktop reads it (key-file unescaping only), or nothing.
 std::optional<std::string> try_exec_of_autostart_entry(const fs::path& file) {
-  std::unique_ptr<GKeyFile, KeyFileRelease> entry(g_key_file_new());
+  runtime::GKeyFilePtr entry(g_key_file_new());
   if (!g_key_file_load_from_file(entry.get(), file.c_str(), G_KEY_FILE_NONE, nullptr)) {
     return std::nullopt;
   }
-  std::unique_ptr<gchar, GFreeRelease> value(g_key_file_get_string(
-      entry.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, nullptr));
+  runtime::GCharPtr value(g_key_file_get_string(entry.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, nullptr));
   if (!value) return std::nullopt;
   return std::string(value.get());
 }
@@ -619,18 +603,16 @@ std::optional<std::string> try_exec_of_autostart_entry(const fs::path& file) {
 // Starts the entry through GIO's desktop-entry launcher and returns the path the
 // program saw itself started by, or nothing if it did not start.
 std::optional<std::string> launched_program(const fs::path& entry, const fs::path& marker) {
-  std::unique_ptr<GDesktopAppInfo, ObjectRelease> app(
-      g_desktop_app_info_new_from_filename(entry.c_str()));
+  runtime::GObjectPtr<GDesktopAppInfo> app(g_desktop_app_info_new_from_filename(entry.c_str()));
   if (!app) {
     ADD_FAILURE() << "GIO refuses the entry";
     return std::nullopt;
   }
   ScopedEnvironment marker_variable("VELUMETRA_TEST_MARKER");
   marker_variable.set(marker.string());
-  GError* raw_error = nullptr;
-  if (!g_app_info_launch(G_APP_INFO(app.get()), nullptr, nullptr, &raw_error)) {
-    std::unique_ptr<GError, ErrorRelease> error(raw_error);
-    ADD_FAILURE() << "launch failed: " << error->message;
+  runtime::GErrorOut error;
+  if (!g_app_info_launch(G_APP_INFO(app.get()), nullptr, nullptr, error.out())) {
+    ADD_FAILURE() << "launch failed: " << error.message();
     return std::nullopt;
   }
   for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::seconds(20);

@@ -4,9 +4,11 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "runtime/core/permission_grant.hpp"
 #include "services/updater/update_check.hpp"
 
 namespace {
@@ -163,8 +165,8 @@ TEST(UpdateCheck, DecidesFromTheEndpointsAnswers) {
       {"a bad manifest, then 404", {ok(broken), status(404)}, missing_version, 2},
       {"a body that is not JSON ends at once",
        {ok("<html>"), ok(newer)},
-       "error parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-       "last read: '<'",
+       // The reader's own words are its business; that it is an error and says where is ours.
+       "error *line 1, column 1*",
        1},
       {"a body that failed to arrive ends at once",
        {HttpAnswer{200, velumetra::runtime::fail("Connection reset by peer")}, ok(newer)},
@@ -203,7 +205,13 @@ TEST(UpdateCheck, DecidesFromTheEndpointsAnswers) {
   };
   for (const auto& c : cases) {
     Fetcher fetcher{c.answers};
-    EXPECT_EQ(outcome(check(fetcher)), c.expected) << c.what;
+    const auto found = outcome(check(fetcher));
+    if (std::string_view(c.expected).find('*') == std::string_view::npos) {
+      EXPECT_EQ(found, c.expected) << c.what;
+    } else {
+      EXPECT_TRUE(velumetra::runtime::matches_pattern(c.expected, found))
+          << c.what << ": " << found;
+    }
     EXPECT_EQ(fetcher.urls.size(), c.endpoints_asked) << c.what;
   }
 }

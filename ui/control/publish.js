@@ -2,6 +2,7 @@
 // sending.
 import { emitTo } from '../shared/event.js';
 import { limitedNumbers } from '../shared/flash_limits.js';
+import { keptTime } from './active_hours_fields.js';
 import { valueInUse } from './number_field.js';
 
 const FONT_FAMILY = '"Times New Roman", serif';
@@ -57,6 +58,9 @@ export function buildFlashSettings(doc, entries) {
     testMode: doc.getElementById('test-mode').getAttribute('aria-checked') === 'true',
     pauseInFullScreen:
       doc.getElementById('pause-full-screen').getAttribute('aria-checked') === 'true',
+    activeHours: doc.getElementById('active-hours').getAttribute('aria-checked') === 'true',
+    activeFrom: keptTime(doc.getElementById('active-from')),
+    activeUntil: keptTime(doc.getElementById('active-until')),
     fontFamily: FONT_FAMILY,
   };
 }

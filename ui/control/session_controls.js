@@ -5,6 +5,7 @@
 // the page's session storage; a new start of the program has none, and takes the settings kept
 // between runs instead (settings_store.js).
 
+import { keptTime, setTime, TIME_FIELDS } from './active_hours_fields.js';
 import { isNumberDraft } from './number_field.js';
 
 const KEY = 'velumetra.controls.v1';
@@ -12,7 +13,7 @@ const NUMBER_FIELDS = ['min-interval', 'max-interval', 'duration', 'font-size'];
 const COLOUR_FIELDS = ['color', 'outline'];
 const TEXT_FIELDS = [...NUMBER_FIELDS, ...COLOUR_FIELDS];
 // The power switch is handed back to the caller; the others are put back as they were.
-const SETTING_SWITCHES = ['test-mode', 'pause-full-screen'];
+const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'active-hours'];
 const SWITCHES = ['power', ...SETTING_SWITCHES];
 
 function positionBoxes(doc) {
@@ -29,6 +30,7 @@ function readControls(doc) {
   const controls = { positions: positionBoxes(doc).map((box) => box.checked) };
   controls.screens = screenChoices(doc).find((choice) => choice.checked)?.value;
   for (const id of TEXT_FIELDS) controls[id] = doc.getElementById(id).value;
+  for (const id of TIME_FIELDS) controls[id] = keptTime(doc.getElementById(id));
   for (const id of SWITCHES) {
     controls[id] = doc.getElementById(id).getAttribute('aria-checked') === 'true';
   }
@@ -66,6 +68,9 @@ export function restoreControls(doc, storage) {
     const value = kept[id];
     if (typeof value !== 'string' || (NUMBER_FIELDS.includes(id) && !isNumberDraft(value))) continue;
     doc.getElementById(id).value = value;
+  }
+  for (const id of TIME_FIELDS) {
+    if (typeof kept[id] === 'string') setTime(doc.getElementById(id), kept[id]);
   }
   for (const id of SETTING_SWITCHES) {
     if (kept[id] === true || kept[id] === false) {

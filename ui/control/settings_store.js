@@ -8,6 +8,7 @@
 // initial value and takes nothing else with it. A stored value that could not be read in full is
 // copied aside before it is first replaced, as the list's is.
 import { keepCopyAside } from './stored_copy.js';
+import { keptTime, setTime } from './active_hours_fields.js';
 import { setValueInUse } from './number_field.js';
 import { NUMBER_FIELDS, numbersInUse } from './publish.js';
 import { FLASH_LIMITS } from '../shared/flash_limits.js';
@@ -19,9 +20,11 @@ const COLOUR_FIELDS = Object.freeze({ color: 'color', outline: 'outline' });
 const SWITCHES = Object.freeze({
   testMode: 'test-mode',
   pauseInFullScreen: 'pause-full-screen',
+  activeHours: 'active-hours',
   resumeAtLaunch: 'resume-at-launch',
   running: 'power',
 });
+const TIME_FIELDS = Object.freeze({ activeFrom: 'active-from', activeUntil: 'active-until' });
 const COLOUR = /^#[0-9a-f]{6}$/;
 
 function positionBoxes(doc) {
@@ -46,7 +49,14 @@ export function readSettings(doc) {
   }
   settings.positions = positionBoxes(doc).map((box) => box.checked);
   settings.screens = screenChoices(doc).find((choice) => choice.checked)?.value ?? 'primary';
-  for (const [member, id] of Object.entries(SWITCHES)) settings[member] = isOn(doc, id);
+  for (const [member, id] of Object.entries(SWITCHES)) {
+    settings[member] = isOn(doc, id);
+    // The range's times follow its switch.
+    if (member !== 'activeHours') continue;
+    for (const [time, field] of Object.entries(TIME_FIELDS)) {
+      settings[time] = keptTime(doc.getElementById(field));
+    }
+  }
   return settings;
 }
 
@@ -69,6 +79,9 @@ function memberWriters(doc) {
       doc.getElementById(id).value = value;
       return true;
     };
+  }
+  for (const [member, id] of Object.entries(TIME_FIELDS)) {
+    writers[member] = (value) => typeof value === 'string' && setTime(doc.getElementById(id), value);
   }
   writers.positions = (value) => {
     const boxes = positionBoxes(doc);

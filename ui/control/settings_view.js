@@ -1,12 +1,14 @@
 // The settings view: its controls hold the settings in use, so every change is sent at once (and
 // kept for the next start by the publication itself).
 import { invoke } from '../shared/event.js';
+import { attachActiveHoursFields } from './active_hours_fields.js';
+import { attachDisplayTime } from './display_time.js';
 import { attachNumberField } from './number_field.js';
 import { NUMBER_FIELDS, numbersInUse } from './publish.js';
 
 const COLOUR_FIELDS = ['color', 'outline'];
 // Switches whose state is part of the published settings.
-const SETTING_SWITCHES = ['test-mode', 'pause-full-screen'];
+const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'active-hours'];
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';
@@ -70,6 +72,8 @@ export function attachSettingsView(doc, { publishInBackground, keepSettings, sho
       publishInBackground();
     });
   }
+  attachActiveHoursFields(doc, publishInBackground);
+  attachDisplayTime(doc);
   const resume = doc.getElementById('resume-at-launch');
   resume.addEventListener('click', () => {
     setSwitch(resume, !isOn(resume));

@@ -1,8 +1,11 @@
 // Flash engine of the overlay window. It holds the Flash settings and the one
 // flash timer of the whole application; the control window only publishes
 // settings and sends orders as window events.
+import { parseClockTime, withinActiveHours } from '../shared/active_hours.js';
+import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
 import { FLASH_LIMITS, limitedNumbers, withinLimits } from '../shared/flash_limits.js';
+import { createFrameIntervalMeter } from './frame_rate.js';
 
 // Until the control window publishes its settings, which it always does
 // before any order, the page flashes with these.
@@ -25,6 +28,9 @@ const initialSettings = Object.freeze({
   testMode: false,
   pauseInFullScreen: true,
   screens: 'primary',
+  activeHours: false,
+  activeFrom: '08:00',
+  activeUntil: '22:00',
 });
 
 // A registration that fails leaves the page deaf to that order, and a copy that does not reach
@@ -34,11 +40,6 @@ const ignoreFailure = () => {};
 
 // A test flash must be long enough for the user to read it.
 const testFlashMs = 550;
-
-// Frame timestamps carry rounding error far below a microsecond; a duration
-// that is a whole number of frames (550 ms at 60 Hz) must not gain a frame
-// from it.
-const frameTimeSlackMs = 0.001;
 
 // Bounds too close together (or crossed) still give a short spread, so two
 // flashes never fall on a fixed beat.
@@ -122,7 +123,11 @@ function pickAtRandom(list) {
   return list[Math.floor(Math.random() * list.length)];
 }
 
-function createFlashEngine(element) {
+/**
+ * `element` shows the flashes; `frameIntervalMeasured(ms)` hears the screen's frame interval each
+ * time a flash has ended and added to its measure.
+ */
+function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
   let settings = { ...initialSettings };
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
@@ -131,6 +136,7 @@ function createFlashEngine(element) {
   let flashTimer = null;
   // Whether the desktop has a full-screen window in front, as the native side last said.
   let fullScreenInFront = false;
+  const frameMeter = createFrameIntervalMeter();
 
   function setFullScreenInFront(inFront) {
     fullScreenInFront = inFront;
@@ -141,6 +147,21 @@ function createFlashEngine(element) {
   // flash is announced on the element for whoever watches the page.
   function pausedForFullScreen() {
     return settings.pauseInFullScreen === true && fullScreenInFront;
+  }
+
+  // Outside the user's hours the schedule keeps its beat too, and the flash is skipped the same
+  // way; the clock is read when the flash is due, so the range needs no timer of its own.
+  function outsideActiveHours() {
+    return (
+      settings.activeHours === true &&
+      !withinActiveHours(new Date(), settings.activeFrom, settings.activeUntil)
+    );
+  }
+
+  function skipReason() {
+    if (pausedForFullScreen()) return 'full-screen';
+    if (outsideActiveHours()) return 'active-hours';
+    return null;
   }
 
   function setScreens(layout) {
@@ -178,6 +199,9 @@ function createFlashEngine(element) {
       outline: kept('outline', isString),
       testMode: kept('testMode', (value) => typeof value === 'boolean'),
       screens: kept('screens', (value) => value === 'primary' || value === 'all'),
+      activeHours: kept('activeHours', (value) => typeof value === 'boolean'),
+      activeFrom: kept('activeFrom', (value) => parseClockTime(value) !== null),
+      activeUntil: kept('activeUntil', (value) => parseClockTime(value) !== null),
     };
   }
 
@@ -198,8 +222,9 @@ function createFlashEngine(element) {
     flashTimer = setTimeout(() => {
       // A flash that fails must not end the schedule.
       try {
-        if (pausedForFullScreen()) {
-          element.dispatchEvent(new Event('flash-paused'));
+        const reason = skipReason();
+        if (reason !== null) {
+          element.dispatchEvent(new CustomEvent('flash-paused', { detail: { reason } }));
         } else {
           flashOnce(settings.testMode);
         }
@@ -233,14 +258,15 @@ function createFlashEngine(element) {
     showFlash(text, cell, durationMs, look, chosenAreas(settings, screens));
   }
 
-  // A flash the overlay of another screen shows: here, the same on this page's own screen.
+  // A flash the overlay of another screen shows: here, the same on this page's own screen. Its
+  // frames are not reported: the settings view speaks of the overlay's own screen.
   function showCopy(record) {
     const copy = readCopy(record);
     if (!copy) {
       console.error('[velumetra] not a flash to copy:', JSON.stringify(record));
       return;
     }
-    showFlash(copy.text, copy.cell, copy.durationMs, copy.look, null);
+    showFlash(copy.text, copy.cell, copy.durationMs, copy.look, null, { measured: false });
   }
 
   // The whole overlay when it shows one screen, in page pixels.
@@ -276,7 +302,7 @@ function createFlashEngine(element) {
   }
 
   // `areas`: the screens of this overlay, null for its whole viewport.
-  function showFlash(text, index, duration, look, areas) {
+  function showFlash(text, index, duration, look, areas, { measured = true } = {}) {
     const places = cellPlaces(index, areas);
     const shown = flashElements(places.length);
     shown.forEach((flash, screen) => {
@@ -297,10 +323,16 @@ function createFlashEngine(element) {
     // hide a short flash before anything reached the screen. A flash no longer
     // than a frame is therefore drawn in exactly one. Each flash keeps its own
     // check, so a later flash does not extend an earlier one.
+    // Each callback also gives the meter one frame interval of this screen.
     requestAnimationFrame((firstDrawn) => {
+      let previousFrame = firstDrawn;
       const hideWhenDue = (frameTime) => {
-        if (frameTime - firstDrawn + frameTimeSlackMs >= duration) {
+        frameMeter.addInterval(frameTime - previousFrame);
+        previousFrame = frameTime;
+        if (hideIsDue(frameTime - firstDrawn, duration)) {
           for (const flash of shown) flash.style.opacity = '0';
+          const interval = frameMeter.frameInterval();
+          if (measured && interval !== null) frameIntervalMeasured(interval);
         } else {
           requestAnimationFrame(hideWhenDue);
         }
@@ -321,8 +353,13 @@ function createFlashEngine(element) {
   };
 }
 
-const engine = createFlashEngine(document.getElementById('flash'));
 
+// The settings view tells the user how long a flash really stays on this screen. A lost report
+// costs nothing: the next flash sends another.
+const engine = createFlashEngine(document.getElementById('flash'), {
+  frameIntervalMeasured: (frameIntervalMs) =>
+    emitTo('main', 'vel-frame-rate', { frameIntervalMs }).catch(ignoreFailure),
+});
 
 // The native side sizes the overlay for the screens the settings name; it is asked again only
 // when they change (and once per page, since a new page may follow a change it missed). A value

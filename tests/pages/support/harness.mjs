@@ -21,9 +21,16 @@
 //                                fixed date) before any page opens; performance.now() then
 //                                starts at 0, frames come every 16 ms of page time, and time
 //                                moves only through session.clock.runFor / fastForward / pauseAt
+//                                (a display at another rate, with exact frame times:
+//                                support/frame-clock.mjs)
 //     seed: number               seed of every page's Math.random (default 1)
 //     localStorage: { key: text } stored for the page origin before the first page opens
 //     viewport: { width, height } default 1280 × 800
+//     animationSpeed: number     how much faster than real time CSS animations and transitions
+//                                run (default 100; 1 for real time). A click waits until its
+//                                target stands still, so the pages' entrance and view animations
+//                                would otherwise take most of a test's time. Computed styles and
+//                                an animation's own timing (delay, duration, easing) are as written.
 //   harness.close()
 //
 // session (one browser context, one event channel, one record)
@@ -205,10 +212,13 @@ class Session {
   #waiters = new Set();
   #sequence = 0;
 
-  constructor(context, { origin, seed }) {
+  #animationSpeed;
+
+  constructor(context, { origin, seed, animationSpeed }) {
     this.context = context;
     this.#origin = origin;
     this.#seed = seed;
+    this.#animationSpeed = animationSpeed;
     this.events = new WindowEvents({
       windows: () => this.windows,
       onDelivered: (window, data) => {
@@ -225,6 +235,11 @@ class Session {
   async openPage(label, { path = pagePaths[label], seed = this.#seed } = {}) {
     if (!path) throw new Error(`no page path known for window label "${label}"`);
     const page = await this.context.newPage();
+    if (this.#animationSpeed !== 1) {
+      const devtools = await this.context.newCDPSession(page);
+      await devtools.send('Animation.enable');
+      await devtools.send('Animation.setPlaybackRate', { playbackRate: this.#animationSpeed });
+    }
     const window = new PageWindow(this, label, page);
     page.on('console', (message) => {
       window.console.push({ seq: this.#next(), type: message.type(), text: message.text() });
@@ -348,7 +363,13 @@ class Harness {
     this.origin = server.origin;
   }
 
-  async newSession({ clock = false, seed = 1, localStorage, viewport = { width: 1280, height: 800 } } = {}) {
+  async newSession({
+    clock = false,
+    seed = 1,
+    localStorage,
+    viewport = { width: 1280, height: 800 },
+    animationSpeed = 100,
+  } = {}) {
     const storageState = localStorage
       ? {
           cookies: [],
@@ -361,7 +382,7 @@ class Harness {
         }
       : undefined;
     const context = await this.#browser.newContext({ viewport, storageState, serviceWorkers: 'block' });
-    const session = new Session(context, { origin: this.origin, seed });
+    const session = new Session(context, { origin: this.origin, seed, animationSpeed });
     await context.route(
       (url) => url.origin !== this.origin,
       (route) => {

@@ -42,21 +42,18 @@ inline CommandOutput run_command(const std::vector<std::string>& argv,
                                     G_SUBPROCESS_FLAGS_STDERR_PIPE),
       error.out()));
   if (!process) return {false, {}, error.message()};
-  GBytes* stdin_bytes = g_bytes_new(input.data(), input.size());
+  runtime::GBytesPtr stdin_bytes(g_bytes_new(input.data(), input.size()));
   GBytes* out = nullptr;
   GBytes* err = nullptr;
   const bool communicated =
-      g_subprocess_communicate(process.get(), stdin_bytes, nullptr, &out, &err, error.out());
-  g_bytes_unref(stdin_bytes);
-  auto text = [](GBytes* bytes) {
+      g_subprocess_communicate(process.get(), stdin_bytes.get(), nullptr, &out, &err, error.out());
+  auto text = [](runtime::GBytesPtr bytes) {
     if (!bytes) return std::string();
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string copy(data ? data : "", size);
-    g_bytes_unref(bytes);
-    return copy;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return std::string(data ? data : "", size);
   };
-  CommandOutput result{false, text(out), text(err)};
+  CommandOutput result{false, text(runtime::GBytesPtr(out)), text(runtime::GBytesPtr(err))};
   result.exited_cleanly = communicated && g_subprocess_get_if_exited(process.get()) &&
                           g_subprocess_get_exit_status(process.get()) == 0;
   return result;
@@ -75,18 +72,15 @@ inline void write_file(const fs::path& path, const std::string& text, fs::perms 
 }
 
 inline std::string base64(std::string_view bytes) {
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string text(encoded);
-  g_free(encoded);
-  return text;
+  runtime::GCharPtr encoded(
+      g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  return encoded.get();
 }
 
 inline std::string unbase64(const std::string& text) {
   gsize length = 0;
-  guchar* decoded = g_base64_decode(text.c_str(), &length);
-  std::string bytes(reinterpret_cast<const char*>(decoded), length);
-  g_free(decoded);
-  return bytes;
+  runtime::GMemoryPtr<guchar> decoded(g_base64_decode(text.c_str(), &length));
+  return std::string(reinterpret_cast<const char*>(decoded.get()), length);
 }
 
 // Removes the tree even where tests made folders read-only.

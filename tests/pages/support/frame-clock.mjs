@@ -1,0 +1,62 @@
+// A scripted display for the pages: it takes the place of the page's frame clock, so a test
+// chooses the screen's refresh rate and knows the exact time of every frame. Use it on a paused
+// page clock (`newSession({ clock: true })`):
+//
+//   await session.context.addInitScript(installFrameClock, { interval: 1000 / 75, phase: 0.25 });
+//   ...
+//   const frames = await page.evaluate(() => window.__frameClock.frames());
+//
+// Frames fall on the beat phase + k × interval of page time, only while a callback is waiting
+// (as a display that has nothing to update draws nothing new), and each callback gets its
+// frame's exact beat time. After a frame's callbacks, what the overlay's flash element (and its
+// copies) shows is what that frame draws; the log keeps it as { t, text, copies }, text null
+// when nothing is drawn. In a page without a flash element the log says null throughout.
+// `missed` (optional) lists beats the display misses, as a busy machine does: a frame due on
+// one of them comes on the next beat instead.
+//
+// This function is serialised into the page: it may use nothing from this module's scope.
+export function installFrameClock({ interval, phase, missed = [] }) {
+  const waiting = [];
+  const frames = [];
+  let lastBeat = -1;
+  let frameDue = false;
+  const beatTime = (beat) => phase + beat * interval;
+  const drawn = (element) =>
+    element && getComputedStyle(element).opacity === '1' ? element.textContent : null;
+
+  function drawFrame(beat) {
+    frameDue = false;
+    lastBeat = beat;
+    const callbacks = waiting.splice(0);
+    for (const callback of callbacks) callback(beatTime(beat));
+    const copies = [...document.querySelectorAll('.flash-copy')].map(drawn);
+    frames.push({ t: beatTime(beat), text: drawn(document.getElementById('flash')), copies });
+  }
+
+  window.requestAnimationFrame = (callback) => {
+    waiting.push(callback);
+    if (!frameDue) {
+      frameDue = true;
+      const now = performance.now();
+      let beat = Math.max(lastBeat + 1, Math.floor((now - phase) / interval) + 1);
+      while (missed.includes(beat)) beat += 1;
+      setTimeout(() => drawFrame(beat), beatTime(beat) - now);
+    }
+    return waiting.length;
+  };
+  window.__frameClock = { frames: () => frames, waiting: () => waiting.length };
+}
+
+/** Each unbroken run of frames that draw the flash: its text, first frame time and length. */
+export function onScreen(frames) {
+  const runs = [];
+  let previous = null;
+  for (const frame of frames) {
+    if (frame.text !== null) {
+      if (previous === null || previous.text === null) runs.push({ text: frame.text, from: frame.t, frames: 0 });
+      runs.at(-1).frames += 1;
+    }
+    previous = frame;
+  }
+  return runs;
+}

@@ -1,0 +1,41 @@
+// The line under « Durée d'affichage »: how long a flash of the duration in use (the one
+// published, held to its limits) really stays on the
+// overlay's screen, in whole frames at the rate the overlay measured while it flashed. Nothing
+// shows before the first measure.
+import { framesOnScreen } from '../shared/display_frames.js';
+import { listen } from '../shared/event.js';
+import { numbersInUse } from './publish.js';
+
+const decimal = (value) => value.toFixed(1).replace('.', ',');
+
+/** « ≈ 16,7 ms à l'écran, 1 image à 60 Hz » for a duration and a frame interval. */
+export function displayTimeText(durationMs, frameIntervalMs) {
+  const frames = framesOnScreen(durationMs, frameIntervalMs);
+  const rate = Math.round(1000 / frameIntervalMs);
+  const images = frames === 1 ? 'image' : 'images';
+  return `≈ ${decimal(frames * frameIntervalMs)} ms à l'écran, ${frames} ${images} à ${rate} Hz`;
+}
+
+function isFrameInterval(value) {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0;
+}
+
+/** Wires the line to the duration field and to the overlay's measures. */
+export function attachDisplayTime(doc) {
+  const line = doc.getElementById('display-time');
+  const duration = doc.getElementById('duration');
+  // The measure lives on the line itself, like every other state of this page.
+  const refresh = () => {
+    const interval = Number.parseFloat(line.dataset.frameInterval);
+    if (!isFrameInterval(interval)) return;
+    line.textContent = displayTimeText(numbersInUse(doc).durationMs, interval);
+    line.hidden = false;
+  };
+  duration.addEventListener('input', refresh);
+  duration.addEventListener('keydown', () => queueMicrotask(refresh));
+  listen('vel-frame-rate', ({ payload }) => {
+    if (!isFrameInterval(payload?.frameIntervalMs)) return;
+    line.dataset.frameInterval = String(payload.frameIntervalMs);
+    refresh();
+  }).catch((error) => console.error('[velumetra] frame rate not followed:', error));
+}
