@@ -1058,7 +1058,10 @@ describe('every screen', () => {
     await o.send('vel-start');
     await o.run(1200);
     assert.deepEqual(
-      o.session.callsOf('event.emit_to', 'overlay').map((call) => call.args),
+      o.session
+        .callsOf('event.emit_to', 'overlay')
+        .map((call) => call.args)
+        .filter((args) => args.event === 'vel-flash-copy'),
       [{ target: 'overlay-2', event: 'vel-flash-copy', payload: { text: 'Partout', cell: 4, durationMs: 40, look } }],
     );
     // Each page has its own frame clock, as each output has: the copy counts its frames from
@@ -1076,7 +1079,8 @@ describe('every screen', () => {
     const facts = await flashFacts(copy);
     assert.equal(facts.style.color, 'rgb(255, 0, 0)');
     assert.equal(facts.style['font-size'], '30px');
-    // A copy never flashes by itself, and sends nothing on.
+    // A copy never flashes by itself, and sends nothing on: neither the flash nor the frame rate
+    // of its own screen, the settings view speaking of the overlay's.
     await o.run(20_000);
     assert.deepEqual(o.session.callsOf('event.emit_to', 'overlay-2'), []);
     assert.deepEqual(await copy.randomDraws(), []);
@@ -1094,7 +1098,10 @@ describe('every screen', () => {
       await o.send('vel-flash-now');
     }
     assert.equal((await o.shows()).length, 3);
-    assert.deepEqual(o.session.callsOf('event.emit_to'), []);
+    assert.deepEqual(
+      o.session.callsOf('event.emit_to').filter((call) => call.args.event === 'vel-flash-copy'),
+      [],
+    );
   });
 
   test('a copy shows nothing of a record that is not a flash, says so, and is held to the limits', async () => {
