@@ -1,10 +1,11 @@
-// What the two pages may call. One grant covers both windows; everything not
-// listed is refused before it runs. Several operations are granted but not
-// offered by this shell: they answer that they are not available.
+// What the two pages may call. One grant covers both windows (and the overlay's copies on other
+// screens, the same page); everything not listed is refused before it runs. Several operations are
+// granted but not offered by this shell: they answer that they are not available.
 #include <string>
 #include <vector>
 
 #include "shell/app_config.hpp"
+#include "shell/overlay_copies.hpp"
 
 namespace velumetra::shell {
 namespace {
@@ -124,8 +125,9 @@ runtime::PermissionGrant permission_grant() {
   // The link opener only hands mail, telephone and web addresses to the desktop.
   std::vector<runtime::AddressScope> scopes = {
       {"opener.open_url", "url", {"mailto:*", "tel:*", "http://*", "https://*"}}};
-  return runtime::PermissionGrant({kMainLabel, kOverlayLabel}, std::move(operations),
-                                  std::move(scopes));
+  std::vector<std::string> labels = {kMainLabel, kOverlayLabel};
+  for (auto& copy : overlay_copy_labels()) labels.push_back(std::move(copy));
+  return runtime::PermissionGrant(std::move(labels), std::move(operations), std::move(scopes));
 }
 
 }  // namespace velumetra::shell

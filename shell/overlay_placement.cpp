@@ -1,6 +1,7 @@
 #include "shell/overlay_placement.hpp"
 
 #include "shell/app_config.hpp"
+#include "shell/overlay_copies.hpp"
 
 namespace velumetra::shell {
 namespace {
@@ -18,13 +19,15 @@ runtime::Result<void> cover(runtime::Window& overlay, const std::optional<Screen
   return overlay.resize(layout->size);
 }
 
-runtime::Json describe(const ScreenLayout& layout) {
+runtime::Json describe(const ScreenLayout& layout, const std::vector<std::string>& copies) {
   auto screens = runtime::Json::array();
   for (const auto& screen : layout.screens) {
     screens.push_back(
         {{"x", screen.x}, {"y", screen.y}, {"width", screen.width}, {"height", screen.height}});
   }
-  return {{"covers", screen_choice_name(layout.covers)}, {"screens", std::move(screens)}};
+  return {{"covers", screen_choice_name(layout.covers)},
+          {"screens", std::move(screens)},
+          {"copies", copies}};
 }
 
 }  // namespace
@@ -50,7 +53,10 @@ void follow_screens(runtime::Application& app, ScreenChoice choice) {
   (void)cover(*overlay, layout);
   // Some window managers reset the frame's input shape with its size.
   (void)overlay->set_ignore_cursor_events(true);
-  if (layout) app.emit_to(kOverlayLabel, kScreensEvent, describe(*layout));
+  // No monitor known: the copies too keep what they have.
+  if (!layout) return;
+  const auto copies = keep_overlay_copies(app, layout->copies.size());
+  app.emit_to(kOverlayLabel, kScreensEvent, describe(*layout, copies));
 }
 
 }  // namespace velumetra::shell

@@ -65,6 +65,10 @@ std::optional<ScreenLayout> lay_out_screens(ScreenChoice choice,
   layout.position = primary.position;
   layout.size = primary.size;
   layout.screens.push_back(area_within(primary, layout.position, scale));
+  if (choice == ScreenChoice::all) {
+    layout.covers = ScreenChoice::all;
+    layout.copies.assign(monitors.begin() + 1, monitors.end());
+  }
   return layout;
 }
 

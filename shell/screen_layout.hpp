@@ -30,10 +30,15 @@ struct ScreenLayout {
   runtime::Size size;
   ScreenChoice covers = ScreenChoice::primary;  // what the frame really covers
   std::vector<ScreenArea> screens;              // the primary first
+  // Where one frame cannot span monitors (a Wayland layer surface lies on one output) and all
+  // are chosen: the other monitors, each to get an overlay of its own that shows a copy of
+  // every flash.
+  std::vector<runtime::Monitor> copies;
 };
 
 // The frame over the primary monitor (the first of `monitors`), or over the box that holds every
-// monitor when all are chosen and one frame may span them; none when there is no monitor.
+// monitor when all are chosen and one frame may span them; when all are chosen and it may not,
+// the frame over the primary with the others as copies. None when there is no monitor.
 std::optional<ScreenLayout> lay_out_screens(ScreenChoice choice,
                                             const std::vector<runtime::Monitor>& monitors,
                                             bool frame_spans_monitors);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -262,6 +263,22 @@ void Application::keep_state(std::string_view window_label, std::string_view eve
 void Application::emit_to(std::string_view window_label, std::string_view event,
                           const Json& payload) {
   emit(events_.emit_to(window_label, event, payload));
+}
+
+Result<void> Application::open_window(const WindowDefinition& definition) {
+  if (find(definition.label)) return fail("two windows are labelled " + definition.label);
+  create_window(definition);
+  return success();
+}
+
+void Application::close_window(std::string_view label) {
+  const auto found = std::find_if(windows_.begin(), windows_.end(), [label](const auto& record) {
+    return record->window->label() == label;
+  });
+  if (found == windows_.end()) return;
+  calls_->close_view((*found)->view);
+  events_.forget_window(label);
+  windows_.erase(found);
 }
 
 void Application::add_command(Command command) {

@@ -83,6 +83,12 @@ class Application {
   // A command of the application's own, offered to the pages under the same grant as every
   // other; registered from the setup hook, before any page can call.
   void add_command(Command command);
+  // A window made after start-up (its definition's `create_at_start` aside), loading its page as
+  // the ones made at start do; fails when a window already has its label.
+  Result<void> open_window(const WindowDefinition& definition);
+  // Destroys the window and its view: its page's listeners, retained events, pending answers and
+  // resources go with it. A label no window has is no error.
+  void close_window(std::string_view label);
   // Follows the desktop around the window (its screen) for the life of the application;
   // fails when there is no such window.
   Result<void> watch_desktop(std::string_view window_label, DesktopHandlers handlers);

@@ -3,6 +3,7 @@
 // window class lives behind it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ class Window {
   virtual Result<std::optional<Monitor>> primary_monitor() const = 0;
   // Every connected monitor, the primary first.
   virtual Result<std::vector<Monitor>> monitors() const = 0;
+  // Puts the window over the whole monitor at `index` of monitors(): told by its place in the
+  // list, since a Wayland output may not know yet where it lies when it is added.
+  virtual Result<void> cover_monitor(std::size_t index) = 0;
   // Whether one frame of this window may stretch over several monitors (a Wayland layer surface
   // lies on one output).
   virtual bool spans_monitors() const = 0;

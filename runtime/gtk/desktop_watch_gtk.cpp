@@ -12,8 +12,11 @@ DesktopWatchGtk::DesktopWatchGtk(GdkScreen* screen, DesktopHandlers handlers)
   // added or removed, the monitor list): whichever come, the handler runs once after them.
   g_signal_connect_swapped(screen_, "monitors-changed", G_CALLBACK(on_screens_changed), this);
   g_signal_connect_swapped(screen_, "size-changed", G_CALLBACK(on_screens_changed), this);
-  g_signal_connect_swapped(display_, "monitor-added", G_CALLBACK(on_screens_changed), this);
+  g_signal_connect(display_, "monitor-added", G_CALLBACK(on_monitor_added), this);
   g_signal_connect_swapped(display_, "monitor-removed", G_CALLBACK(on_screens_changed), this);
+  for (int index = 0; index < gdk_display_get_n_monitors(display_); ++index) {
+    follow_geometry(gdk_display_get_monitor(display_, index));
+  }
   if (GDK_IS_X11_DISPLAY(display_) && handlers_.full_screen_changed) {
     full_screen_ = std::make_unique<FullScreenWatchX11>(screen_, handlers_.full_screen_changed);
   }
@@ -22,7 +25,22 @@ DesktopWatchGtk::DesktopWatchGtk(GdkScreen* screen, DesktopHandlers handlers)
 DesktopWatchGtk::~DesktopWatchGtk() {
   g_signal_handlers_disconnect_by_data(screen_, this);
   g_signal_handlers_disconnect_by_data(display_, this);
+  for (auto& monitor : monitors_) g_signal_handlers_disconnect_by_data(monitor.get(), this);
   if (settle_source_) g_source_remove(settle_source_);
+}
+
+// A Wayland output is added before the compositor has said where it lies: its place comes
+// later, as a change of its geometry alone.
+void DesktopWatchGtk::follow_geometry(GdkMonitor* monitor) {
+  if (!monitor) return;
+  g_signal_connect_swapped(monitor, "notify::geometry", G_CALLBACK(on_screens_changed), this);
+  monitors_.emplace_back(GDK_MONITOR(g_object_ref(monitor)));
+}
+
+void DesktopWatchGtk::on_monitor_added(GdkDisplay*, GdkMonitor* monitor, gpointer self) {
+  auto* watch = static_cast<DesktopWatchGtk*>(self);
+  watch->follow_geometry(monitor);
+  on_screens_changed(watch);
 }
 
 void DesktopWatchGtk::on_screens_changed(gpointer self) {

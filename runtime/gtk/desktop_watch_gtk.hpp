@@ -5,9 +5,11 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <vector>
 
 #include "runtime/core/desktop_watch.hpp"
 #include "runtime/core/platform.hpp"
+#include "runtime/glib/gobject_ptr.hpp"
 
 namespace velumetra::runtime {
 
@@ -21,6 +23,8 @@ class DesktopWatchGtk final : public Watch {
   DesktopWatchGtk& operator=(const DesktopWatchGtk&) = delete;
 
  private:
+  void follow_geometry(GdkMonitor* monitor);
+  static void on_monitor_added(GdkDisplay* display, GdkMonitor* monitor, gpointer self);
   static void on_screens_changed(gpointer self);
   static gboolean on_settled(gpointer self);
 
@@ -28,6 +32,8 @@ class DesktopWatchGtk final : public Watch {
   GdkDisplay* display_;
   DesktopHandlers handlers_;
   guint settle_source_ = 0;
+  // Every monitor seen, kept so that its signal can be let go of, removed ones too.
+  std::vector<GObjectPtr<GdkMonitor>> monitors_;
   std::unique_ptr<FullScreenWatchX11> full_screen_;
 };
 

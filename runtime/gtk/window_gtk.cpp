@@ -276,6 +276,19 @@ GdkMonitor* primary_of(GdkDisplay* display) {
   return monitor ? monitor : gdk_display_get_monitor(display, 0);
 }
 
+// The primary first, then the others in the display's order.
+std::vector<GdkMonitor*> monitors_in_order(GdkDisplay* display) {
+  std::vector<GdkMonitor*> found;
+  if (!display) return found;
+  auto* primary = primary_of(display);
+  if (primary) found.push_back(primary);
+  for (int index = 0; index < gdk_display_get_n_monitors(display); ++index) {
+    auto* monitor = gdk_display_get_monitor(display, index);
+    if (monitor && monitor != primary) found.push_back(monitor);
+  }
+  return found;
+}
+
 }  // namespace
 
 Result<std::optional<Monitor>> WindowGtk::primary_monitor() const {
@@ -289,14 +302,22 @@ Result<std::optional<Monitor>> WindowGtk::primary_monitor() const {
 Result<std::vector<Monitor>> WindowGtk::monitors() const {
   auto* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
   if (!display) return fail("no display");
-  auto* primary = primary_of(display);
   std::vector<Monitor> found;
-  if (primary) found.push_back(describe(primary));
-  for (int index = 0; index < gdk_display_get_n_monitors(display); ++index) {
-    auto* monitor = gdk_display_get_monitor(display, index);
-    if (monitor && monitor != primary) found.push_back(describe(monitor));
-  }
+  for (auto* monitor : monitors_in_order(display)) found.push_back(describe(monitor));
   return found;
+}
+
+Result<void> WindowGtk::cover_monitor(std::size_t index) {
+  if (destroyed_) return fail("the window is gone");
+  const auto monitors = monitors_in_order(gtk_widget_get_display(GTK_WIDGET(window_.get())));
+  if (index >= monitors.size()) return fail("no such monitor");
+  if (layer_surface_) {
+    put_layer_surface_on(window_.get(), monitors[index]);
+    return success();
+  }
+  const auto monitor = describe(monitors[index]);
+  if (auto moved = move(monitor.position); !moved) return moved;
+  return resize(monitor.size);
 }
 
 }  // namespace velumetra::runtime

@@ -45,6 +45,7 @@ class WindowGtk final : public HostWindow {
   Result<void> set_focus() override;
   Result<std::optional<Monitor>> primary_monitor() const override;
   Result<std::vector<Monitor>> monitors() const override;
+  Result<void> cover_monitor(std::size_t index) override;
   bool spans_monitors() const override { return !layer_surface_; }
 
   // For what the platform puts above the window (a file dialog).

@@ -188,10 +188,12 @@ class WaylandDesktop(Desktop):
         walk(self.sway(message_type="get_tree"))
         return found
 
-    def screenshot(self):
+    def screenshot(self, whole_layout=False):
+        """The first output, or every output in one picture (one moment for all of them)."""
         from PIL import Image
         path = self.root / f"shot-{time.monotonic_ns()}.png"
-        subprocess.run(["grim", "-o", self.output, str(path)], env=self.env, check=True,
+        where = [] if whole_layout else ["-o", self.output]
+        subprocess.run(["grim", *where, str(path)], env=self.env, check=True,
                        capture_output=True, timeout=30)
         return Image.open(path).convert("RGB")
 

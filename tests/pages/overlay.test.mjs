@@ -26,7 +26,15 @@ const cellPoints = [
   ['80vw', '68vh'],
 ];
 const onlyCell = (index) => cellPoints.map((_, cell) => cell === index);
-const events = ['vel-config', 'vel-start', 'vel-stop', 'vel-flash-now', 'vel-full-screen', 'vel-screens'];
+const events = [
+  'vel-config',
+  'vel-start',
+  'vel-stop',
+  'vel-flash-now',
+  'vel-full-screen',
+  'vel-screens',
+  'vel-flash-copy',
+];
 
 let harness;
 const sessions = [];
@@ -40,8 +48,8 @@ after(async () => {
 });
 
 afterEach(async () => {
-  for (const { session, overlay } of sessions.splice(0)) {
-    const errors = overlay?.errors.map((error) => error.message) ?? [];
+  for (const { session, overlay, copies = [] } of sessions.splice(0)) {
+    const errors = [overlay, ...copies].flatMap((page) => page?.errors.map((error) => error.message) ?? []);
     await session.close();
     assert.deepEqual(errors, [], 'the overlay page threw');
   }
@@ -180,7 +188,7 @@ function flashBox(overlay) {
 }
 
 describe('page load', () => {
-  test('requests the five registrations, logs ready without waiting for them, never flashes on its own', async () => {
+  test('requests the seven registrations, logs ready without waiting for them, never flashes on its own', async () => {
     const entry = await newSession();
     const { session } = entry;
     let release;
@@ -1026,6 +1034,105 @@ describe('every screen', () => {
     await o.send('vel-flash-now');
     assert.equal((await flashCopies(o.overlay)).length, 1);
     assert.equal(await o.overlay.page.evaluate(() => document.querySelectorAll('.flash-copy').length), 0);
+  });
+
+  // Where one overlay cannot span the screens (a Wayland layer surface per output), each other
+  // screen has an overlay of its own, a copy, that shows what the overlay sends it.
+  const ownOutput = { covers: 'all', screens: [primary], copies: ['overlay-2'] };
+  const look = { fontFamily: 'serif', fontSize: 30, color: '#ff0000', outline: 'black' };
+
+  async function openCopy(o, label = 'overlay-2') {
+    const copy = await o.session.openPage(label, { path: '/overlay.html' });
+    sessions.at(-1).copies = [...(sessions.at(-1).copies ?? []), copy];
+    await copy.waitForListeners(...events);
+    await copy.record('#flash');
+    return copy;
+  }
+
+  test('the overlay sends each flash it shows to the copies, and the copy shows it as long at its own cell', async () => {
+    const o = await openOverlay();
+    const copy = await openCopy(o);
+    await o.send('vel-screens', ownOutput);
+    await o.send('vel-config', { screens: 'all', messages: ['Partout'], durationMs: 40, minInterval: 1, maxInterval: 1, positions: onlyCell(4), ...look });
+    await o.overlay.queueRandom(0, 0, 0);
+    await o.send('vel-start');
+    await o.run(1200);
+    assert.deepEqual(
+      o.session
+        .callsOf('event.emit_to', 'overlay')
+        .map((call) => call.args)
+        .filter((args) => args.event === 'vel-flash-copy'),
+      [{ target: 'overlay-2', event: 'vel-flash-copy', payload: { text: 'Partout', cell: 4, durationMs: 40, look } }],
+    );
+    // Each page has its own frame clock, as each output has: the copy counts its frames from
+    // the first it draws, the time being stopped while the event travels here.
+    await o.session.waitFor(
+      () => o.session.deliveries.some((entry) => entry.label === 'overlay-2' && entry.event === 'vel-flash-copy'),
+      'the copy to get the flash',
+    );
+    await o.run(200);
+    const runs = onScreen(await copy.page.evaluate(() => window.__frameClock.frames()));
+    assert.deepEqual(runs.map(({ text, frames }) => [text, frames]), [['Partout', 3]], '40 ms at 60 Hz');
+    assert.deepEqual(onScreen(await o.frames()).map(({ text, frames }) => [text, frames]), [['Partout', 3]]);
+    const [shown] = await flashLog(copy, '1');
+    assert.deepEqual([shown.left, shown.top], cellPoints[4]);
+    const facts = await flashFacts(copy);
+    assert.equal(facts.style.color, 'rgb(255, 0, 0)');
+    assert.equal(facts.style['font-size'], '30px');
+    // A copy never flashes by itself, and sends nothing on: neither the flash nor the frame rate
+    // of its own screen, the settings view speaking of the overlay's.
+    await o.run(20_000);
+    assert.deepEqual(o.session.callsOf('event.emit_to', 'overlay-2'), []);
+    assert.deepEqual(await copy.randomDraws(), []);
+  });
+
+  test('no copy is sent on the primary screen alone, nor where none is said', async () => {
+    const o = await openOverlay();
+    for (const [choice, layout] of [
+      ['primary', ownOutput],
+      ['all', { covers: 'all', screens: [primary] }],
+      ['all', { covers: 'all', screens: [primary], copies: [3, null] }],
+    ]) {
+      await o.send('vel-screens', layout);
+      await o.send('vel-config', { screens: choice });
+      await o.send('vel-flash-now');
+    }
+    assert.equal((await o.shows()).length, 3);
+    assert.deepEqual(
+      o.session.callsOf('event.emit_to').filter((call) => call.args.event === 'vel-flash-copy'),
+      [],
+    );
+  });
+
+  test('a copy shows nothing of a record that is not a flash, says so, and is held to the limits', async () => {
+    const o = await openOverlay();
+    const copy = await openCopy(o);
+    const good = { text: 'Ici', cell: 2, durationMs: 12, look };
+    const bad = [
+      null,
+      'Ici',
+      { ...good, text: '  ' },
+      { ...good, text: 7 },
+      { ...good, cell: 6 },
+      { ...good, cell: 1.5 },
+      { ...good, cell: -1 },
+      { ...good, durationMs: 'long' },
+      { ...good, look: null },
+      { ...good, look: { ...look, fontSize: '30px' } },
+      { ...good, look: { ...look, color: 3 } },
+    ];
+    for (const record of bad) await o.session.emitTo('overlay-2', 'vel-flash-copy', record);
+    await o.run(100);
+    assert.deepEqual(await flashLog(copy, '1'), []);
+    const errors = copy.console.filter((line) => line.type === 'error');
+    assert.equal(errors.length, bad.length);
+    assert.ok(errors.every((line) => line.text.startsWith('[velumetra] not a flash to copy:')), errors[0]?.text);
+    // Held to the flash limits: a long one to the test flash's 550 ms, a huge text to 120 px.
+    await o.session.emitTo('overlay-2', 'vel-flash-copy', { ...good, durationMs: 60_000, look: { ...look, fontSize: 900 } });
+    await o.run(2000);
+    const runs = onScreen(await copy.page.evaluate(() => window.__frameClock.frames()));
+    assert.deepEqual(runs.map(({ frames }) => frames), [Math.ceil(550 / sixtyHertz)]);
+    assert.equal((await flashFacts(copy)).style['font-size'], '120px');
   });
 
   test('asks the native side to cover the chosen screens once per change, keeps a choice it does not know, and says a refusal once', async () => {

@@ -77,7 +77,7 @@ AppContext two_windows() {
 }
 
 PermissionGrant grant() {
-  return PermissionGrant({"main", "overlay"},
+  return PermissionGrant({"main", "overlay", "later"},
                          {"event.listen", "event.emit", "event.emit_to", "app.name", "app.pick",
                           "svc.echo", "svc.stubborn"},
                          {});
@@ -280,6 +280,61 @@ TEST(ApplicationWindows, TheConfiguredWindowsAreMadeInOrderEachOnItsOwnPage) {
   EXPECT_FALSE(main.options.bridge_token.empty());
   EXPECT_EQ(main.options.bridge_token, overlay.options.bridge_token);
   EXPECT_EQ(main.options.page_scripts, std::vector<std::string_view>{"/* service script */"});
+}
+
+TEST(ApplicationWindows, AWindowOpenedLaterLoadsItsPageAndClosedTakesItsViewAndListenersWithIt) {
+  AppRun run;
+  auto& platform = run.platform;
+  Application* application = nullptr;
+  std::vector<std::string> refusals;
+  run.builder.setup([&application](Application& app) {
+    application = &app;
+    return success();
+  });
+  auto copy = window_named("overlay", "/overlay.html", false);
+  copy.label = "later";  // granted below as a window of its own
+  platform.during_loop([&] {
+    ASSERT_TRUE(application->open_window(copy));
+    // One label, one window: neither a second copy nor a window made at start.
+    for (const char* label : {"later", "main"}) {
+      auto again = copy;
+      again.label = label;
+      auto refused = application->open_window(again);
+      refusals.push_back(refused ? "opened" : refused.error().message);
+    }
+    platform.call("later", "event.listen", {{"event", "flash"}, {"callback", 31}});
+  });
+  platform.during_loop_until([&] { return run.window("later").answers.size() == 1; });
+  platform.during_loop([&] {
+    application->emit_to("later", "flash", Json{{"n", 1}});
+    // A call whose answer can only come once the window has gone.
+    platform.call("later", "svc.echo", {{"said", 1}});
+    application->close_window("later");
+    application->close_window("never-there");
+    EXPECT_EQ(application->window("later"), nullptr);
+    application->emit(application->events().emit("flash", Json{{"n", 2}}));
+    // Opened again under the same label: a new view, with no listener of the old page.
+    ASSERT_TRUE(application->open_window(copy));
+    application->emit_to("later", "flash", Json{{"n", 3}});
+    application->exit(0);
+  });
+  run.start();
+  ASSERT_EQ(run.status(), 0);
+
+  EXPECT_EQ(refusals, (std::vector<std::string>{"two windows are labelled later",
+                                                "two windows are labelled main"}));
+  const auto& log = platform.log;
+  const auto first = std::find(log.begin(), log.end(), "create window later");
+  const auto gone = std::find(first, log.end(), "window gone later");
+  ASSERT_NE(gone, log.end());
+  EXPECT_NE(std::find(gone, log.end(), "create window later"), log.end()) << "opened again";
+  auto& later = run.window("later");
+  EXPECT_EQ(later.loads, std::vector<std::string>(2, "velumetra://app/overlay.html"));
+  EXPECT_EQ(later.answers, std::vector<std::string>{"1"}) << "no answer to a window gone";
+  EXPECT_TRUE(later.opened_hidden && later.icon_set);
+  EXPECT_TRUE(later.shared_a_process);
+  ASSERT_EQ(later.deliveries.size(), 1u) << "only the emit before it closed";
+  EXPECT_EQ(later.deliveries[0].second["payload"], (Json{{"n", 1}}));
 }
 
 // --- Calls and events ---------------------------------------------------------------------------

@@ -146,6 +146,12 @@ TEST(PermissionGrant, DecidesByLabelOriginAndOperation) {
       {"main2", true, "event.emit", false},
       {"main", false, "event.emit", false},
       {"overlay", false, "app.name", false},
+      // The overlay's copies on the other screens: the same page, up to the eighth screen.
+      {"overlay-2", true, "event.listen", true},
+      {"overlay-8", true, "event.listen", true},
+      {"overlay-9", true, "event.listen", false},
+      {"overlay-1", true, "event.listen", false},
+      {"overlay-2", false, "event.listen", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.label) + " " + c.operation);

@@ -21,7 +21,14 @@ struct Case {
   velumetra::runtime::Size size;
   ScreenChoice covers;
   std::vector<ScreenArea> screens;
+  std::vector<velumetra::runtime::Point> copies = {};  // where each copy's monitor lies
 };
+
+std::vector<velumetra::runtime::Point> positions(const std::vector<Monitor>& monitors) {
+  std::vector<velumetra::runtime::Point> found;
+  for (const auto& monitor : monitors) found.push_back(monitor.position);
+  return found;
+}
 
 TEST(ScreenLayout, CoversThePrimaryOrTheBoxOfEveryMonitor) {
   const Monitor laptop{{0, 0}, {1280, 800}, 1};
@@ -70,8 +77,26 @@ TEST(ScreenLayout, CoversThePrimaryOrTheBoxOfEveryMonitor) {
        {1024, 768},
        ScreenChoice::all,
        {{0, 0, 1024, 768}}},
-      {"all, but the frame lies on one output",
+      {"all, but the frame lies on one output: the other monitor gets a copy",
        ScreenChoice::all,
+       {laptop, right},
+       false,
+       {0, 0},
+       {1280, 800},
+       ScreenChoice::all,
+       {{0, 0, 1280, 800}},
+       {{1280, 0}}},
+      {"all of three outputs, the primary right of the others",
+       ScreenChoice::all,
+       {right, laptop, left_lower},
+       false,
+       {1280, 0},
+       {1024, 768},
+       ScreenChoice::all,
+       {{0, 0, 1024, 768}},
+       {{0, 0}, {-1280, 200}}},
+      {"primary of two outputs: no copies",
+       ScreenChoice::primary,
        {laptop, right},
        false,
        {0, 0},
@@ -89,6 +114,12 @@ TEST(ScreenLayout, CoversThePrimaryOrTheBoxOfEveryMonitor) {
     EXPECT_EQ(layout->size.height, test.size.height);
     EXPECT_EQ(layout->covers, test.covers);
     EXPECT_EQ(layout->screens, test.screens);
+    const auto copies = positions(layout->copies);
+    ASSERT_EQ(copies.size(), test.copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      EXPECT_EQ(copies[i].x, test.copies[i].x);
+      EXPECT_EQ(copies[i].y, test.copies[i].y);
+    }
   }
   EXPECT_FALSE(lay_out_screens(ScreenChoice::all, {}, true).has_value());
 }

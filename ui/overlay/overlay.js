@@ -4,7 +4,7 @@
 import { parseClockTime, withinActiveHours } from '../shared/active_hours.js';
 import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
-import { limitedNumbers } from '../shared/flash_limits.js';
+import { FLASH_LIMITS, limitedNumbers, withinLimits } from '../shared/flash_limits.js';
 import { createFrameIntervalMeter } from './frame_rate.js';
 
 // Until the control window publishes its settings, which it always does
@@ -32,6 +32,11 @@ const initialSettings = Object.freeze({
   activeFrom: '08:00',
   activeUntil: '22:00',
 });
+
+// A registration that fails leaves the page deaf to that order, and a copy that does not reach
+// another screen's overlay misses that screen once; the control window has no way to act on
+// either, so they are not reported.
+const ignoreFailure = () => {};
 
 // A test flash must be long enough for the user to read it.
 const testFlashMs = 550;
@@ -79,6 +84,39 @@ function inward(start, end, extent) {
   if (start < screenMarginPx) return screenMarginPx - start;
   if (end > extent - screenMarginPx) return extent - screenMarginPx - end;
   return 0;
+}
+
+// The overlays of the other screens, where one overlay cannot span them, as the native side last
+// said: each is sent every flash this page shows.
+function copyLabels(settings, screens) {
+  if (settings.screens !== 'all' || !Array.isArray(screens?.copies)) return [];
+  return screens.copies.filter((label) => typeof label === 'string');
+}
+
+// A flash another overlay sent, as this page shows it: null when the record is not one.
+function readCopy(record) {
+  const look = record?.look;
+  const valid =
+    typeof record?.text === 'string' &&
+    record.text.trim() !== '' &&
+    Number.isInteger(record.cell) &&
+    record.cell >= 0 &&
+    record.cell < columnPercents.length * rowPercents.length &&
+    Number.isFinite(record.durationMs) &&
+    ['fontFamily', 'color', 'outline'].every((name) => typeof look?.[name] === 'string') &&
+    Number.isFinite(look?.fontSize);
+  if (!valid) return null;
+  return {
+    text: record.text,
+    cell: record.cell,
+    durationMs: withinLimits(record.durationMs, { min: FLASH_LIMITS.durationMs.min, max: testFlashMs }),
+    look: {
+      fontFamily: look.fontFamily,
+      fontSize: withinLimits(look.fontSize, FLASH_LIMITS.fontSize),
+      color: look.color,
+      outline: look.outline,
+    },
+  };
 }
 
 function pickAtRandom(list) {
@@ -210,7 +248,25 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
     if (candidates.length === 0 || cells.length === 0) return;
     const text = pickAtRandom(candidates);
     const cell = pickAtRandom(cells);
-    showFlash(text, cell, testFlag);
+    const durationMs = testFlag ? testFlashMs : settings.durationMs;
+    const { fontFamily, fontSize, color, outline } = settings;
+    const look = { fontFamily, fontSize, color, outline };
+    // Sent first, so that the copies start on their screens as close as can be to this one.
+    for (const label of copyLabels(settings, screens)) {
+      emitTo(label, 'vel-flash-copy', { text, cell, durationMs, look }).catch(ignoreFailure);
+    }
+    showFlash(text, cell, durationMs, look, chosenAreas(settings, screens));
+  }
+
+  // A flash the overlay of another screen shows: here, the same on this page's own screen. Its
+  // frames are not reported: the settings view speaks of the overlay's own screen.
+  function showCopy(record) {
+    const copy = readCopy(record);
+    if (!copy) {
+      console.error('[velumetra] not a flash to copy:', JSON.stringify(record));
+      return;
+    }
+    showFlash(copy.text, copy.cell, copy.durationMs, copy.look, null, { measured: false });
   }
 
   // The whole overlay when it shows one screen, in page pixels.
@@ -223,7 +279,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
   // screen's usable width; one taller than the usable height is cut after the last line that
   // fits, with an ellipsis; and the box is then moved inward just enough to lie inside the
   // margins of its own screen (`area`, in page pixels), whichever screen that is.
-  function keepInsideScreen(flash, area) {
+  function keepInsideScreen(flash, area, fontSize) {
     flash.style.removeProperty('transform');
     flash.style.removeProperty('display');
     flash.style.removeProperty('-webkit-line-clamp');
@@ -231,7 +287,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
     flash.style.maxWidth = `${Math.max(0, area.width - 2 * screenMarginPx)}px`;
     const usableHeight = area.height - 2 * screenMarginPx;
     if (flash.getBoundingClientRect().height > usableHeight) {
-      const lineHeight = lineHeightShare * settings.fontSize;
+      const lineHeight = lineHeightShare * fontSize;
       flash.style.display = '-webkit-box';
       flash.style.overflow = 'hidden';
       const lines = Math.max(1, Math.floor(usableHeight / lineHeight));
@@ -245,22 +301,21 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
     }
   }
 
-  function showFlash(text, index, testFlag) {
-    const areas = chosenAreas(settings, screens);
+  // `areas`: the screens of this overlay, null for its whole viewport.
+  function showFlash(text, index, duration, look, areas, { measured = true } = {}) {
     const places = cellPlaces(index, areas);
     const shown = flashElements(places.length);
     shown.forEach((flash, screen) => {
       flash.textContent = text;
-      flash.style.fontFamily = settings.fontFamily;
-      flash.style.fontSize = `${settings.fontSize}px`;
-      flash.style.color = settings.color;
-      flash.style.setProperty('-webkit-text-stroke', `1px ${settings.outline}`);
+      flash.style.fontFamily = look.fontFamily;
+      flash.style.fontSize = `${look.fontSize}px`;
+      flash.style.color = look.color;
+      flash.style.setProperty('-webkit-text-stroke', `1px ${look.outline}`);
       flash.style.left = places[screen].left;
       flash.style.top = places[screen].top;
-      keepInsideScreen(flash, areas ? areas[screen] : wholeViewport());
+      keepInsideScreen(flash, areas ? areas[screen] : wholeViewport(), look.fontSize);
     });
 
-    const duration = testFlag ? testFlashMs : settings.durationMs;
     // Every screen in the same frames: one frame check shows and hides them all.
     for (const flash of shown) flash.style.opacity = '1';
     // The display time counts from the first frame that draws the text, not
@@ -277,7 +332,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
         if (hideIsDue(frameTime - firstDrawn, duration)) {
           for (const flash of shown) flash.style.opacity = '0';
           const interval = frameMeter.frameInterval();
-          if (interval !== null) frameIntervalMeasured(interval);
+          if (measured && interval !== null) frameIntervalMeasured(interval);
         } else {
           requestAnimationFrame(hideWhenDue);
         }
@@ -291,15 +346,13 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
     startFlashing,
     stopFlashing,
     flashOnce,
+    showCopy,
     setFullScreenInFront,
     setScreens,
     screensWanted: () => settings.screens,
   };
 }
 
-// A registration that fails leaves the page deaf to that order; the control
-// window has no way to act on it, so it is not reported.
-const ignoreFailure = () => {};
 
 // The settings view tells the user how long a flash really stays on this screen. A lost report
 // costs nothing: the next flash sends another.
@@ -332,4 +385,7 @@ listen('vel-full-screen', ({ payload }) =>
   engine.setFullScreenInFront(payload?.fullScreen === true),
 ).catch(ignoreFailure);
 listen('vel-screens', ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
+// Only a copy on another screen is sent these; it never flashes by itself, since the control
+// window's settings and orders are addressed to the overlay alone.
+listen('vel-flash-copy', ({ payload }) => engine.showCopy(payload)).catch(ignoreFailure);
 console.log('[velumetra] overlay ready');

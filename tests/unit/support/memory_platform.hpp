@@ -38,6 +38,14 @@ struct WindowRecord {
   std::vector<std::string> answers;  // each call's answer: its JSON text, or "error: <message>"
   runtime::WindowEventSink sink;
   runtime::HostWindow* window = nullptr;
+  // The desktop around the window, as the test sets it, and what the window was asked.
+  std::vector<runtime::Monitor> monitors;
+  bool spans_monitors = true;
+  std::vector<runtime::Point> moves;
+  std::vector<std::size_t> covered;  // each cover_monitor()'s index
+  bool shown = false;
+  bool passes_clicks = false;
+  runtime::DesktopHandlers desktop;  // the last watch's, for the test to call as the desktop
 };
 
 class MemoryWebView final : public runtime::WebView {
@@ -78,11 +86,20 @@ class MemoryWindow final : public runtime::HostWindow {
   std::unique_ptr<runtime::Watch> watch_desktop(runtime::DesktopHandlers) override;
   void set_icon(const runtime::RgbaImage&) override { record_.icon_set = true; }
 
-  runtime::Result<void> move(runtime::Point) override { return runtime::success(); }
+  runtime::Result<void> move(runtime::Point to) override {
+    record_.moves.push_back(to);
+    return runtime::success();
+  }
   runtime::Result<void> resize(runtime::Size) override { return runtime::success(); }
-  runtime::Result<void> set_ignore_cursor_events(bool) override { return runtime::success(); }
+  runtime::Result<void> set_ignore_cursor_events(bool ignore) override {
+    record_.passes_clicks = ignore;
+    return runtime::success();
+  }
   runtime::Result<void> set_always_on_top(bool) override { return runtime::success(); }
-  runtime::Result<void> show() override { return runtime::success(); }
+  runtime::Result<void> show() override {
+    record_.shown = true;
+    return runtime::success();
+  }
   runtime::Result<void> hide() override { return runtime::success(); }
   runtime::Result<bool> is_visible() const override { return record_.opened_visible; }
   runtime::Result<void> unminimize() override { return runtime::success(); }
@@ -91,9 +108,13 @@ class MemoryWindow final : public runtime::HostWindow {
     return std::optional<runtime::Monitor>();
   }
   runtime::Result<std::vector<runtime::Monitor>> monitors() const override {
-    return std::vector<runtime::Monitor>();
+    return record_.monitors;
   }
-  bool spans_monitors() const override { return true; }
+  runtime::Result<void> cover_monitor(std::size_t index) override {
+    record_.covered.push_back(index);
+    return runtime::success();
+  }
+  bool spans_monitors() const override { return record_.spans_monitors; }
 
  private:
   WindowRecord& record_;
@@ -113,7 +134,9 @@ class LoggedWatch final : public runtime::Watch {
   std::string what_;
 };
 
-inline std::unique_ptr<runtime::Watch> MemoryWindow::watch_desktop(runtime::DesktopHandlers) {
+inline std::unique_ptr<runtime::Watch> MemoryWindow::watch_desktop(
+    runtime::DesktopHandlers handlers) {
+  record_.desktop = std::move(handlers);
   return std::make_unique<LoggedWatch>(log_, "desktop watch of " + record_.definition.label);
 }
 
