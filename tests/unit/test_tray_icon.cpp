@@ -22,15 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct VariantRelease {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using Variant = std::unique_ptr<GVariant, VariantRelease>;
-
-struct ErrorRelease {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorRelease>;
+using Variant = GVariantPtr;
+using ErrorPtr = GErrorPtr;
 
 const std::string kItemName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
 constexpr const char* kItemPath = "/StatusNotifierItem";
@@ -94,11 +87,11 @@ class StandInHost {
 
   explicit StandInHost(GDBusConnection* connection) : connection_(connection) {
     GError* error = nullptr;
-    node_ = g_dbus_node_info_new_for_xml(R"xml(
+    node_.reset(g_dbus_node_info_new_for_xml(R"xml(
       <node><interface name="org.kde.StatusNotifierWatcher">
         <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
       </interface></node>)xml",
-                                         &error);
+                                             &error));
     EXPECT_EQ(error, nullptr);
     static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
     registration_id_ =
@@ -106,10 +99,7 @@ class StandInHost {
                                           node_->interfaces[0], &vtable, this, nullptr, &error);
     EXPECT_NE(registration_id_, 0u) << (error ? error->message : "");
   }
-  ~StandInHost() {
-    g_dbus_connection_unregister_object(connection_, registration_id_);
-    g_dbus_node_info_unref(node_);
-  }
+  ~StandInHost() { g_dbus_connection_unregister_object(connection_, registration_id_); }
 
   void start() {
     EXPECT_EQ(bus_request("RequestName", g_variant_new("(su)", kWatcherName, 4u)), 1u);
@@ -139,7 +129,7 @@ class StandInHost {
   }
 
   GDBusConnection* connection_;
-  GDBusNodeInfo* node_ = nullptr;
+  GDBusNodeInfoPtr node_;
   guint registration_id_ = 0;
   std::vector<Registration> registrations_;
 };
@@ -175,11 +165,11 @@ const std::vector<MenuEntryCase> kMenu{
 class TrayIconTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
-    g_test_dbus_up(bus_);
+    bus_.reset(g_test_dbus_new(G_TEST_DBUS_NONE));
+    g_test_dbus_up(bus_.get());
     GError* error = nullptr;
     host_connection_.reset(g_dbus_connection_new_for_address_sync(
-        g_test_dbus_get_bus_address(bus_),
+        g_test_dbus_get_bus_address(bus_.get()),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error));
@@ -193,8 +183,8 @@ class TrayIconTest : public ::testing::Test {
     host_.reset();
     g_dbus_connection_close_sync(host_connection_.get(), nullptr, nullptr);
     host_connection_.reset();
-    g_test_dbus_down(bus_);
-    g_object_unref(bus_);
+    g_test_dbus_down(bus_.get());
+    bus_.reset();
   }
 
   TrayDescription description() {
@@ -276,7 +266,7 @@ class TrayIconTest : public ::testing::Test {
     return -1;
   }
 
-  GTestDBus* bus_ = nullptr;
+  GObjectPtr<GTestDBus> bus_;
   GObjectPtr<GDBusConnection> host_connection_;
   std::unique_ptr<StandInHost> host_;
   std::unique_ptr<TrayIcon> item_;
@@ -358,9 +348,8 @@ TEST_F(TrayIconTest, PropertiesDescribeTheIcon) {
   for (const auto& [name, expected] : printed) {
     auto value = item_property(name);
     ASSERT_TRUE(value) << name;
-    gchar* text = g_variant_print(value.get(), TRUE);
-    EXPECT_EQ(std::string(text), expected) << name;
-    g_free(text);
+    GCharPtr text(g_variant_print(value.get(), TRUE));
+    EXPECT_EQ(std::string(text.get()), expected) << name;
   }
 
   auto menu = item_property("Menu");
