@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/core/call_engine.hpp"
+#include "tests/unit/support/pumped_ui_thread.hpp"
 
 namespace velumetra::runtime {
 namespace {
@@ -26,42 +27,7 @@ constexpr const char* kToken = "test-token";
 // busy each of the jitter's yields can wait a whole time slice.
 constexpr auto kPatience = 120s;
 
-// Runs posted tasks only when the test pumps it, on the test's own thread.
-class PumpedUiThread : public UiThread {
- public:
-  void post(std::function<void()> task) override {
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-    }
-    posted_.notify_all();
-  }
-  bool is_current() const override { return std::this_thread::get_id() == owner_; }
-
-  // Runs tasks as they come until `done` holds; false when patience runs out.
-  // `done` may also be made true by another thread without posting anything,
-  // so it is looked at again every few milliseconds.
-  bool pump_until(const std::function<bool()>& done,
-                  std::chrono::milliseconds patience = kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::unique_lock lock(mutex_);
-      if (!posted_.wait_for(lock, 5ms, [&] { return !tasks_.empty(); })) continue;
-      auto task = std::move(tasks_.front());
-      tasks_.pop_front();
-      lock.unlock();
-      task();
-    }
-    return true;
-  }
-
- private:
-  const std::thread::id owner_ = std::this_thread::get_id();
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
+using test::PumpedUiThread;
 
 // Everything the pages were told, in the order the UI thread told them.
 struct PageLog {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/core/platform.hpp"
+#include "tests/unit/support/pumped_ui_thread.hpp"
 
 namespace velumetra::test {
 
@@ -151,36 +152,6 @@ class MemoryTray final : public runtime::TrayIcon {
   std::string id_;
 };
 
-// Runs what is posted to it when the platform's loop runs.
-class MemoryUiThread final : public runtime::UiThread {
- public:
-  void post(std::function<void()> task) override {
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-    }
-    posted_.notify_all();
-  }
-  bool is_current() const override { return std::this_thread::get_id() == owner_; }
-
-  // Runs one task, waiting a little for one; false when none came.
-  bool run_one(std::chrono::milliseconds wait) {
-    std::unique_lock lock(mutex_);
-    if (!posted_.wait_for(lock, wait, [this] { return !tasks_.empty(); })) return false;
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
-    lock.unlock();
-    task();
-    return true;
-  }
-
- private:
-  const std::thread::id owner_ = std::this_thread::get_id();
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
-
 // The claim on the display, as a test sets it up: held by this start or by another one.
 struct ClaimRecord {
   std::string name;                     // the name the core claimed
@@ -303,7 +274,7 @@ class MemoryPlatform final : public runtime::Platform {
     return runtime::success();
   }
   std::unique_ptr<runtime::UiThread> new_ui_thread() override {
-    auto ui = std::make_unique<MemoryUiThread>();
+    auto ui = std::make_unique<PumpedUiThread>();
     ui_ = ui.get();
     return ui;
   }
@@ -366,7 +337,7 @@ class MemoryPlatform final : public runtime::Platform {
     WindowRecord& record_;
   };
 
-  MemoryUiThread* ui_ = nullptr;
+  PumpedUiThread* ui_ = nullptr;
   std::deque<std::function<bool()>> steps_;
   bool quit_ = false;
 };
