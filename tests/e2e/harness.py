@@ -245,6 +245,20 @@ field.dispatchEvent(new Event('input', { bubbles: true }));
 """, element_id, value)
 
 
+def only_cell(driven: "Driven", cell: int):
+    """Leaves one screen position checked in the settings, as clicking the cells would."""
+    driven.in_page("main", """
+for (const box of document.querySelectorAll('#pos-grid input[data-pos]')) {
+  const wanted = Number(box.dataset.pos) === arguments[0];
+  if (box.checked !== wanted) { box.checked = wanted; box.dispatchEvent(new Event('change')); }
+}""", cell)
+
+
+def choose_screens(driven: "Driven", value: str):
+    """Chooses « Écran principal » ("primary") or « Tous les écrans » ("all")."""
+    driven.in_page("main", "document.querySelector(`#screens input[value=\"${arguments[0]}\"]`).click()", value)
+
+
 class Desktop:
     def __init__(self, screen=SCREEN, window_manager=True, compositor=True, session_bus=True,
                  accessibility=False):

@@ -12,7 +12,7 @@ import re
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import Desktop, choose_screens, only_cell, wait_until
 from screen_probe import ScreenProbe
 
 XORG = "/usr/lib/xorg/Xorg"
@@ -104,18 +104,6 @@ def wait_frame(desktop, frame, what):
 
 def in_settings(driven, script, *args):
     return driven.in_page("main", script, *args)
-
-
-def only_cell(driven, cell):
-    in_settings(driven, """
-for (const box of document.querySelectorAll('#pos-grid input[data-pos]')) {
-  const wanted = Number(box.dataset.pos) === arguments[0];
-  if (box.checked !== wanted) { box.checked = wanted; box.dispatchEvent(new Event('change')); }
-}""", cell)
-
-
-def choose_screens(driven, value):
-    in_settings(driven, "document.querySelector(`#screens input[value=\"${arguments[0]}\"]`).click()", value)
 
 
 def set_field(driven, element_id, value):

@@ -4,7 +4,7 @@ overlay, and every flash shows on each output at its own cell, in the same pictu
 layout. An output plugged in while it flashes gets its copy and the flashes.
 « Écran principal », the default, keeps the flashes on the first output."""
 
-from harness import wait_until
+from harness import choose_screens, only_cell, wait_until
 from wayland_desktop import WaylandDesktop
 
 FIRST = (0, 0, 1280, 800)
@@ -52,18 +52,6 @@ def wait_surfaces(driven, wanted, what):
 
 def in_settings(driven, script, *args):
     return driven.in_page("main", script, *args)
-
-
-def only_cell(driven, cell):
-    in_settings(driven, """
-for (const box of document.querySelectorAll('#pos-grid input[data-pos]')) {
-  const wanted = Number(box.dataset.pos) === arguments[0];
-  if (box.checked !== wanted) { box.checked = wanted; box.dispatchEvent(new Event('change')); }
-}""", cell)
-
-
-def choose_screens(driven, value):
-    in_settings(driven, "document.querySelector(`#screens input[value=\"${arguments[0]}\"]`).click()", value)
 
 
 def flashed(shot, output):
