@@ -9,8 +9,10 @@ scripts/setup.sh --test
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 # The authorisation prompt cannot be answered here: the test build runs a stand-in.
-# Only the programs: they hold every line that ships.
-cmake -S . -B build/release-test -DCMAKE_BUILD_TYPE=Release -DVELUMETRA_WERROR=ON -DVELUMETRA_TESTS=ON "${launcher[@]}" >/dev/null
+# Only the programs: they hold every line that ships. The package test installs from this
+# tree, so installing must not build the rest of it (its tests and fuzz targets) again.
+cmake -S . -B build/release-test -DCMAKE_BUILD_TYPE=Release -DVELUMETRA_WERROR=ON -DVELUMETRA_TESTS=ON \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${launcher[@]}" >/dev/null
 cmake --build build/release-test -j"$(nproc)" --target velumetra velumetra_broken_context velumetra_documents
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELUMETRA_SANITIZE=ON -DVELUMETRA_WERROR=ON \
   -DVELUMETRA_RELEASE_BUILD_DIR="$PWD/build/release-test" \
