@@ -10,14 +10,8 @@
 
 #include "runtime/core/one_instance.hpp"
 #include "runtime/gtk/platform_gtk.hpp"
-#include "services/launch_at_login/launch_at_login_service.hpp"
-#include "services/link_opening/link_opening_service.hpp"
-#include "services/message_file/message_file_service.hpp"
-#include "services/updater/updater_service.hpp"
 #include "shell/app_config.hpp"
-#include "shell/setup_hook.hpp"
-#include "shell/tray.hpp"
-#include "shell/window_event_hook.hpp"
+#include "shell/program_assembly.hpp"
 
 namespace velumetra::shell {
 namespace {
@@ -75,14 +69,7 @@ bool show_running_program() {
 }
 
 void run() {
-  runtime::Builder builder;
-  builder.service(std::make_unique<services::LinkOpeningService>())
-      .service(std::make_unique<services::LaunchAtLoginService>())
-      .service(std::make_unique<services::updater::UpdaterService>(updater_settings()))
-      .service(std::make_unique<services::MessageFileService>())
-      .setup(setup_hook)
-      .on_window_event(window_event_hook)
-      .on_another_start(show_main);
+  auto builder = assemble_program(updater_settings());
   auto context = context_on_own_thread();
   auto status = run_on_desktop(builder, std::move(context));
   if (!status) fatal(status.error().message);

@@ -27,7 +27,7 @@ Builder& Builder::service(std::unique_ptr<Service> service) {
 }
 
 Builder& Builder::setup(SetupHook hook) {
-  setup_ = std::move(hook);
+  setups_.push_back(std::move(hook));
   return *this;
 }
 
@@ -73,8 +73,8 @@ Result<int> Builder::run(Platform& platform, AppContext context, PermissionGrant
   if (auto created = app.create_windows(); !created) {
     return fail("Failed to setup app: " + created.error().message);
   }
-  if (setup_) {
-    if (auto done = setup_(app); !done) return fail("Failed to setup app: " + done.error().message);
+  for (const auto& setup : setups_) {
+    if (auto done = setup(app); !done) return fail("Failed to setup app: " + done.error().message);
   }
   if (another_start_) claim.value()->on_asked_to_show([&app, this] { another_start_(app); });
   const int status = app.run_loop();
@@ -283,6 +283,10 @@ void Application::close_window(std::string_view label) {
 
 void Application::add_command(Command command) {
   commands_.add(std::move(command));
+}
+
+std::vector<std::string> Application::offered_operations() const {
+  return commands_.names();
 }
 
 Result<void> Application::watch_desktop(std::string_view window_label, DesktopHandlers handlers) {

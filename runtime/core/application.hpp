@@ -34,6 +34,7 @@ using AnotherStartHook = std::function<void(Application&)>;
 class Builder {
  public:
   Builder& service(std::unique_ptr<Service> service);
+  // Run once the windows exist, in the order given; the first failure ends the start.
   Builder& setup(SetupHook hook);
   Builder& on_window_event(WindowEventHook hook);
   // One program runs per user and display: a later start on the same display has the
@@ -49,7 +50,7 @@ class Builder {
 
  private:
   std::vector<std::unique_ptr<Service>> services_;
-  SetupHook setup_;
+  std::vector<SetupHook> setups_;
   WindowEventHook window_event_;
   AnotherStartHook another_start_;
 };
@@ -83,6 +84,9 @@ class Application {
   // A command of the application's own, offered to the pages under the same grant as every
   // other; registered from the setup hook, before any page can call.
   void add_command(Command command);
+  // The operations a page can find a command for: the shell's own, every service's and those
+  // added so far, by name.
+  std::vector<std::string> offered_operations() const;
   // A window made after start-up (its definition's `create_at_start` aside), loading its page as
   // the ones made at start do; fails when a window already has its label.
   Result<void> open_window(const WindowDefinition& definition);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "runtime/core/call_context.hpp"
 #include "runtime/core/error.hpp"
@@ -48,6 +49,12 @@ class CommandRegistry {
   const Command* find(std::string_view name) const {
     auto it = commands_.find(std::string(name));
     return it == commands_.end() ? nullptr : &it->second;
+  }
+  // Every command's name, in order.
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& [name, command] : commands_) all.push_back(name);
+    return all;
   }
 
  private:

@@ -28,7 +28,7 @@ class PermissionGrant {
                      const Json& args) const;
 
   bool grants(std::string_view operation) const;
-  std::size_t operation_count() const { return operations_.size(); }
+  const std::set<std::string, std::less<>>& operations() const { return operations_; }
 
  private:
   Result<void> check_scope(std::string_view operation, const Json& args) const;

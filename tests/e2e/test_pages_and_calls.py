@@ -83,7 +83,9 @@ def test_granted_calls_answer_from_either_window(driven):
     ("fs.read_file", {"path": "/etc/passwd"}, "not allowed"),
     ("opener.open_url", {"url": "file:///etc/passwd"}, "address is not allowed"),
     ("opener.open_url", {}, "missing argument `url`"),
-    ("tray.new", {}, "not available in this shell"),
+    # Not offered by this shell: refused by the grant, as anything else it does not hold.
+    ("tray.new", {}, "operation `tray.new` is not allowed"),
+    ("opener.reveal_item_in_dir", {"path": "/etc"}, "operation `opener.reveal_item_in_dir` is not allowed"),
     ("event.emit_to", {"target": "overlay"}, "missing argument `event`"),
     ("event.emit_to", {"target": 3, "event": "vel-start"}, "wrong type"),
     ("event.listen", {"event": "bad name", "callback": 1}, "invalid event name"),

@@ -114,10 +114,15 @@ struct AppRun {
 
 TEST(ApplicationStartUp, ThePlatformPreparesTheProcessBeforeAnyServiceOrTheDisplayStarts) {
   AppRun run;
-  run.builder.setup([&run](Application&) {
-    run.platform.log.push_back("setup");
-    return success();
-  });
+  run.builder
+      .setup([&run](Application&) {
+        run.platform.log.push_back("setup");
+        return success();
+      })
+      .setup([&run](Application&) {
+        run.platform.log.push_back("second setup");
+        return success();
+      });
   run.platform.during_loop([&run] { run.platform.end_request(); });
   run.start();
 
@@ -129,7 +134,8 @@ TEST(ApplicationStartUp, ThePlatformPreparesTheProcessBeforeAnyServiceOrTheDispl
   EXPECT_LT(position(log, "configure service: ENGINE_SETTING"), position(log, "open display"));
   EXPECT_LT(position(log, "open display"), position(log, "start web engine"));
   EXPECT_LT(position(log, "create window overlay"), position(log, "setup"));
-  EXPECT_LT(position(log, "setup"), position(log, "run loop"));
+  EXPECT_LT(position(log, "setup"), position(log, "second setup"));
+  EXPECT_LT(position(log, "second setup"), position(log, "run loop"));
 }
 
 TEST(ApplicationStartUp, EachFailureEndsTheStartUpWithItsLineAndTheLoopNeverRuns) {
@@ -157,6 +163,10 @@ TEST(ApplicationStartUp, EachFailureEndsTheStartUpWithItsLineAndTheLoopNeverRuns
     run.platform.display_failure = c.display_failure;
     if (c.setup_fails)
       run.builder.setup([](Application&) { return Result<void>(fail("no tray host")); });
+    run.builder.setup([&run](Application&) {
+      run.platform.log.push_back("later setup");
+      return success();
+    });
     auto context = two_windows();
     if (c.duplicate_label) context.windows.push_back(window_named("main", "again.html"));
     run.start(std::move(context));
@@ -166,6 +176,7 @@ TEST(ApplicationStartUp, EachFailureEndsTheStartUpWithItsLineAndTheLoopNeverRuns
     EXPECT_FALSE(run.platform.loop_ran);
     const auto& log = run.platform.log;
     EXPECT_EQ(std::count(log.begin(), log.end(), "open display"), c.display_opened ? 1 : 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "later setup"), 0);
   }
 }
 

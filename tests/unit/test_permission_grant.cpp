@@ -2,118 +2,122 @@
 // which addresses the link opener may hand to the desktop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/app_config.hpp"
+#include "shell/program_assembly.hpp"
+#include "shell/program_context.hpp"
+#include "tests/unit/support/memory_platform.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
+using velumetra::runtime::Application;
 using velumetra::runtime::Json;
 using velumetra::runtime::matches_pattern;
+using velumetra::runtime::SemanticVersion;
 
 const auto& grant() {
   static const auto instance = velumetra::shell::permission_grant();
   return instance;
 }
 
-// The granted operations by name, row by row of the product's table (group, then
-// each operation in the row's order): a misspelt name would leave its page refused.
-TEST(PermissionGrant, HoldsTheHundredAndFourOperations) {
-  const std::vector<std::pair<const char*, std::vector<const char*>>> table = {
-      {"events", {"event.emit", "event.emit_to", "event.listen", "event.unlisten"}},
-      {"launch at login",
-       {"launch_at_login.enable", "launch_at_login.disable", "launch_at_login.is_enabled"}},
-      {"self-update",
-       {"updater.check", "updater.download", "updater.install", "updater.download_and_install"}},
-      {"message file", {"message_file.import", "message_file.export"}},
-      {"link opening", {"opener.open_url", "opener.reveal_item_in_dir"}},
-      {"application information",
-       {"app.name", "app.version", "app.shell_version", "app.identifier", "app.bundle_type",
-        "app.supports_multiple_windows", "app.register_listener", "app.remove_listener"}},
-      {"window queries",
-       {"window.title",
-        "window.theme",
-        "window.scale_factor",
-        "window.inner_position",
-        "window.inner_size",
-        "window.outer_position",
-        "window.outer_size",
-        "window.current_monitor",
-        "window.primary_monitor",
-        "window.available_monitors",
-        "window.monitor_from_point",
-        "window.cursor_position",
-        "window.all_windows",
-        "window.is_always_on_top",
-        "window.is_closable",
-        "window.is_decorated",
-        "window.is_enabled",
-        "window.is_focused",
-        "window.is_fullscreen",
-        "window.is_maximizable",
-        "window.is_maximized",
-        "window.is_minimizable",
-        "window.is_minimized",
-        "window.is_resizable",
-        "window.is_visible",
-        "window.activity_name",
-        "window.scene_identifier",
-        "window.toggle_maximize_from_drag_region"}},
-      {"web view queries",
-       {"webview.all_webviews", "webview.position", "webview.size", "webview.toggle_devtools"}},
-      {"menus",
-       {"menu.new",
-        "menu.append",
-        "menu.prepend",
-        "menu.insert",
-        "menu.remove",
-        "menu.remove_at",
-        "menu.items",
-        "menu.get",
-        "menu.popup",
-        "menu.create_default",
-        "menu.set_as_app_menu",
-        "menu.set_as_window_menu",
-        "menu.set_as_help_menu",
-        "menu.set_as_windows_menu",
-        "menu.text",
-        "menu.set_text",
-        "menu.is_enabled",
-        "menu.set_enabled",
-        "menu.is_checked",
-        "menu.set_checked",
-        "menu.set_accelerator",
-        "menu.set_icon"}},
-      {"tray",
-       {"tray.new", "tray.get_by_id", "tray.remove_by_id", "tray.set_icon",
-        "tray.set_icon_as_template", "tray.set_icon_with_as_template", "tray.set_menu",
-        "tray.set_show_menu_on_left_click", "tray.set_temp_dir_path", "tray.set_title",
-        "tray.set_tooltip", "tray.set_visible"}},
-      {"images", {"image.new", "image.from_bytes", "image.from_path", "image.rgba", "image.size"}},
-      {"paths",
-       {"path.resolve_directory", "path.resolve", "path.normalize", "path.join", "path.dirname",
-        "path.extname", "path.basename", "path.is_absolute"}},
-      {"resources", {"resources.close"}},
-      {"overlay", {"overlay.cover_screens"}},
-  };
-  const std::vector<std::size_t> row_sizes = {4, 3, 4, 2, 2, 8, 28, 4, 22, 12, 5, 8, 1, 1};
-  ASSERT_EQ(table.size(), row_sizes.size());
-  std::set<std::string> named;
-  for (std::size_t row = 0; row < table.size(); ++row) {
-    const auto& [group, operations] = table[row];
-    SCOPED_TRACE(group);
-    EXPECT_EQ(operations.size(), row_sizes[row]);
-    for (const char* operation : operations) {
-      EXPECT_TRUE(grant().grants(operation)) << operation;
-      named.insert(operation);
+// The program as it starts, on a platform held in memory: the operations it offers the pages
+// once its setup is done, and the scripts its services inject into them.
+struct StartedProgram {
+  std::set<std::string> offered;
+  std::set<std::string> injected_scripts;
+};
+
+StartedProgram start_program() {
+  StartedProgram seen;
+  velumetra::test::MemoryPlatform platform;
+  auto builder =
+      velumetra::shell::assemble_program({{"https://updates.example.org/latest.json"}, "a2V5", ""});
+  // After the program's own setup, which offers commands of its own.
+  builder.setup([&](Application& app) {
+    for (auto& name : app.offered_operations()) seen.offered.insert(std::move(name));
+    for (const auto& [label, window] : platform.windows) {
+      for (auto script : window.options.page_scripts) seen.injected_scripts.emplace(script);
     }
+    return velumetra::runtime::success();
+  });
+  platform.during_loop([&platform] { platform.end_request(); });
+  const auto status = builder.run(
+      platform, velumetra::shell::program_context(SemanticVersion::parse("1.0.0").value()),
+      velumetra::shell::permission_grant());
+  EXPECT_TRUE(status.ok()) << status.error().message;
+  return seen;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// A command registered without its grant could never be called; a grant with no command behind
+// it (a misspelt name, a command taken away) lets pages ask for what does not exist.
+TEST(PermissionGrant, GrantsExactlyTheOperationsTheProgramOffers) {
+  const auto program = start_program();
+  ASSERT_FALSE(program.offered.empty());
+  std::vector<std::string> granted_not_offered, offered_not_granted;
+  for (const auto& operation : grant().operations()) {
+    if (!program.offered.contains(operation)) granted_not_offered.push_back(operation);
   }
-  // Nothing beyond the table: every name is distinct and the grant holds no other.
-  EXPECT_EQ(named.size(), 104u);
-  EXPECT_EQ(grant().operation_count(), named.size());
+  for (const auto& operation : program.offered) {
+    if (!grant().grants(operation)) offered_not_granted.push_back(operation);
+  }
+  EXPECT_TRUE(granted_not_offered.empty())
+      << "granted, but no command has it: " << listed(granted_not_offered);
+  EXPECT_TRUE(offered_not_granted.empty())
+      << "offered, but not granted: " << listed(offered_not_granted);
+}
+
+// Operation names as the page scripts write them: a string of their own, "group.operation",
+// which the pages' build keeps as it is. A name put together from pieces would go unseen, so the
+// pages never do that.
+void collect_called_operations(const std::string& source, const std::string& where,
+                               std::map<std::string, std::string>& called) {
+  static const std::regex kQuotedOperation(R"((["'`])([a-z][a-z_]*\.[a-z][a-z_]*)\1)");
+  for (std::sregex_iterator found(source.begin(), source.end(), kQuotedOperation), end;
+       found != end; ++found) {
+    called.emplace((*found)[2].str(), where);
+  }
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A page that calls an operation the grant does not hold is refused on every call, in the
+// user's hands only: this reads the pages as they are built and the scripts the services add.
+TEST(PermissionGrant, GrantsEveryOperationThePagesCall) {
+  std::map<std::string, std::string> called;  // each operation, and one place that calls it
+  for (const auto& entry : fs::recursive_directory_iterator(VELUMETRA_PAGES_DIR)) {
+    const auto extension = entry.path().extension();
+    if (extension != ".js" && extension != ".html") continue;
+    collect_called_operations(read_text(entry.path()), entry.path().filename().string(), called);
+  }
+  ASSERT_FALSE(called.empty()) << "no operation found in the built pages under "
+                               << VELUMETRA_PAGES_DIR << ": the scan no longer reads them";
+  for (const auto& script : start_program().injected_scripts) {
+    collect_called_operations(script, "a script a service injects", called);
+  }
+  for (const auto& [operation, where] : called) {
+    EXPECT_TRUE(grant().grants(operation)) << operation << ", called in " << where;
+  }
 }
 
 TEST(PermissionGrant, DecidesByLabelOriginAndOperation) {
@@ -131,13 +135,15 @@ TEST(PermissionGrant, DecidesByLabelOriginAndOperation) {
       {"main", true, "message_file.import", true},
       {"main", false, "message_file.export", false},
       {"overlay", true, "app.version", true},
-      {"main", true, "window.is_visible", true},
-      // Nothing that changes a window or a web view.
+      {"overlay", true, "overlay.cover_screens", true},
+      // Nothing that changes a window or a web view, and nothing this shell does not offer.
       {"main", true, "window.hide", false},
       {"main", true, "window.set_position", false},
       {"main", true, "window.set_size", false},
       {"overlay", true, "window.set_ignore_cursor_events", false},
       {"main", true, "webview.set_size", false},
+      {"main", true, "window.is_visible", false},
+      {"main", true, "opener.reveal_item_in_dir", false},
       {"main", true, "fs.read_file", false},
       {"main", true, "", false},
       // Only the exact labels, only our own pages.
