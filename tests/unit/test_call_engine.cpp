@@ -277,7 +277,7 @@ TEST_F(CallEngineTest, ARefusedCallRunsNothingAndGetsOneError) {
       {"foreign page", message("svc.run"), {1, "main", false}, "own pages"},
       {"other window", message("svc.ui"), {1, "third", true}, "window `third`"},
       {"not granted", message("svc.ungranted"), {1, "main", true}, "is not allowed"},
-      {"granted, not offered", message("svc.missing"), {1, "main", true}, "not allowed"},
+      {"neither granted nor offered", message("svc.missing"), {1, "main", true}, "not allowed"},
       {"unknown view", message("svc.run"), {99, "main", true}, "page is gone"},
   };
   for (const auto& c : cases) {
