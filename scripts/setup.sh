@@ -43,8 +43,8 @@ test_packages=(
   x11-apps xserver-xephyr sway grim wayvnc
   # an X server whose dummy outputs RandR plugs in and out as monitors (two monitors at once)
   xserver-xorg-core xserver-xorg-video-dummy
-  # page tests
-  chromium
+  # page tests: the engine without a browser's windows around it, which costs a test less to start
+  chromium-headless-shell
   # desktop entry, AppStream and Debian package: build, validate, install into a throw-away root
   desktop-file-utils appstream dpkg-dev file fakeroot lintian
 )

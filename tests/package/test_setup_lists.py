@@ -69,7 +69,7 @@ def test_the_test_command_adds_the_test_tools_to_the_same_list():
     build, everything = listed(), listed("--test")
     assert everything[:len(build)] == build
     assert len(set(everything)) == len(everything), "a package listed twice"
-    for tool in ("xvfb", "chromium", "lintian", "libgtest-dev", "python3-pytest"):
+    for tool in ("xvfb", "chromium-headless-shell", "lintian", "libgtest-dev", "python3-pytest"):
         assert tool in everything and tool not in build, tool
 
 

@@ -409,7 +409,7 @@ export async function startHarness({
   const server = await serveFolder(pagesDir);
   try {
     const browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
+      executablePath: '/usr/bin/chromium-headless-shell',
       headless: true,
       args: chromiumArguments,
     });
