@@ -6,12 +6,13 @@ and the control page shows its switch on.
 Started without WebDriver, which ends its session when a page process dies; what
 the new overlay page gets back is checked in the event bus's unit tests."""
 
+import json
 import os
 import signal
 
 from PIL import ImageChops, ImageGrab
 
-from harness import wait_until, web_processes
+from harness import set_control, wait_until, web_processes
 from screen_probe import ScreenProbe, flash_regions
 
 
@@ -43,13 +44,29 @@ def turn_power_on(desktop):
     return stopped
 
 
+def store_shortest_pauses(desktop):
+    """A first run under WebDriver leaves settings that pause a second between flashes, the
+    shortest there is: the flashes this test waits for then come within seconds, not the first
+    start's 8 to 12 each."""
+    with desktop.ready_app(painted=False) as driven:
+        for field in ("min-interval", "max-interval"):
+            set_control(driven, field, "1")
+
+        def stored():
+            text = driven.in_page("main", "return localStorage.getItem('velumetra.settings.v1')")
+            settings = json.loads(text) if text else {}
+            return settings.get("minInterval") == 1 and settings.get("maxInterval") == 1
+        wait_until(stored, 10, what="the one-second pauses stored")
+
+
 def wait_flash(desktop, timeout, what):
-    # Flashes come every 8-12 s at the start-up settings and last 12 ms: the probe sees them.
+    # Flashes last 12 ms: the probe sees them.
     with ScreenProbe(desktop, flash_regions()) as probe:
         probe.wait_for(lambda p: p.shown, timeout=timeout, what=what)
 
 
 def test_killed_page_process_is_replaced_and_said(desktop):
+    store_shortest_pauses(desktop)
     app = desktop.start_app()
     try:
         # Pages first: a process killed before its page has loaded is not the case here.
