@@ -472,11 +472,12 @@ class Desktop:
             raise RuntimeError(f"{command} failed: {result.stderr}")
         return result.stdout
 
-    def screenshot(self, path: Path | None = None):
-        from PIL import Image
-        path = path or self.root / f"shot-{time.monotonic_ns()}.png"
-        self.run(["import", "-window", "root", str(path)])
-        return Image.open(path).convert("RGB")
+    def screenshot(self):
+        """The whole screen as the X server holds it, read in this process: a tool started for
+        each shot spent about a third of a second of CPU on it, which tests polling the screen
+        took from the program they watch and from any test running beside them."""
+        from PIL import ImageGrab
+        return ImageGrab.grab(xdisplay=self.env["DISPLAY"]).convert("RGB")
 
     def click(self, x: int, y: int, button: int = 1):
         self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])

@@ -34,8 +34,23 @@ return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     desktop.click(client["x"] + int(rect["x"]), client["y"] + int(rect["y"]))
 
 
-# The flash tests share one start: each turns flashing off again. The program runs once per
-# user and display, so the tests that restart it run after it has gone (the class ends it).
+# Clicks the switch `clicks` times in one go, then asks the service once more:
+# that last question is answered only after every toggle before it has run.
+QUICK_TOGGLES = """
+const [clicks, done] = arguments;
+const shell = window.__VELUMETRA__;
+const switchButton = document.getElementById('autostart');
+shell.invoke('launch_at_login.is_enabled').then(async () => {
+  for (let i = 0; i < clicks; i += 1) switchButton.click();
+  const enabled = await shell.invoke('launch_at_login.is_enabled');
+  done({ shown: switchButton.getAttribute('aria-checked'), enabled });
+}, (error) => done({ error: String(error.message) }));
+"""
+
+
+# The tests of one start share it: each turns flashing off again, and the quick toggles leave the
+# entry as they found it. The program runs once per user and display, so the tests that restart it
+# run after it has gone (the class ends it).
 @pytest.fixture(scope="class")
 def driven(desktop):
     with desktop.ready_app() as session:
@@ -107,6 +122,18 @@ class TestOnOneStart:
         wait_until(lambda: driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')") == "false",
                    5, what="the power switch to turn off")
 
+    def test_quick_toggles_of_launch_at_login_end_with_the_entry_as_the_switch_shows(self, desktop, driven):
+        entry = Path(desktop.env["XDG_CONFIG_HOME"]) / "autostart" / "Velumetra.desktop"
+        entry.unlink(missing_ok=True)
+        driven.switch_to("main")
+        # on/off/on/off, then odd runs that end on, then back off, many times over.
+        for round_number, clicks in enumerate([4, 3, 5, 4, 2, 1, 1] * 6):
+            outcome = driven.execute_async(QUICK_TOGGLES, clicks)
+            assert "error" not in outcome, outcome
+            shown_on = outcome["shown"] == "true"
+            assert entry.exists() == shown_on, (round_number, clicks, outcome)
+            assert outcome["enabled"] == shown_on, (round_number, clicks, outcome)
+
 
 def test_an_added_message_is_there_after_a_restart(desktop):
     with desktop.driven_app() as first:
@@ -141,31 +168,3 @@ def test_launch_at_login_switch_follows_and_changes_the_entry(desktop):
         wait_until(lambda: switch_state(session) == "true", 10, what="the switch to show the entry")
         session.in_page("main", "document.getElementById('autostart').click()")
         wait_until(lambda: not entry.exists(), 5, what="the entry to be removed")
-
-
-# Clicks the switch `clicks` times in one go, then asks the service once more:
-# that last question is answered only after every toggle before it has run.
-QUICK_TOGGLES = """
-const [clicks, done] = arguments;
-const shell = window.__VELUMETRA__;
-const switchButton = document.getElementById('autostart');
-shell.invoke('launch_at_login.is_enabled').then(async () => {
-  for (let i = 0; i < clicks; i += 1) switchButton.click();
-  const enabled = await shell.invoke('launch_at_login.is_enabled');
-  done({ shown: switchButton.getAttribute('aria-checked'), enabled });
-}, (error) => done({ error: String(error.message) }));
-"""
-
-
-def test_quick_toggles_of_launch_at_login_end_with_the_entry_as_the_switch_shows(desktop):
-    entry = Path(desktop.env["XDG_CONFIG_HOME"]) / "autostart" / "Velumetra.desktop"
-    entry.unlink(missing_ok=True)
-    with desktop.driven_app() as session:
-        session.switch_to("main")
-        # on/off/on/off, then odd runs that end on, then back off, many times over.
-        for round_number, clicks in enumerate([4, 3, 5, 4, 2, 1, 1] * 6):
-            outcome = session.execute_async(QUICK_TOGGLES, clicks)
-            assert "error" not in outcome, outcome
-            shown_on = outcome["shown"] == "true"
-            assert entry.exists() == shown_on, (round_number, clicks, outcome)
-            assert outcome["enabled"] == shown_on, (round_number, clicks, outcome)

@@ -39,9 +39,14 @@ def overlay_surfaces(driven):
     """The size of each overlay page there is, the copies among them, as WebDriver finds them."""
     sizes = []
     for handle in driven.request("GET", f"/session/{driven.session}/window/handles"):
-        driven.request("POST", f"/session/{driven.session}/window", {"handle": handle})
-        if driven.execute("return document.title") == "overlay":
-            sizes.append(tuple(driven.execute("return [innerWidth, innerHeight]")))
+        try:
+            driven.request("POST", f"/session/{driven.session}/window", {"handle": handle})
+            if driven.execute("return document.title") == "overlay":
+                sizes.append(tuple(driven.execute("return [innerWidth, innerHeight]")))
+        except RuntimeError as error:
+            # A copy closed between the listing and the look is not there any more.
+            if "no such window" not in str(error):
+                raise
     return sorted(sizes)
 
 

@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import wait_until
+from harness import Desktop, wait_until
 
 SETTINGS_KEY = "velumetra.settings.v1"
 SETTINGS_COPY_KEY = "velumetra.settings.v1.unreadable"
@@ -108,15 +108,11 @@ def assert_kept_look(flash):
 
 
 @pytest.fixture
-def fresh(desktop):
-    """A desktop whose program has stored nothing yet."""
-    with desktop.driven_app() as driven:
-        wait_until(lambda: list_drawn(driven), 20, what="the message list")
-        driven.in_page("main", "localStorage.clear()")
-    autostart = Path(desktop.env["XDG_CONFIG_HOME"]) / "autostart"
-    for entry in autostart.glob("*.desktop") if autostart.exists() else []:
-        entry.unlink()
-    return desktop
+def fresh():
+    """A desktop of its own, whose empty home holds nothing the program stored, nor any autostart
+    entry: cheaper than a start of the program to clear them."""
+    with Desktop() as desktop:
+        yield desktop
 
 
 def quit_with_every_setting_changed(desktop, resume):

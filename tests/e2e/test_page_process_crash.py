@@ -6,12 +6,13 @@ and the control page shows its switch on.
 Started without WebDriver, which ends its session when a page process dies; what
 the new overlay page gets back is checked in the event bus's unit tests."""
 
+import json
 import os
 import signal
 
 from PIL import ImageChops, ImageGrab
 
-from harness import wait_until, web_processes
+from harness import set_control, wait_until, web_processes
 from screen_probe import ScreenProbe, flash_regions
 
 
@@ -29,32 +30,64 @@ def looks_alike(shown, expected):
     return sum(1 for level in ImageChops.difference(shown, expected).getdata() if level > 40) < 20
 
 
-def turn_power_on(desktop):
+# Said by the control page once its controls answer; its pages' console lines reach standard
+# error with PAGE_CONSOLE.
+CONTROL_READY = "[velumetra] control ready"
+PAGE_CONSOLE = {"VELUMETRA_PAGE_CONSOLE": "1"}
+
+
+def drawn_header(desktop):
+    """The header once its switch and label are on the screen, and the same in two looks: the
+    window's background can be painted before them."""
+    def drawn():
+        shown = header_of_control_window(desktop)
+        return shown if max(shown.getdata()) > 100 and looks_alike(header_of_control_window(desktop), shown) else None
+    return wait_until(drawn, 30, interval=0.1, what="the control page's header drawn")
+
+
+def turn_power_on(desktop, app):
     """The user's way: Tab to the switch, Space; then a click beside it, so that no focus ring
-    is part of what the header shows."""
+    is part of what the header shows, and what changed there is the switch."""
+    wait_until(lambda: CONTROL_READY in app.stderr(), 30, what="the control page ready")
     window = desktop.find_windows("^Velumetra$")[0]
     desktop.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
-    stopped = header_of_control_window(desktop)
+    stopped = drawn_header(desktop)
     desktop.run(["xdotool", "key", "--clearmodifiers", "Tab", "space"])
-    wait_until(lambda: not looks_alike(header_of_control_window(desktop), stopped), 10, interval=0.1,
-               what="the power switch to show it is on")
     box = desktop.geometry(window)
     desktop.click(box["x"] + box["width"] // 2, box["y"] + box["height"] - 20)
+    wait_until(lambda: not looks_alike(header_of_control_window(desktop), stopped), 10, interval=0.1,
+               what="the power switch to show it is on")
     return stopped
 
 
+def store_shortest_pauses(desktop):
+    """A first run under WebDriver leaves settings that pause a second between flashes, the
+    shortest there is: the flashes this test waits for then come within seconds, not the first
+    start's 8 to 12 each."""
+    with desktop.ready_app(painted=False) as driven:
+        for field in ("min-interval", "max-interval"):
+            set_control(driven, field, "1")
+
+        def stored():
+            text = driven.in_page("main", "return localStorage.getItem('velumetra.settings.v1')")
+            settings = json.loads(text) if text else {}
+            return settings.get("minInterval") == 1 and settings.get("maxInterval") == 1
+        wait_until(stored, 10, what="the one-second pauses stored")
+
+
 def wait_flash(desktop, timeout, what):
-    # Flashes come every 8-12 s at the start-up settings and last 12 ms: the probe sees them.
+    # Flashes last 12 ms: the probe sees them.
     with ScreenProbe(desktop, flash_regions()) as probe:
         probe.wait_for(lambda p: p.shown, timeout=timeout, what=what)
 
 
 def test_killed_page_process_is_replaced_and_said(desktop):
-    app = desktop.start_app()
+    store_shortest_pauses(desktop)
+    app = desktop.start_app(extra_env=PAGE_CONSOLE)
     try:
         # Pages first: a process killed before its page has loaded is not the case here.
         desktop.wait_control_window_painted()
-        stopped = turn_power_on(desktop)
+        stopped = turn_power_on(desktop, app)
         wait_flash(desktop, 40, "a flash once the power switch is on")
         running = header_of_control_window(desktop)
         assert not looks_alike(running, stopped), "the switch shows it is on"

@@ -47,9 +47,12 @@ DRIVEN_ENV = {"VELUMETRA_PAGE_CONSOLE": "1"}
 
 @pytest.fixture
 def driven(driven):
-    """The shared program, its control page back to the defaults: nothing stored, reloaded."""
+    """The shared program, its control page back to the defaults: nothing stored, reloaded; the
+    overlay's last text wiped, so that a test waiting for a flash does not read an earlier test's
+    (on a busy machine the wait may ask before the new flash is there)."""
     driven.in_page("main", "localStorage.clear(); location.reload()")
     wait_until(lambda: item_count(driven) == 7, 30, what="the default list after the reload")
+    driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
     yield driven
     # The next start would draw whatever this test left stored.
     driven.in_page("main", "localStorage.clear()")

@@ -50,13 +50,16 @@ def releases(tmp_path_factory):
     """Releases 1.0.0 and 1.1.0 made by the release tool from the test programs."""
     test_pki.ensure(TEST_DIR / "pki")
     out = tmp_path_factory.mktemp("releases")
-    for version, binary in (("1.0.0", OLD), ("1.1.0", NEW)):
-        made = subprocess.run(
-            [str(ROOT / "scripts/release.sh"), "--version", version, "--executable", binary,
-             "--secret-key", str(TEST_DIR / "signing.key"), "--base-url", f"https://127.0.0.1:{PORT}/",
-             "--out", str(out / version), "--notes", f"Version {version}"],
-            capture_output=True, text=True, timeout=300)
-        assert made.returncode == 0, made.stderr
+    # Both at once: most of each is packing a large sanitizer build, one core's work.
+    making = {version: subprocess.Popen(
+        [str(ROOT / "scripts/release.sh"), "--version", version, "--executable", binary,
+         "--secret-key", str(TEST_DIR / "signing.key"), "--base-url", f"https://127.0.0.1:{PORT}/",
+         "--out", str(out / version), "--notes", f"Version {version}"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        for version, binary in (("1.0.0", OLD), ("1.1.0", NEW))}
+    for version, made in making.items():
+        _, errors = made.communicate(timeout=300)
+        assert made.returncode == 0, f"release {version}: {errors}"
     return out
 
 
