@@ -31,7 +31,7 @@ test_packages=(
   openssl minisign
   # run under a private display and session bus
   xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core webkit2gtk-driver weston
-  python3-gi gir1.2-glib-2.0 python3-pytest python3-pil xdotool wmctrl x11-utils imagemagick
+  python3-gi gir1.2-glib-2.0 python3-pytest python3-pil xdotool wmctrl x11-utils
   # the accessibility tree read as a screen reader reads it, and the faces the tests tell apart
   gir1.2-atspi-2.0 fonts-dejavu-core fonts-liberation
   # a desktop's autostart reader (openbox's), which trusts TryExec alone
