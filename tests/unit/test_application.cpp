@@ -108,6 +108,17 @@ struct AppRun {
     return outcome && outcome->ok() ? outcome->value() : -1;
   }
   test::WindowRecord& window(const std::string& label) { return platform.windows.at(label); }
+  // The running application, for a test that acts on it from inside the loop.
+  Application*& remember_application() {
+    builder.setup([this](Application& app) {
+      application = &app;
+      return success();
+    });
+    return application;
+  }
+
+ private:
+  Application* application = nullptr;
 };
 
 // --- Start-up -----------------------------------------------------------------------------------
@@ -296,12 +307,8 @@ TEST(ApplicationWindows, TheConfiguredWindowsAreMadeInOrderEachOnItsOwnPage) {
 TEST(ApplicationWindows, AWindowOpenedLaterLoadsItsPageAndClosedTakesItsViewAndListenersWithIt) {
   AppRun run;
   auto& platform = run.platform;
-  Application* application = nullptr;
   std::vector<std::string> refusals;
-  run.builder.setup([&application](Application& app) {
-    application = &app;
-    return success();
-  });
+  Application*& application = run.remember_application();
   auto copy = window_named("overlay", "/overlay.html", false);
   copy.label = "later";  // granted below as a window of its own
   platform.during_loop([&] {
@@ -353,11 +360,7 @@ TEST(ApplicationWindows, AWindowOpenedLaterLoadsItsPageAndClosedTakesItsViewAndL
 TEST(ApplicationRouting, CallsReachTheCommandsThroughTheGrantAndEventsReachOnlyTheirListeners) {
   AppRun run;
   auto& platform = run.platform;
-  Application* application = nullptr;
-  run.builder.setup([&application](Application& app) {
-    application = &app;
-    return success();
-  });
+  Application*& application = run.remember_application();
   platform.during_loop([&] {
     platform.call("main", "app.name");
     platform.call("main", "svc.echo", {{"said", 1}});
@@ -401,12 +404,8 @@ TEST(ApplicationRouting, CallsReachTheCommandsThroughTheGrantAndEventsReachOnlyT
 TEST(ApplicationRouting, APageAwayFromOurOriginIsRefusedAndAClosedWindowIsNoLongerThere) {
   AppRun run;
   auto& platform = run.platform;
-  Application* application = nullptr;
   Result<void> watched = success();
-  run.builder.setup([&application](Application& app) {
-    application = &app;
-    return success();
-  });
+  Application*& application = run.remember_application();
   platform.during_loop([&] {
     run.window("main").uri = "https://elsewhere.example/";
     platform.call("main", "app.name");
@@ -538,11 +537,7 @@ TEST(ApplicationQuitDeathTest, ACallThatIgnoresItsCancellationDoesNotHoldTheProc
       {
         AppRun run;
         auto& platform = run.platform;
-        Application* application = nullptr;
-        run.builder.setup([&application](Application& app) {
-          application = &app;
-          return success();
-        });
+        Application*& application = run.remember_application();
         platform.during_loop([&] { platform.call("main", "svc.stubborn"); });
         platform.during_loop_until([&] { return run.stubborn_started.load(); });
         platform.during_loop([&] { application->exit(7); });
