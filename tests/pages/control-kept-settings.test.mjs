@@ -180,7 +180,9 @@ describe('settings kept between runs', () => {
   test('stopped at quit: no flashing at the next start, even with the resume switch on', async () => {
     const first = await pages.open();
     await changeEverySetting(first, { resume: true });
+    // The second click waits for the first order: quick clicks may rightly send only the last.
     await first.page.click('#power');
+    await first.session.waitFor(() => first.orders().join() === 'vel-start', 'on');
     await first.page.click('#power');
     await first.session.waitFor(() => first.orders().join() === 'vel-start,vel-stop', 'on, then off');
     await quiet(first);

@@ -214,28 +214,37 @@ function escapeRegExp(text) {
 /**
  * Waits until the page has nothing more on its way to the native side: a turn of the page's event
  * loop (a message-channel task, which a paused clock does not hold), every call it made by then
- * recorded, and a turn of ours, repeated until a round brings no new call and no new answer. Calls a
- * test holds stay held; whatever the page would send without them has arrived, so a negative check
- * after this can see its own failure.
+ * recorded, every event it sent by then handed to its pages, and a turn of ours, repeated until a
+ * round brings no new call and no new answer and every answer already given had reached the page
+ * before its turn (an answer is recorded here before it travels, and what the page does with it
+ * comes after). Calls a test holds stay held; whatever the page would send without them has
+ * arrived, so a negative check after this can see its own failure.
  */
 export async function quiet(control) {
-  const { session, page } = control;
+  const { session, page, main } = control;
   const state = () =>
     session.calls.map((call) => ('value' in call || 'error' in call ? 'a' : 'c')).join('');
   let before;
+  let reached;
   do {
     before = state();
-    await page.evaluate(
+    const seen = await page.evaluate(
       () =>
         new Promise((done) => {
           const channel = new MessageChannel();
-          channel.port1.onmessage = () => done();
+          channel.port1.onmessage = () =>
+            done({
+              documentId: window.__velumetraTest.documentId,
+              answers: window.__velumetraTest.answersReceived(),
+            });
           channel.port2.postMessage(null);
         }),
     );
-    await control.main.callsDelivered();
+    await main.callsDelivered();
+    await session.routed();
     await new Promise((done) => setImmediate(done));
-  } while (state() !== before);
+    reached = seen.documentId !== main.documentId || seen.answers >= main.answersSent;
+  } while (state() !== before || !reached);
 }
 
 /**

@@ -259,6 +259,7 @@ describe('the controls', () => {
     assert.deepEqual(reached.slice(-2), ['import-list', 'export-list']);
     await control.page.keyboard.press('Enter');
     await control.session.waitForCall('message_file.export');
+    await quiet(control); // one transfer at a time: the export's answer first
     await control.page.keyboard.press('Shift+Tab');
     await control.page.keyboard.press('Space');
     await control.session.waitForCall('message_file.import');

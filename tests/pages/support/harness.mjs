@@ -51,6 +51,7 @@
 //   session.emitTo(label, event, payload) / session.emit(event, payload)
 //                                sends an event as another window would; resolves once each
 //                                listening page has run its handler
+//   session.routed()             resolves once every event command routed so far was handed on
 //   session.waitFor(check, what) resolves with check()'s first truthy value; check() is retried
 //                                whenever a call, delivery, console line or page error arrives
 //                                (fails after 5 s with `what` in the message)
@@ -116,6 +117,8 @@ class PageWindow {
   label;
   page;
   documentId = null;
+  /** Answers handed back to the current document (recorded before they reach it). */
+  answersSent = 0;
   console = [];
   errors = [];
   #session;
@@ -209,6 +212,7 @@ class Session {
   #origin;
   #seed;
   #answers = new Map();
+  #routing = new Set();
   #waiters = new Set();
   #sequence = 0;
 
@@ -279,6 +283,12 @@ class Session {
     return this.events.send(null, event, payload);
   }
 
+  /** Resolves once every event command routed so far has been handed to its pages and answered
+   * (a test's own `answer` that has not yet forwarded is not waited for). */
+  async routed() {
+    while (this.#routing.size > 0) await Promise.all(this.#routing);
+  }
+
   waitFor(check, what = 'condition') {
     const first = check();
     if (first) return Promise.resolve(first);
@@ -325,6 +335,7 @@ class Session {
   async #invoke(window, documentId, requestJson) {
     if (window.documentId !== documentId) {
       window.documentId = documentId;
+      window.answersSent = 0;
       this.events.forgetOldDocuments(window);
     }
     const { token, command, args } = JSON.parse(requestJson);
@@ -341,12 +352,18 @@ class Session {
       call.error = errorText(error);
       return JSON.stringify({ error: call.error });
     } finally {
+      if (window.documentId === documentId) window.answersSent += 1;
       this.#changed();
     }
   }
 
   async #answerFor(window, command, args) {
-    const forward = () => this.events.handle(window, command, args);
+    const forward = () => {
+      const routed = this.events.handle(window, command, args);
+      const settled = routed.catch(() => {}).finally(() => this.#routing.delete(settled));
+      this.#routing.add(settled);
+      return routed;
+    };
     const answer = this.#answers.get(command);
     return answer ? answer(args, { label: window.label, forward }) : forward();
   }

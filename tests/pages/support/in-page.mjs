@@ -16,9 +16,13 @@ export function installPageStandIn({ seed, hostBinding }) {
   if (window.__velumetraTest) return;
 
   const documentId = Array.from(crypto.getRandomValues(new Uint32Array(2))).join('-');
+  // Answers that have reached this document: the Node side records an answer before it is on its
+  // way here, so a wait for the page to settle compares the two.
+  let answersReceived = 0;
   const handler = {
     postMessage(message) {
       return window[hostBinding](documentId, String(message)).then((answerJson) => {
+        answersReceived += 1;
         const answer = JSON.parse(answerJson);
         if (Object.hasOwn(answer, 'error')) throw answer.error;
         return answer.text;
@@ -60,6 +64,9 @@ export function installPageStandIn({ seed, hostBinding }) {
   Object.defineProperty(window, '__velumetraTest', {
     value: Object.freeze({
       documentId,
+      answersReceived() {
+        return answersReceived;
+      },
       queueRandom(values) {
         queued.push(...values);
       },
