@@ -51,11 +51,7 @@ def set_range(driven, start, end):
 
 
 def test_flashes_outside_the_range_are_skipped_and_come_back_inside_it():
-    with Desktop() as desktop, desktop.driven_app() as driven:
-        wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
-                   what="the overlay page")
-        wait_until(lambda: driven.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
-                   what="the message list")
+    with Desktop() as desktop, desktop.ready_app(painted=False) as driven:
         driven.in_page("overlay", RECORD_FLASH_STARTS)
         driven.in_page("overlay", RECORD_SKIPS)
         now = driven.in_page("overlay", NOW_MINUTES)

@@ -34,11 +34,7 @@ def parsed(text):
 
 
 def test_the_line_appears_after_a_flash_and_follows_the_duration():
-    with Desktop() as desktop, desktop.driven_app() as driven:
-        wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
-                   what="the overlay page")
-        wait_until(lambda: driven.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
-                   what="the message list")
+    with Desktop() as desktop, desktop.ready_app(painted=False) as driven:
         driven.in_page("main", "document.getElementById('to-settings').click()")
         assert driven.in_page("main", READ_LINE) == {"text": "", "visible": False}, \
             "a line before anything was measured"
