@@ -33,10 +33,14 @@ WebView& WindowGtk::webview() {
 }
 
 void WindowGtk::open(bool visible) {
-  if (visible) {
-    gtk_widget_show_all(GTK_WIDGET(window_.get()));
-  } else {
+  if (!visible) {
     gtk_widget_realize(GTK_WIDGET(window_.get()));
+  } else if (work_area_fit_) {
+    // Shown at the size that fits, so that the compositor places it once and for all.
+    work_area_fit_->show_when_measured(
+        [window = window_.get()] { gtk_widget_show_all(GTK_WIDGET(window)); });
+  } else {
+    gtk_widget_show_all(GTK_WIDGET(window_.get()));
   }
 }
 
