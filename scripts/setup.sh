@@ -41,6 +41,8 @@ test_packages=(
   # a full-screen client, a resizable nested X server, a headless wlroots compositor, its
   # screenshots, and a VNC server that gives it a pointer to click with
   x11-apps xserver-xephyr sway grim wayvnc
+  # a sway desktop as its users have it: waybar along the top, whose tray is a real host
+  waybar
   # an X server whose dummy outputs RandR plugs in and out as monitors (two monitors at once)
   xserver-xorg-core xserver-xorg-video-dummy
   # page tests: the engine without a browser's windows around it, which costs a test less to start

@@ -203,13 +203,20 @@ class WaylandDesktop(Desktop):
         return Image.open(path).convert("RGB")
 
     def click(self, x: int, y: int, button: int = 1):
+        self._vnc_pointer().click(x, y, button)
+
+    def point(self, x: int, y: int):
+        """Moves the pointer there, pressing nothing (sway draws it in screenshots)."""
+        self._vnc_pointer().pointer(x, y, 0)
+
+    def _vnc_pointer(self) -> VncPointer:
         if self._pointer is None:
             port = free_port()
             self._spawn(["wayvnc", "-o", self.output, "127.0.0.1", str(port)],
                         stdout=(self.root / "wayvnc.log").open("w"), stderr=subprocess.STDOUT)
             self._pointer = wait_until(lambda: self._try_vnc(port), 20, interval=0.1,
                                        what="the VNC pointer")
-        self._pointer.click(x, y, button)
+        return self._pointer
 
     @staticmethod
     def _try_vnc(port: int):
