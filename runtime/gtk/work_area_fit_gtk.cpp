@@ -33,7 +33,7 @@ WorkAreaFit::WorkAreaFit(GtkWindow* window, GtkWidget* content, Size wanted)
   g_signal_connect_swapped(screen_, "monitors-changed", G_CALLBACK(on_screen_changed), this);
   g_signal_connect_swapped(screen_, "size-changed", G_CALLBACK(on_screen_changed), this);
   if (GDK_IS_X11_DISPLAY(gdk_screen_get_display(screen_))) {
-    work_area_watch_ = std::make_unique<WorkAreaWatchX11>(screen_, [this] { fit(); });
+    work_area_watch_ = std::make_unique<WorkAreaWatchX11>(screen_, [this] { refit(); });
   } else {
     probe_ = UsableAreaProbe::make([this] { measured(); });
   }
@@ -84,13 +84,18 @@ gboolean WorkAreaFit::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self
 
 gboolean WorkAreaFit::on_property(GtkWidget*, GdkEventProperty* event, gpointer self) {
   if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) {
-    static_cast<WorkAreaFit*>(self)->fit();
+    static_cast<WorkAreaFit*>(self)->refit();
   }
   return FALSE;
 }
 
 void WorkAreaFit::on_screen_changed(gpointer self) {
-  static_cast<WorkAreaFit*>(self)->fit();
+  static_cast<WorkAreaFit*>(self)->refit();
+}
+
+void WorkAreaFit::refit() {
+  place_pending_ = true;
+  fit();
 }
 
 void WorkAreaFit::fit() {
@@ -125,16 +130,23 @@ void WorkAreaFit::fit_on_x11(GdkWindow* surface) {
   // Where the frame stays, unless part of it would lie outside the work area: then moved in by
   // the least, its title bar first.
   const int x = std::clamp(frame.x, area.x, std::max(area.x, area.x + area.width - frame.width));
-  const int y = std::clamp(frame.y, area.y,
-                           std::max(area.y, area.y + area.height - height - decorations));
+  const int y =
+      std::clamp(frame.y, area.y, std::max(area.y, area.y + area.height - height - decorations));
   const bool sized = height == requested_height() && height == inner;
-  const bool placed = x == frame.x && y == frame.y;
-  if (sized && placed) return;
+  // Placed after a change of the desktop or of the window's height only: where the user drags
+  // the window is the user's.
+  if (height != requested_height()) place_pending_ = true;
+  const bool placed = !place_pending_ || (x == frame.x && y == frame.y);
+  if (sized && placed) {
+    place_pending_ = false;
+    return;
+  }
   const Target target{height, x, y};
   if (target != target_) {
     target_ = target;
     attempts_left_ = kAttempts;
   } else if (attempts_left_ <= 0) {
+    place_pending_ = false;
     return;
   }
   --attempts_left_;

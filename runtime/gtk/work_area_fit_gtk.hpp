@@ -42,6 +42,7 @@ class WorkAreaFit {
   static void on_screen_changed(gpointer self);
   static gboolean on_measure_late(gpointer self);
   void measured();
+  void refit();
   void fit();
   void fit_on_x11(GdkWindow* surface);
   void fit_on_wayland(GdkWindow* surface);
@@ -71,6 +72,8 @@ class WorkAreaFit {
   static constexpr int kAttempts = 10;
   Target target_;
   int attempts_left_ = kAttempts;
+  // Moved inside the work area at the next fit (at the first, and after the desktop changed).
+  bool place_pending_ = true;
 };
 
 }  // namespace velumetra::runtime

@@ -21,8 +21,8 @@ UsableAreaProbe::UsableAreaProbe(std::function<void()> changed)
   gtk_layer_init_for_window(window);
   gtk_layer_set_namespace(window, "velumetra-usable-area");
   gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_BACKGROUND);
-  for (auto edge : {GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM,
-                    GTK_LAYER_SHELL_EDGE_LEFT}) {
+  for (auto edge :
+       {GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM, GTK_LAYER_SHELL_EDGE_LEFT}) {
     gtk_layer_set_anchor(window, edge, TRUE);
   }
   // 0, not -1: laid out inside what the other surfaces reserve.
@@ -45,7 +45,8 @@ UsableAreaProbe::~UsableAreaProbe() {
 }
 
 void UsableAreaProbe::measure(GdkMonitor* monitor) {
-  if (gtk_layer_get_monitor(window_.get()) != monitor) gtk_layer_set_monitor(window_.get(), monitor);
+  if (gtk_layer_get_monitor(window_.get()) != monitor)
+    gtk_layer_set_monitor(window_.get(), monitor);
 }
 
 void UsableAreaProbe::on_realize(GtkWidget* widget, gpointer) {
