@@ -95,7 +95,8 @@ class SwayWaybarDesktop(WaylandDesktop):
     def frame(node: dict) -> tuple[int, int]:
         """Top and bottom of a floating window with sway's frame: its title bar's top and its
         bottom border's foot. sway's `rect` holds the content and borders, the title bar
-        (`deco_rect`) lies right above it."""
+        (`deco_rect`) lies right above it; for a moment after a window maps, `rect` holds the
+        title bar too and `deco_rect` is empty. The content's own size is `geometry`."""
         rect = node["rect"]
         return rect["y"] - node["deco_rect"]["height"], rect["y"] + rect["height"]
 

@@ -3,7 +3,7 @@ worked with the pointer, and the control window with sway's title bar inside the
 leave, fitted again when another bar takes some of it."""
 
 from harness import wait_until
-from sway_waybar_desktop import BAR_HEIGHT, TRAY_ICON_SIZE, changed_box
+from sway_waybar_desktop import BAR_HEIGHT, TRAY_ICON_SIZE, SwayWaybarDesktop, changed_box
 
 
 def control_window(desktop):
@@ -11,40 +11,43 @@ def control_window(desktop):
     return windows[0] if windows else None
 
 
-def frame_inside(desktop):
+def misplaced(window, area, height_wanted):
     """What is wrong with where the control window lies, or None: sway's title bar and the
-    window's foot within the usable area."""
-    window = control_window(desktop)
+    window's foot within the usable area, and its height as `height_wanted` says."""
     if not window:
         return "no control window"
-    area = desktop.usable_area()
-    top, bottom = desktop.frame(window)
-    if area["y"] <= top and bottom <= area["y"] + area["height"]:
+    top, bottom = SwayWaybarDesktop.frame(window)
+    height = window["geometry"]["height"]
+    if area["y"] <= top and bottom <= area["y"] + area["height"] and height_wanted(height):
         return None
-    return (f"the window with its title bar spans {top}..{bottom}, the usable area "
+    return (f"the window, {height} px high, spans {top}..{bottom} with its title bar, the usable area "
             f"{area['y']}..{area['y'] + area['height']}")
 
 
-def wait_inside(desktop, step):
+def wait_fitted(desktop, step, height_wanted=lambda height: True):
     seen = []
+
+    def fitted():
+        window = control_window(desktop)
+        seen.append(misplaced(window, desktop.usable_area(), height_wanted))
+        return window if seen[-1] is None else None
     try:
-        wait_until(lambda: not seen.append(frame_inside(desktop)) and seen[-1] is None, 20, what=step)
+        return wait_until(fitted, 20, what=step)
     except TimeoutError:
         raise AssertionError(f"{step}: {seen[-1]}") from None
-    return control_window(desktop)
 
 
 def test_the_title_bar_lies_below_the_bar_and_the_window_is_fitted_again_when_a_bar_comes(sway_waybar):
     desktop = sway_waybar
     app = desktop.start_app()
     try:
-        alone = wait_inside(desktop, "the control window below the top bar")
+        alone = wait_fitted(desktop, "the control window below the top bar")
         assert desktop.frame(alone)[0] >= BAR_HEIGHT
+        tall = alone["geometry"]["height"]
         with desktop.bar("bottom", 60):
-            shorter = wait_inside(desktop, "the control window above a bottom bar of 60 px")
-            assert shorter["rect"]["height"] < alone["rect"]["height"]
-        again = wait_inside(desktop, "the control window once the bottom bar went")
-        assert again["rect"]["height"] == alone["rect"]["height"]
+            wait_fitted(desktop, "the control window above a bottom bar of 60 px", lambda height: height < tall)
+        wait_fitted(desktop, "the control window as tall as before once the bottom bar went",
+                    lambda height: height == tall)
     finally:
         app.stop()
 
