@@ -27,7 +27,6 @@ WorkAreaFit::WorkAreaFit(GtkWindow* window, GtkWidget* content, Size wanted)
   // The frame the window manager adds is known only once it has framed the window; it says so
   // with a configure event of its own, and with the frame's extents when they change later.
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-  hold_at(wanted_.height);
   gtk_widget_add_events(GTK_WIDGET(window_), GDK_PROPERTY_CHANGE_MASK);
   g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property), this);
   g_signal_connect_swapped(screen_, "monitors-changed", G_CALLBACK(on_screen_changed), this);
@@ -37,6 +36,7 @@ WorkAreaFit::WorkAreaFit(GtkWindow* window, GtkWidget* content, Size wanted)
   } else {
     probe_ = UsableAreaProbe::make([this] { measured(); });
   }
+  hold_at(wanted_.height);
 }
 
 WorkAreaFit::~WorkAreaFit() {
@@ -178,18 +178,21 @@ int WorkAreaFit::requested_height() const {
   return requested;
 }
 
-// Held at one size by its hints (the same least and greatest size) rather than by GTK's fixed
-// size, which keeps a window at least as tall as the window manager last made it and so could
-// never make it shorter once a window manager has made it taller than it asked.
+// On X11 held at one size by its hints (the same least and greatest size) rather than by GTK's
+// fixed size, which keeps a window at least as tall as the window manager last made it, and so
+// could never make it shorter again once a window manager made it taller than it asked (openbox
+// does when a panel comes). A Wayland compositor sizes a floating window as the window asks, and
+// there GTK would draw a resizable window's own title bar with a maximise button.
 void WorkAreaFit::hold_at(int height) {
+  gtk_widget_set_size_request(content_, wanted_.width, height);
+  gtk_window_set_default_size(window_, wanted_.width, height);
+  if (!work_area_watch_) return;
   gtk_window_set_resizable(window_, TRUE);
   GdkGeometry size{};
   size.min_width = size.max_width = wanted_.width;
   size.min_height = size.max_height = height;
   gtk_window_set_geometry_hints(window_, nullptr, &size,
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-  gtk_widget_set_size_request(content_, wanted_.width, height);
-  gtk_window_set_default_size(window_, wanted_.width, height);
 }
 
 void WorkAreaFit::ask_for(int height) {
