@@ -178,21 +178,20 @@ int WorkAreaFit::requested_height() const {
   return requested;
 }
 
-// On X11 held at one size by its hints (the same least and greatest size) rather than by GTK's
-// fixed size, which keeps a window at least as tall as the window manager last made it, and so
-// could never make it shorter again once a window manager made it taller than it asked (openbox
-// does when a panel comes). A Wayland compositor sizes a floating window as the window asks, and
-// there GTK would draw a resizable window's own title bar with a maximise button.
+// Held at one size by its hints (the same least and greatest size) rather than by GTK's fixed
+// size, which sizes a window to its content's natural size and keeps it at least as tall as its
+// default size and as the size it has now: it could never be made shorter again, on X11 once a
+// window manager made it taller than it asked (openbox does when a panel comes), on Wayland at
+// all (the web view's natural size is the size it has).
 void WorkAreaFit::hold_at(int height) {
-  gtk_widget_set_size_request(content_, wanted_.width, height);
-  gtk_window_set_default_size(window_, wanted_.width, height);
-  if (!work_area_watch_) return;
   gtk_window_set_resizable(window_, TRUE);
   GdkGeometry size{};
   size.min_width = size.max_width = wanted_.width;
   size.min_height = size.max_height = height;
   gtk_window_set_geometry_hints(window_, nullptr, &size,
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_widget_set_size_request(content_, wanted_.width, height);
+  gtk_window_set_default_size(window_, wanted_.width, height);
 }
 
 void WorkAreaFit::ask_for(int height) {
