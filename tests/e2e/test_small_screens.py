@@ -41,7 +41,7 @@ class Panel:
         self.process = subprocess.Popen(["xev", "-geometry", f"{width}x{self.height}+0+{screen_height - self.height}",
                                          "-name", "panel"], env=self.desktop.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        window = wait_until(lambda: self.desktop.find_windows("^panel$"), what="the panel")[0]
+        window = wait_until(lambda: self.desktop.find_windows("^panel$"), 30, what="the panel")[0]
         strut = [0, 0, 0, self.height, 0, 0, 0, 0, 0, 0, 0, width - 1]
         self.desktop.run(["xprop", "-id", str(window), "-f", "_NET_WM_STRUT_PARTIAL", "32c", "-set",
                           "_NET_WM_STRUT_PARTIAL", ",".join(map(str, strut))])
