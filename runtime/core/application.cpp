@@ -155,7 +155,6 @@ void Application::create_window(const WindowDefinition& definition) {
   const WebViewOptions options{view,
                                definition.label,
                                definition.transparent,
-                               definition.zoom_shortcuts,
                                definition.accelerated_compositing,
                                bridge_token_,
                                collect_page_scripts()};

@@ -105,9 +105,6 @@ class MemoryWindow final : public runtime::HostWindow {
   runtime::Result<bool> is_visible() const override { return record_.opened_visible; }
   runtime::Result<void> unminimize() override { return runtime::success(); }
   runtime::Result<void> set_focus() override { return runtime::success(); }
-  runtime::Result<std::optional<runtime::Monitor>> primary_monitor() const override {
-    return std::optional<runtime::Monitor>();
-  }
   runtime::Result<std::vector<runtime::Monitor>> monitors() const override {
     return record_.monitors;
   }
