@@ -16,15 +16,19 @@
 #include <vector>
 
 #include "runtime/core/call_context.hpp"
-#include "services/message_file/bounded_read.hpp"
+#include "services/common/bounded_read.hpp"
 #include "services/message_file/message_file_service.hpp"
 #include "services/message_file/message_lines.hpp"
+#include "tests/unit/support/temporary_folder.hpp"
 
 namespace {
 
 using namespace velumetra::runtime;
 using namespace velumetra::services::message_file;
 using velumetra::services::MessageFileService;
+using velumetra::services::read_at_most;
+using velumetra::test::content_of;
+using velumetra::test::TemporaryFolder;
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kDefaultTexts = {
@@ -129,31 +133,6 @@ TEST(MessageLines, TakesAFileAtEachLimit) {
 }
 
 // --- files -----------------------------------------------------------------------
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "velumetra-message-file-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
-    return path_ / name;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string content_of(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
 
 TEST(BoundedRead, ReadsUpToItsLimitAndNoFurther) {
   TemporaryFolder folder;

@@ -1,4 +1,4 @@
-#include "services/message_file/bounded_read.hpp"
+#include "services/common/bounded_read.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace velumetra::services::message_file {
+namespace velumetra::services {
 
 namespace {
 
@@ -52,4 +52,4 @@ runtime::Result<std::optional<std::string>> read_at_most(const std::filesystem::
   return std::optional<std::string>();
 }
 
-}  // namespace velumetra::services::message_file
+}  // namespace velumetra::services
