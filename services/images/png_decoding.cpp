@@ -60,6 +60,9 @@ Checked check_png(ReadState& state) {
     return {};
   }
   png_set_read_fn(png, &state, read_bytes);
+  // libpng's own limit (a million pixels a side) would refuse a wider file as unreadable; the
+  // sides are judged below, with the reason the user is given.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_read_user_chunk_fn(png, &state, on_unknown_chunk);
   png_read_info(png, info);
   Checked checked;

@@ -69,6 +69,7 @@ def fixtures():
         "tallest.jpg": encoded(Image.new("RGB", (8, 8192), "white"), "JPEG"),
         "too-wide.png": encoded(Image.new("RGB", (8193, 2), "white"), "PNG"),
         "too-tall.jpg": encoded(Image.new("RGB", (8, 8193), "white"), "JPEG"),
+        "far-too-wide.png": encoded(Image.new("1", (1_000_001, 1)), "PNG"),
         "too-wide.webp": encoded(Image.new("RGB", (8193, 2), "white"), "WEBP", lossless=True),
         "too-tall.gif": encoded(Image.new("P", (2, 8193)), "GIF"),
         # Kinds refused.

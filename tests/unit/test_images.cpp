@@ -132,6 +132,7 @@ TEST(ImageCheck, TakesEachKindWholeAndRefusesTheRestWithItsReason) {
 
       {"PNG, one byte over 20 MiB", padded + '\0', "too-large"},
       {"PNG 8193 pixels wide", fixture("too-wide.png"), "side-too-long"},
+      {"PNG wider than libpng's own limit", fixture("far-too-wide.png"), "side-too-long"},
       {"JPEG 8193 pixels tall", fixture("too-tall.jpg"), "side-too-long"},
       {"WebP 8193 pixels wide", fixture("too-wide.webp"), "side-too-long"},
       {"GIF 8193 pixels tall", fixture("too-tall.gif"), "side-too-long"},
