@@ -20,6 +20,7 @@
 #include "services/images/image_check.hpp"
 #include "services/images/image_store.hpp"
 #include "services/images/images_service.hpp"
+#include "tests/unit/support/dialog_links.hpp"
 #include "tests/unit/support/temporary_folder.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ using namespace velumetra::runtime;
 using namespace velumetra::services::images;
 using velumetra::services::ImagesService;
 using velumetra::test::content_of;
+using velumetra::test::DialogLinks;
 using velumetra::test::TemporaryFolder;
 namespace fs = std::filesystem;
 
@@ -283,24 +285,6 @@ TEST(ImageStore, ForgetsEveryPictureNoEntryUsesAndNothingElse) {
 }
 
 // --- the commands ---------------------------------------------------------------------
-
-class DialogLinks : public CallLinks {
- public:
-  void send(PageChannel, Json) override {}
-  Result<void> run_on_ui_thread(std::function<void()> work, std::stop_token) override {
-    work();
-    return success();
-  }
-  ResourceTable& resources() override { return table; }
-  Result<FileChoice> choose_file(const FileDialogRequest& request, std::stop_token) override {
-    asked.push_back(request);
-    return answer;
-  }
-
-  Result<FileChoice> answer = FileChoice();
-  std::vector<FileDialogRequest> asked;
-  ResourceTable table;
-};
 
 class ImageCommands : public ::testing::Test {
  protected:

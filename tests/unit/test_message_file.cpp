@@ -19,6 +19,7 @@
 #include "services/common/bounded_read.hpp"
 #include "services/message_file/message_file_service.hpp"
 #include "services/message_file/message_lines.hpp"
+#include "tests/unit/support/dialog_links.hpp"
 #include "tests/unit/support/temporary_folder.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ using namespace velumetra::services::message_file;
 using velumetra::services::MessageFileService;
 using velumetra::services::read_at_most;
 using velumetra::test::content_of;
+using velumetra::test::DialogLinks;
 using velumetra::test::TemporaryFolder;
 namespace fs = std::filesystem;
 
@@ -168,25 +170,6 @@ TEST(BoundedRead, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
 }
 
 // --- the commands --------------------------------------------------------------------
-
-// The engine's side of a call, with the desktop's dialog answered from a script.
-class DialogLinks : public CallLinks {
- public:
-  void send(PageChannel, Json) override {}
-  Result<void> run_on_ui_thread(std::function<void()> work, std::stop_token) override {
-    work();
-    return success();
-  }
-  ResourceTable& resources() override { return table; }
-  Result<FileChoice> choose_file(const FileDialogRequest& request, std::stop_token) override {
-    asked.push_back(request);
-    return answer;
-  }
-
-  Result<FileChoice> answer = FileChoice();
-  std::vector<FileDialogRequest> asked;
-  ResourceTable table;
-};
 
 class MessageFileCommands : public ::testing::Test {
  protected:
