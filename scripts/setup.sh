@@ -23,6 +23,8 @@ packages=(
   libwayland-dev libgtk-layer-shell-dev
   # self-update over HTTPS
   libcurl4-openssl-dev ca-certificates
+  # pictures, each format read by its own library
+  libpng-dev libjpeg62-turbo-dev libexif-dev libwebp-dev libgdk-pixbuf-2.0-dev
 )
 test_packages=(
   # style, unit tests, and the fuzz targets (libFuzzer comes with clang)

@@ -22,6 +22,8 @@ runtime::PermissionGrant permission_grant() {
       "opener.open_url",
       // The page hands over or receives the list; the file is the one the user picks.
       "message_file.import", "message_file.export",
+      // A picture the user picks, kept in the data folder; those no entry uses let go.
+      "images.add", "images.forget",
       // The overlay page's choice of screens.
       kCoverScreensCommand};
   // The link opener only hands mail, telephone and web addresses to the desktop.

@@ -1,4 +1,4 @@
-#include "services/message_file/bounded_read.hpp"
+#include "services/common/bounded_read.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "runtime/core/file_descriptor.hpp"
 
-namespace velumetra::services::message_file {
+namespace velumetra::services {
 
 namespace {
 
@@ -42,4 +42,4 @@ runtime::Result<std::optional<std::string>> read_at_most(const std::filesystem::
   return std::optional<std::string>();
 }
 
-}  // namespace velumetra::services::message_file
+}  // namespace velumetra::services
