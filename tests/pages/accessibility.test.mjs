@@ -57,6 +57,14 @@ describe('accessibility checker', () => {
     ['the delete dialog open', async (control) => control.clickAction(DEFAULT_TEXTS[2], 'del')],
     ['the settings view', async (control) => control.page.click('#to-settings')],
     [
+      'the settings view with the full-screen note',
+      async (control) => {
+        await control.page.click('#to-settings');
+        await control.main.waitForListeners('vel-full-screen-reach');
+        await control.session.emitTo('main', 'vel-full-screen-reach', { reach: 'none' });
+      },
+    ],
+    [
       'the power on with nothing to show',
       async (control) => {
         await control.page.evaluate(() => {
