@@ -8,6 +8,7 @@
 #include "shell/app_config.hpp"
 #include "shell/overlay_copies.hpp"
 #include "shell/screen_choice_command.hpp"
+#include "shell/tray.hpp"
 
 namespace velumetra::shell {
 
@@ -23,7 +24,9 @@ runtime::PermissionGrant permission_grant() {
       // The page hands over or receives the list; the file is the one the user picks.
       "message_file.import", "message_file.export",
       // The overlay page's choice of screens.
-      kCoverScreensCommand};
+      kCoverScreensCommand,
+      // The control window's way to quit where no tray host shows the tray's menu.
+      kQuitCommand};
   // The link opener only hands mail, telephone and web addresses to the desktop.
   std::vector<runtime::AddressScope> scopes = {
       {"opener.open_url", "url", {"mailto:*", "tel:*", "http://*", "https://*"}}};
