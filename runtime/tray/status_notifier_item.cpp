@@ -19,6 +19,16 @@ GVariant* empty_pixmaps() {
   return pixmap_array(std::nullopt);
 }
 
+// The answer of a call made with the item's cancellable; none when it failed. `cancelled`: the
+// item is gone, and nothing of it may be touched.
+GVariantPtr call_answer(GObject* connection, GAsyncResult* result, bool& cancelled) {
+  GErrorOut error;
+  GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
+  cancelled = !reply && g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  return reply;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<TrayIcon>> StatusNotifierItem::create(GObjectPtr<GDBusConnection> connection,
@@ -108,10 +118,9 @@ void StatusNotifierItem::wait_for_menu() {
 
 void StatusNotifierItem::on_menu_introspected(GObject* connection, GAsyncResult* result,
                                               gpointer self) {
-  GErrorOut error;
-  GVariantPtr reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
-  if (!reply && g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  bool cancelled = false;
+  const auto reply = call_answer(connection, result, cancelled);
+  if (cancelled) return;
   auto* item = static_cast<StatusNotifierItem*>(self);
   const gchar* xml = nullptr;
   if (reply) g_variant_get(reply.get(), "(&s)", &xml);
@@ -221,10 +230,9 @@ void StatusNotifierItem::ask_whether_host_registered() {
 
 void StatusNotifierItem::on_host_registered_answer(GObject* connection, GAsyncResult* result,
                                                    gpointer self) {
-  GErrorOut error;
-  GVariantPtr reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
-  if (!reply && g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  bool cancelled = false;
+  const auto reply = call_answer(connection, result, cancelled);
+  if (cancelled) return;
   auto* item = static_cast<StatusNotifierItem*>(self);
   // The watcher may have gone while the question travelled: its going has been told.
   if (!item->host_present_) return;
