@@ -23,6 +23,8 @@ packages=(
   libwayland-dev libgtk-layer-shell-dev
   # the client code of the Wayland protocols the project describes itself (wayland-scanner)
   libwayland-bin
+  # the program's messages in French (msgfmt compiles their catalogue)
+  gettext
   # self-update over HTTPS
   libcurl4-openssl-dev ca-certificates
 )

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/core/one_instance.hpp"
 #include "runtime/gtk/platform_gtk.hpp"
 #include "shell/app_config.hpp"
@@ -44,13 +45,15 @@ runtime::AppContext context_on_own_thread() {
   const int started = pthread_create(&thread, &attributes, build_context, &job);
   pthread_attr_destroy(&attributes);
   if (started != 0) {
-    fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(started));
+    fatal(std::string(runtime::localized("unable to create thread with 8MiB stack: ")) +
+          std::strerror(started));
   }
   pthread_setname_np(thread, "context-create");
   pthread_join(thread, nullptr);
   if (!job.result || !job.result->ok()) {
     const auto reason = job.result ? job.result->error().message : "no result";
-    fatal("the generated context failed during creation: " + reason, kContextFailureStatus);
+    fatal(runtime::localized("the generated context failed during creation: ") + reason,
+          kContextFailureStatus);
   }
   return std::move(job.result->value());
 }

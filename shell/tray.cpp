@@ -18,12 +18,12 @@ void on_menu_entry(runtime::Application& app, const std::string& entry_id) {
 }
 
 void offer_quit(runtime::Application& app) {
-  app.add_command({kQuitCommand, runtime::CommandThread::ui,
-                   [&app](const runtime::Json&, runtime::CallContext&)
-                       -> runtime::Result<runtime::Json> {
-                     app.exit(0);
-                     return runtime::Json();
-                   }});
+  app.add_command(
+      {kQuitCommand, runtime::CommandThread::ui,
+       [&app](const runtime::Json&, runtime::CallContext&) -> runtime::Result<runtime::Json> {
+         app.exit(0);
+         return runtime::Json();
+       }});
 }
 
 bool is_left_release(const runtime::TrayEvent& event) {

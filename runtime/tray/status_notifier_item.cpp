@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/tray/status_notifier_item_interface.hpp"
 
 namespace velumetra::runtime {
@@ -89,7 +90,7 @@ Result<void> StatusNotifierItem::export_object() {
       g_dbus_connection_register_object(connection_.get(), status_notifier_item_object_path,
                                         interface, &vtable, this, nullptr, error.out());
   if (object_registration_ == 0) {
-    return fail(std::string("cannot export the tray icon: ") + error.message());
+    return fail(std::string(localized("cannot export the tray icon: ")) + error.message());
   }
   return success();
 }
@@ -160,7 +161,7 @@ void StatusNotifierItem::on_registered(GObject* connection, GAsyncResult* result
   if (reply) return;
   // Cancelled means the item is gone: nothing of it may be touched here.
   if (!g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    tell(std::string("the tray host did not take the tray icon: ") + error.message());
+    tell(std::string(localized("the tray host did not take the tray icon: ")) + error.message());
   }
 }
 
@@ -191,7 +192,7 @@ void StatusNotifierItem::on_host_appeared(GDBusConnection*, const gchar*, const 
 void StatusNotifierItem::on_host_vanished(GDBusConnection*, const gchar*, gpointer self) {
   auto* item = static_cast<StatusNotifierItem*>(self);
   if (item->first_host_report_) {
-    tell("no tray host on the session bus; the tray icon will appear when one starts");
+    tell(localized("no tray host on the session bus; the tray icon will appear when one starts"));
   }
   item->first_host_report_ = false;
   item->host_present_ = false;

@@ -14,7 +14,8 @@ namespace {
 
 // The newest version our description holds, and the first whose toplevels tell full screen.
 constexpr std::uint32_t kDescribedVersion = 3;
-constexpr std::uint32_t kFullScreenSince = ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN_SINCE_VERSION;
+constexpr std::uint32_t kFullScreenSince =
+    ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN_SINCE_VERSION;
 
 struct Offer {
   std::uint32_t name = 0;

@@ -279,6 +279,11 @@ class Desktop:
         self.apps: list[subprocess.Popen] = []
         self.root = Path(tempfile.mkdtemp(prefix="velumetra-e2e-"))
         self.env = dict(os.environ)
+        # The program speaks the locale's language: English here, whatever the machine's own
+        # session says, unless a test asks for another.
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            self.env.pop(name, None)
+        self.env["LANG"] = "C.UTF-8"
 
     # --- life cycle -------------------------------------------------------------------
     def __enter__(self):

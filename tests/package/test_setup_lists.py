@@ -33,7 +33,7 @@ def required_programs() -> set[str]:
     """Full paths of the programs the build itself runs (not its tests): the ones it finds by
     name, and the ones a pkg-config module names in a variable."""
     sources = [ROOT / "CMakeLists.txt", *sorted((ROOT / "cmake").glob("*.cmake")),
-               *(ROOT / part / "CMakeLists.txt" for part in ("runtime", "services", "shell"))]
+               *(ROOT / part / "CMakeLists.txt" for part in ("po", "runtime", "services", "shell"))]
     text = "\n".join(path.read_text() for path in sources)
     programs = set()
     for name in re.findall(r"find_program\(\w+ ([\w+.-]+) REQUIRED\)", text):
