@@ -200,7 +200,7 @@ void StatusNotifierItem::on_host_vanished(GDBusConnection*, const gchar*, gpoint
 }
 
 // A host that starts registers with the watcher, which says so; one that ends leaves the
-// watcher to tell whether any is left (a signal of KDE's watcher, not of the specification).
+// watcher to tell whether any is left (a signal KDE's watcher adds to the common interface).
 void StatusNotifierItem::follow_host_registrations() {
   host_registrations_ = g_dbus_connection_signal_subscribe(
       connection_.get(), status_notifier_watcher_name, status_notifier_watcher_name, nullptr,
