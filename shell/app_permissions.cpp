@@ -8,6 +8,7 @@
 #include "shell/app_config.hpp"
 #include "shell/overlay_copies.hpp"
 #include "shell/screen_choice_command.hpp"
+#include "shell/tray.hpp"
 
 namespace velumetra::shell {
 
@@ -25,7 +26,9 @@ runtime::PermissionGrant permission_grant() {
       // A picture the user picks, kept in the data folder; those no entry uses let go.
       "images.add", "images.forget",
       // The overlay page's choice of screens.
-      kCoverScreensCommand};
+      kCoverScreensCommand,
+      // The control window's way to quit where no tray host shows the tray's menu.
+      kQuitCommand};
   // The link opener only hands mail, telephone and web addresses to the desktop.
   std::vector<runtime::AddressScope> scopes = {
       {"opener.open_url", "url", {"mailto:*", "tel:*", "http://*", "https://*"}}};

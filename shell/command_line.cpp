@@ -1,13 +1,17 @@
 #include "shell/command_line.hpp"
 
+#include "runtime/core/localized.hpp"
+
 namespace velumetra::shell {
 namespace {
 
-constexpr std::string_view kHelp = R"(Velumetra — messages subliminaux
+using runtime::localized;
+
+constexpr const char* kHelp = runtime::for_translation(R"(Velumetra — messages subliminaux
 
 Flashes affirmations that you write, for a few milliseconds, on a transparent
-overlay over the primary screen. It lives in the tray; its control window
-holds the list of affirmations and the settings.
+overlay that covers the primary screen, or every screen. It lives in the tray;
+its control window holds the list of affirmations and the settings.
 
 Usage: velumetra [--version | --help]
 
@@ -23,8 +27,10 @@ Environment:
                              (autostart/Velumetra.desktop below it)
   https_proxy, http_proxy,   proxies for the update check and download,
   no_proxy                   as for other programs
-  VELUMETRA_PAGE_CONSOLE=1   copies the pages' console lines to standard output
-)";
+  LANG, LC_ALL, LC_MESSAGES  the language of these messages (French or English)
+  VELUMETRA_PAGE_CONSOLE=1   copies the pages' console lines to standard error
+)");
+constexpr const char* kUsage = runtime::for_translation("Usage: velumetra [--version | --help]\n");
 
 }  // namespace
 
@@ -35,12 +41,12 @@ CommandLineAnswer read_command_line(const std::vector<std::string_view>& argumen
     return {false, "Velumetra " + std::string(version) + "\n", 0};
   }
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    return {false, std::string(kHelp), 0};
+    return {false, localized(kHelp), 0};
   }
-  return {false,
-          "velumetra: unknown option " + std::string(arguments[0]) +
-              "\nUsage: velumetra [--version | --help]\n",
-          2};
+  return {
+      false,
+      runtime::localized_with("velumetra: unknown option %s\n", arguments[0]) + localized(kUsage),
+      2};
 }
 
 }  // namespace velumetra::shell

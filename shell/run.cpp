@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/core/one_instance.hpp"
 #include "runtime/gtk/platform_gtk.hpp"
 #include "shell/app_config.hpp"
@@ -23,7 +24,8 @@ constexpr int kContextFailureStatus = 101;
 runtime::AppContext built_context() {
   auto context = generate_context();
   if (!context) {
-    fatal("the generated context failed during creation: " + context.error().message,
+    fatal(runtime::localized("the generated context failed during creation: ") +
+              context.error().message,
           kContextFailureStatus);
   }
   return std::move(context.value());

@@ -17,6 +17,15 @@ void on_menu_entry(runtime::Application& app, const std::string& entry_id) {
   }
 }
 
+void offer_quit(runtime::Application& app) {
+  app.add_command(
+      {kQuitCommand, runtime::CommandThread::ui,
+       [&app](const runtime::Json&, runtime::CallContext&) -> runtime::Result<runtime::Json> {
+         app.exit(0);
+         return runtime::Json();
+       }});
+}
+
 bool is_left_release(const runtime::TrayEvent& event) {
   return event.kind == runtime::TrayEventKind::click &&
          event.button == runtime::MouseButton::left && event.state == runtime::ButtonState::up;
@@ -25,6 +34,9 @@ bool is_left_release(const runtime::TrayEvent& event) {
 }  // namespace
 
 runtime::Result<void> build_tray(runtime::Application& app) {
+  offer_quit(app);
+  // A page that loads (or is reloaded) after the host came or went must not wait for the next.
+  app.keep_state(kMainLabel, kTrayHostEvent);
   runtime::TrayDescription tray;
   tray.id = kTrayId;
   tray.tooltip = "Velumetra";
@@ -34,6 +46,9 @@ runtime::Result<void> build_tray(runtime::Application& app) {
   tray.on_menu_entry = [&app](const std::string& entry_id) { on_menu_entry(app, entry_id); };
   tray.on_tray_event = [&app](const runtime::TrayEvent& event) {
     if (is_left_release(event)) toggle_main(app);
+  };
+  tray.on_host_changed = [&app](bool shown) {
+    app.emit_to(kMainLabel, kTrayHostEvent, runtime::Json{{"shown", shown}});
   };
   return app.add_tray(std::move(tray));
 }

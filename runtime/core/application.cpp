@@ -9,6 +9,7 @@
 #include "runtime/core/bridge_token.hpp"
 #include "runtime/core/builtin_commands.hpp"
 #include "runtime/core/instance_name.hpp"
+#include "runtime/core/localized.hpp"
 #include "runtime/core/page_navigation.hpp"
 
 namespace velumetra::runtime {
@@ -55,26 +56,28 @@ Result<int> Builder::run(Platform& platform, AppContext context, PermissionGrant
   if (auto configured =
           configure_services(services_, ServiceConfig{context.identity, platform_environment});
       !configured) {
-    return fail("error while running the application: " + configured.error().message);
+    return fail(localized("error while running the application: ") + configured.error().message);
   }
   // Claimed before the display opens, so that a second start opens none.
   auto claim = platform.claim_instance(
       instance_name(context.identity.identifier, platform.choose_display()));
-  if (!claim) return fail("error while running the application: " + claim.error().message);
+  if (!claim)
+    return fail(localized("error while running the application: ") + claim.error().message);
   if (claim.value()->held_elsewhere()) {
     claim.value()->ask_holder_to_show();
     return 0;
   }
   if (auto opened = platform.open_display(context.identity); !opened) {
-    return fail("error while running the application: " + opened.error().message);
+    return fail(localized("error while running the application: ") + opened.error().message);
   }
   Application app(platform, std::move(context), std::move(grant), std::move(services_),
                   std::move(window_event_));
   if (auto created = app.create_windows(); !created) {
-    return fail("Failed to setup app: " + created.error().message);
+    return fail(localized("Failed to setup app: ") + created.error().message);
   }
   for (const auto& setup : setups_) {
-    if (auto done = setup(app); !done) return fail("Failed to setup app: " + done.error().message);
+    if (auto done = setup(app); !done)
+      return fail(localized("Failed to setup app: ") + done.error().message);
   }
   if (another_start_) claim.value()->on_asked_to_show([&app, this] { another_start_(app); });
   const int status = app.run_loop();

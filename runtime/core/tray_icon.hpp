@@ -36,6 +36,9 @@ struct TrayDescription {
   std::optional<RgbaImage> icon;
   std::function<void(const std::string& entry_id)> on_menu_entry;
   std::function<void(const TrayEvent&)> on_tray_event;
+  // Whether a tray host shows the icon (true) or none does (false): said once the desktop has
+  // told, then at each change. Without one, the icon is nowhere to be clicked.
+  std::function<void(bool shown)> on_host_changed;
 };
 
 // Alive as long as the object lives; all calls and callbacks on the UI thread.

@@ -1,5 +1,7 @@
 #include "runtime/glib/instance_claim_gio.hpp"
 
+#include "runtime/core/localized.hpp"
+
 namespace velumetra::runtime {
 namespace {
 
@@ -31,7 +33,7 @@ Result<std::unique_ptr<InstanceClaim>> InstanceClaimGio::take(const std::string&
       g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   GErrorOut error;
   if (!g_application_register(application.get(), nullptr, error.out())) {
-    return fail("cannot tell whether Velumetra already runs on this display: " +
+    return fail(localized("cannot tell whether Velumetra already runs on this display: ") +
                 std::string(error.message()));
   }
   return std::unique_ptr<InstanceClaim>(new InstanceClaimGio(std::move(application)));

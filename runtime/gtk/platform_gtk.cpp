@@ -10,6 +10,7 @@
 #include <csignal>
 #include <string>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/glib/gobject_ptr.hpp"
 #include "runtime/glib/instance_claim_gio.hpp"
 #include "runtime/glib/ui_thread_glib.hpp"
@@ -87,7 +88,7 @@ class PlatformGtk final : public Platform {
 
   Result<void> open_display(const Identity& identity) override {
     if (!gtk_init_check(nullptr, nullptr)) {
-      return fail(wayland_ ? std::string("cannot open the Wayland display")
+      return fail(wayland_ ? std::string(localized("cannot open the Wayland display"))
                            : no_x11_display_message());
     }
     announce_desktop_identity(identity);

@@ -72,6 +72,11 @@ def _is_zombie(pid: int) -> bool:
     return True
 
 
+def running(pid: int) -> bool:
+    """Whether the process still runs: a child that ended and was not yet reaped does not."""
+    return Path(f"/proc/{pid}").exists() and not _is_zombie(pid)
+
+
 def descendants(pid: int) -> list[int]:
     found, queue = [], [pid]
     while queue:
@@ -213,23 +218,26 @@ class Driven:
                 os.kill(pid, signal.SIGTERM)
             # The driver would take the program down with it before its leak check ends.
             with contextlib.suppress(TimeoutError):
-                wait_until(lambda: not Path(f"/proc/{pid}").exists() or _is_zombie(pid),
-                           APP_EXIT_TIMEOUT, what="the driven program's exit")
+                wait_until(lambda: not running(pid), APP_EXIT_TIMEOUT, what="the driven program's exit")
         stop_process(self.driver)
 
 
+# What the control page last heard of the tray host: "shown", "none", or nothing yet.
+TRAY_HOST_HEARD = "return document.getElementById('quit-app')?.dataset.trayHost"
 # CSS animations and transitions, the views' entrance included, have all ended.
 SETTLED = "return document.getAnimations().every((a) => a.playState !== 'running')"
 
 
 def wait_ready(driven: "Driven", painted=True):
     """Until both pages are in use: the overlay's document complete (its module script has asked
-    for its listeners by then), the control page's list drawn, its entrance animations over and,
-    with `painted`, its first paint on screen."""
+    for its listeners by then), the control page's list drawn, the control page told whether a
+    tray host shows the icon (which decides whether the control window offers « Quitter »), its
+    entrance animations over and, with `painted`, its first paint on screen."""
     wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
                what="the overlay page")
     wait_until(lambda: driven.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
                what="the message list")
+    wait_until(lambda: driven.in_page("main", TRAY_HOST_HEARD), what="the control page told of the tray host")
     if painted:
         driven.desktop.wait_control_window_painted()
     wait_until(lambda: driven.in_page("main", SETTLED), what="the entrance animations to end")
@@ -271,6 +279,11 @@ class Desktop:
         self.apps: list[subprocess.Popen] = []
         self.root = Path(tempfile.mkdtemp(prefix="velumetra-e2e-"))
         self.env = dict(os.environ)
+        # The program speaks the locale's language: English here, whatever the machine's own
+        # session says, unless a test asks for another.
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            self.env.pop(name, None)
+        self.env["LANG"] = "C.UTF-8"
 
     # --- life cycle -------------------------------------------------------------------
     def __enter__(self):

@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import TRAY_HOST_HEARD, Desktop, running, wait_until
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
 import tray_host  # noqa: E402
@@ -21,6 +21,12 @@ QUIT = "Quitter"
 NO_HOST_LINE = "[velumetra] no tray host on the session bus; the tray icon will appear when one starts"
 
 POWER_STATE = "return document.getElementById('power').getAttribute('aria-checked')"
+QUIT_BUTTON = """
+const button = document.getElementById('quit-app');
+const box = button.getBoundingClientRect();
+return {shown: !button.hidden && box.width > 0, name: button.getAttribute('aria-label'),
+        centre: [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)]};
+"""
 
 
 class Tray:
@@ -321,3 +327,52 @@ def test_a_close_request_on_the_overlay_is_left_alone(bare_desktop):
         assert bare_desktop.find_windows("^overlay$"), "the overlay is still mapped"
     finally:
         app.stop()
+
+
+# --- without a tray host: the control window's own « Quitter » ---------------------------
+
+def quit_button(driven, heard: str) -> dict:
+    """The control window's « Quitter » once its page has heard `heard` ("shown" or "none") of
+    the tray host."""
+    wait_until(lambda: driven.in_page("main", TRAY_HOST_HEARD) == heard, 20,
+               what=f"the control page told the tray host is {heard}")
+    return driven.in_page("main", QUIT_BUTTON)
+
+
+def test_the_control_window_offers_quit_while_no_host_shows_the_icon(bare_desktop):
+    with bare_desktop.ready_app() as driven:
+        button = quit_button(driven, "none")
+        assert button["shown"] and button["name"] == "Quitter Velumetra", button
+        # A panel starting and ending while the program runs: the tray's menu takes over, then
+        # hands back.
+        host = TrayHost(bare_desktop.env, bare_desktop.root / "late-host.jsonl")
+        for _ in range(2):
+            with host:
+                assert not quit_button(driven, "shown")["shown"]
+            assert quit_button(driven, "none")["shown"]
+
+
+def test_a_watcher_with_no_host_registered_shows_no_icon_so_quit_stays(bare_desktop):
+    with TrayHost(bare_desktop.env, bare_desktop.root / "watcher.jsonl", with_host=False), \
+            bare_desktop.ready_app() as driven:
+        assert quit_button(driven, "none")["shown"]
+        tray_host.register_host(bare_desktop.env, "org.kde.StatusNotifierHost-4242")
+        assert not quit_button(driven, "shown")["shown"]
+
+
+def test_with_a_host_at_start_the_control_window_offers_no_quit(bare_desktop):
+    with TrayHost(bare_desktop.env, bare_desktop.root / "host.jsonl"), bare_desktop.ready_app() as driven:
+        assert not quit_button(driven, "shown")["shown"]
+
+
+def test_the_quit_button_clicked_ends_the_program(bare_desktop):
+    # The program under WebDriver is the driver's child, whose status it keeps: a crash would
+    # still show, as a sanitizer report, when the desktop closes.
+    with bare_desktop.ready_app() as driven:
+        x, y = quit_button(driven, "none")["centre"]
+        window = Screen(bare_desktop).window("Velumetra")
+        box = bare_desktop.geometry(window)
+        pid = driven.app_pid()
+        bare_desktop.click(box["x"] + x, box["y"] + y)
+        wait_until(lambda: not running(pid), 30, what="the program to end")
+

@@ -368,3 +368,41 @@ describe('launch at login', () => {
     );
   });
 });
+
+describe('the note under « Pause en plein écran »', () => {
+  const NOTE_STATE = () => {
+    const note = document.getElementById('full-screen-note');
+    return {
+      shown: !note.hidden && note.getClientRects().length > 0,
+      text: note.textContent,
+      role: note.getAttribute('role'),
+      name: note.getAttribute('aria-label'),
+      describes: document.getElementById('pause-full-screen').getAttribute('aria-describedby') === note.id,
+    };
+  };
+  // [what the native side says, the note's text: none where the pause sees every window or the
+  // word is unknown]. A later word replaces the earlier one.
+  const reaches = [
+    ['every-window', ''],
+    ['x11-windows', 'Ce bureau ne montre que ses fenêtres X11\u00a0: une fenêtre Wayland en plein écran ne suspend pas les messages.'],
+    ['none', 'Ce bureau ne dit pas quelle fenêtre est en plein écran\u00a0: la pause ne peut pas agir ici.'],
+    ['a-later-desktop', ''],
+  ];
+  for (const [reach, text] of reaches) {
+    test(`${reach}: ${text ? 'says what the pause cannot see' : 'no note'}`, async () => {
+      const control = await openSettings();
+      await control.main.waitForListeners('vel-full-screen-reach');
+      assert.equal((await control.page.evaluate(NOTE_STATE)).shown, false, 'a note before the native side spoke');
+      // Said the other way first, so that a note left from it would show.
+      await control.session.emitTo('main', 'vel-full-screen-reach', { reach: text ? 'every-window' : 'none' });
+      await control.session.emitTo('main', 'vel-full-screen-reach', { reach });
+      assert.deepEqual(await control.page.evaluate(NOTE_STATE), {
+        shown: text !== '',
+        text,
+        role: 'note',
+        name: 'Limite de la pause en plein écran',
+        describes: true,
+      });
+    });
+  }
+});

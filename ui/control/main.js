@@ -7,6 +7,7 @@ import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
 import { attachListTransfer } from './list_transfer.js';
 import { createPublisher } from './publish.js';
+import { attachQuitWithoutTray } from './quit_without_tray.js';
 import { keepControls, restoreControls } from './session_controls.js';
 import { openSettingsStore } from './settings_store.js';
 import { createShowNote } from './show_note.js';
@@ -55,6 +56,7 @@ function startControlPage(doc, storage, session) {
   });
   attachListTransfer(doc, { entries, appendEntries });
   doc.getElementById('to-settings').addEventListener('click', () => showView(doc, 'settings'));
+  attachQuitWithoutTray(doc);
 
   drawList();
   refreshCounters(doc, entries);
