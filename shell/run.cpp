@@ -68,8 +68,21 @@ bool show_running_program() {
   return runtime::show_running_instance(*platform, kIdentifier);
 }
 
-void run() {
-  auto builder = assemble_program(updater_settings());
+int give_order(PowerOrder order) {
+  {
+    const auto platform = runtime::make_gtk_platform();
+    if (runtime::hand_to_running_instance(*platform, kIdentifier,
+                                          std::string(power_order_name(order)))) {
+      return 0;
+    }
+  }
+  if (order == PowerOrder::pause) return 0;
+  run(order);
+  return 0;
+}
+
+void run(std::optional<PowerOrder> start_order) {
+  auto builder = assemble_program(updater_settings(), start_order);
   auto context = context_on_own_thread();
   auto status = run_on_desktop(builder, std::move(context));
   if (!status) fatal(status.error().message);
