@@ -69,14 +69,15 @@ bool show_running_program() {
 }
 
 int give_order(PowerOrder order) {
-  {
+  if (order == PowerOrder::pause) {
+    // Nothing flashes without a program: a pause has nothing to start.
     const auto platform = runtime::make_gtk_platform();
-    if (runtime::hand_to_running_instance(*platform, kIdentifier,
-                                          std::string(power_order_name(order)))) {
-      return 0;
-    }
+    (void)runtime::hand_to_running_instance(*platform, kIdentifier,
+                                            std::string(power_order_name(order)));
+    return 0;
   }
-  if (order == PowerOrder::pause) return 0;
+  // The start hands the order over as it claims the display (the bus connection that asking
+  // first would open starts a thread, and the engine's settings must be set before any).
   run(order);
   return 0;
 }

@@ -12,7 +12,8 @@ namespace velumetra::shell {
 void run(std::optional<PowerOrder> start_order = std::nullopt);
 
 // For a start given an order: hands it to the program that runs on this display and answers 0;
-// with none running, runs the program with it, except a pause, which has nothing to do.
+// with none running, runs the program with it (see assemble_program), except a pause, which
+// has nothing to do.
 int give_order(PowerOrder order);
 
 // For a start that will not run (its arguments were refused): asks the program that already
