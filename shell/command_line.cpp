@@ -54,10 +54,10 @@ CommandLineAnswer read_command_line(const std::vector<std::string_view>& argumen
       return {true, "", 0, order};
     }
   }
-  return {false,
-          "velumetra: unknown option " + std::string(arguments[0]) + "\n" + std::string(kUsage) +
-              "\n",
-          2, std::nullopt};
+  return {
+      false,
+      "velumetra: unknown option " + std::string(arguments[0]) + "\n" + std::string(kUsage) + "\n",
+      2, std::nullopt};
 }
 
 }  // namespace velumetra::shell

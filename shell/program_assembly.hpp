@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "runtime/core/application.hpp"
-#include "shell/power_order.hpp"
 #include "services/updater/updater_config.hpp"
+#include "shell/power_order.hpp"
 
 namespace velumetra::shell {
 

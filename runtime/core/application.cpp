@@ -322,7 +322,8 @@ void Application::watch_screen_lock(std::function<void(bool)> changed) {
 }
 
 void Application::add_global_shortcut(GlobalShortcut shortcut, std::function<void()> activated) {
-  desktop_watches_.push_back(platform_.bind_global_shortcut(std::move(shortcut), std::move(activated)));
+  desktop_watches_.push_back(
+      platform_.bind_global_shortcut(std::move(shortcut), std::move(activated)));
 }
 
 Result<void> Application::watch_desktop(std::string_view window_label, DesktopHandlers handlers) {

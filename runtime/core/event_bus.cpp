@@ -78,7 +78,8 @@ std::vector<Delivery> EventBus::take_held(std::string_view window_label, std::st
     for (auto& payload : held.payloads) {
       deliveries.push_back(
           {listener->window_label, listener->callback,
-           Json{{"event", listener->event}, {"id", listener->id}, {"payload", std::move(payload)}}});
+           Json{
+               {"event", listener->event}, {"id", listener->id}, {"payload", std::move(payload)}}});
     }
     held.payloads.clear();
   }

@@ -48,9 +48,8 @@ GlobalShortcutsPortal::~GlobalShortcutsPortal() {
   activation_.reset();
   if (!session_handle_.empty()) {
     // Sent without waiting; the portal also ends the session when our connection goes.
-    g_dbus_connection_call(bus_.get(), kPortal, session_handle_.c_str(), kSession, "Close",
-                           nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
-                           nullptr, nullptr);
+    g_dbus_connection_call(bus_.get(), kPortal, session_handle_.c_str(), kSession, "Close", nullptr,
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
   }
 }
 
@@ -162,8 +161,8 @@ void GlobalShortcutsPortal::bind_shortcut() {
                         g_variant_builder_end(&shortcuts), ""),
           [](guint32 code, GVariant*) {
             if (code != 0) {
-              tell("the desktop did not bind the global shortcut (answer " +
-                   std::to_string(code) + ")");
+              tell("the desktop did not bind the global shortcut (answer " + std::to_string(code) +
+                   ")");
             }
           });
 }

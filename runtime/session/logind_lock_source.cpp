@@ -39,9 +39,8 @@ void LogindLockSource::on_bus(GObject*, GAsyncResult* result, gpointer self) {
 }
 
 void LogindLockSource::find_session(bool by_id) {
-  GVariant* parameters =
-      by_id ? g_variant_new("(s)", g_getenv("XDG_SESSION_ID"))
-            : g_variant_new("(u)", static_cast<guint32>(getpid()));
+  GVariant* parameters = by_id ? g_variant_new("(s)", g_getenv("XDG_SESSION_ID"))
+                               : g_variant_new("(u)", static_cast<guint32>(getpid()));
   call_dbus_method(bus_.get(), kLogind, kManagerPath, kManager,
                    by_id ? "GetSession" : "GetSessionByPID", parameters, G_VARIANT_TYPE("(o)"),
                    pending_.get(), [this, by_id](GVariant* reply, const GError*) {

@@ -285,7 +285,8 @@ TEST(ApplicationOneInstance, TheHolderRunsEachLaterStartsRequestAndItsOwnIsNotHa
     return success();
   });
   run.builder.on_another_start([&](Application&) { ++shown; });
-  run.builder.on_request([&](Application&, const std::string& request) { requests.push_back(request); });
+  run.builder.on_request(
+      [&](Application&, const std::string& request) { requests.push_back(request); });
   platform.during_loop([&] {
     ASSERT_TRUE(platform.claim.requested);
     platform.claim.requested("pause");

@@ -33,15 +33,20 @@ TEST(CommandLine, AnswersVersionAndHelpAndRefusesTheRest) {
     }
   }
 
-  for (const auto& arguments :
-       {std::vector<std::string_view>{"--verbose"}, {"--version", "--help"}, {"file.txt"},
-        {"--toggle", "--test"}, {"toggle"}, {"-pause"}, {"--Pause"}, {"--"}}) {
+  for (const auto& arguments : {std::vector<std::string_view>{"--verbose"},
+                                {"--version", "--help"},
+                                {"file.txt"},
+                                {"--toggle", "--test"},
+                                {"toggle"},
+                                {"-pause"},
+                                {"--Pause"},
+                                {"--"}}) {
     const auto refused = read_command_line(arguments, "1.2.3");
     EXPECT_FALSE(refused.run_application) << arguments[0];
     EXPECT_FALSE(refused.order) << arguments[0];
     EXPECT_EQ(refused.status, 2) << arguments[0];
-    EXPECT_EQ(refused.text, "velumetra: unknown option " + std::string(arguments[0]) + "\n" +
-                                kUsage + "\n");
+    EXPECT_EQ(refused.text,
+              "velumetra: unknown option " + std::string(arguments[0]) + "\n" + kUsage + "\n");
   }
 }
 

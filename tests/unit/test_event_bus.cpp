@@ -170,8 +170,8 @@ TEST(EventBus, AnOrderNobodyHeardWaitsForTheNextListenerAndIsNeverGivenTwice) {
   (void)bus.emit_to("main", "vel-other", order("pause"));
   const auto late = bus.listen("main", "vel-power-order", 1);
   const auto first = bus.take_held("main", "vel-power-order", late);
-  ASSERT_EQ(targets(first), (std::vector<std::pair<std::string, std::uint32_t>>{{"main", 1},
-                                                                                 {"main", 1}}));
+  ASSERT_EQ(targets(first),
+            (std::vector<std::pair<std::string, std::uint32_t>>{{"main", 1}, {"main", 1}}));
   EXPECT_EQ(first[0].data["payload"], order("resume"));
   EXPECT_EQ(first[1].data["payload"], order("test"));
   EXPECT_EQ(first[1].data["id"], late);

@@ -76,8 +76,8 @@ Json order(const char* name) {
 }
 
 TEST(PowerOrders, AStartGivenAnOrderHandsItToTheRunningProgramAndOpensNothing) {
-  for (const auto given : {PowerOrder::pause, PowerOrder::resume, PowerOrder::toggle,
-                           PowerOrder::test}) {
+  for (const auto given :
+       {PowerOrder::pause, PowerOrder::resume, PowerOrder::toggle, PowerOrder::test}) {
     const std::string name(velumetra::shell::power_order_name(given));
     SCOPED_TRACE(name);
     Program program(given);
