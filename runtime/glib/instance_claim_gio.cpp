@@ -46,22 +46,35 @@ GObjectPtr<GApplication> launcher_for(const std::string& name) {
   return launcher;
 }
 
+// A holder that ends while it is being asked (it was killed, or crashed) answers nothing: the
+// name is free once the bus has seen it go.
+bool holder_went_away(const GError* error) {
+  return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+}
+
 }  // namespace
 
 Result<std::unique_ptr<InstanceClaim>> InstanceClaimGio::take(const std::string& name) {
-  GObjectPtr<GApplication> application(
-      g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-  // Offered from the moment the name is held: a request that comes while the program is still
-  // starting waits for it.
-  GObjectPtr<GSimpleAction> request(g_simple_action_new(kRequestAction, G_VARIANT_TYPE_STRING));
-  g_action_map_add_action(G_ACTION_MAP(application.get()), G_ACTION(request.get()));
-  GErrorOut error;
-  if (!g_application_register(application.get(), nullptr, error.out())) {
-    return fail("cannot tell whether Velumetra already runs on this display: " +
-                std::string(error.message()));
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    GObjectPtr<GApplication> application(
+        g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    // Offered from the moment the name is held: a request that comes while the program is still
+    // starting waits for it.
+    GObjectPtr<GSimpleAction> request(g_simple_action_new(kRequestAction, G_VARIANT_TYPE_STRING));
+    g_action_map_add_action(G_ACTION_MAP(application.get()), G_ACTION(request.get()));
+    GErrorOut error;
+    if (g_application_register(application.get(), nullptr, error.out())) {
+      return std::unique_ptr<InstanceClaim>(
+          new InstanceClaimGio(std::move(application), std::move(request)));
+    }
+    if (attempt == kAttempts || !holder_went_away(error.get())) {
+      return fail("cannot tell whether Velumetra already runs on this display: " +
+                  std::string(error.message()));
+    }
   }
-  return std::unique_ptr<InstanceClaim>(
-      new InstanceClaimGio(std::move(application), std::move(request)));
 }
 
 InstanceClaimGio::InstanceClaimGio(GObjectPtr<GApplication> application,

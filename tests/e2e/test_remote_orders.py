@@ -116,6 +116,6 @@ def test_a_pause_with_none_running_does_nothing(desktop):
     result = give(env, "--pause")
     assert (result.returncode, result.stdout, result.stderr) == (0, "", ""), result
     assert STARTED_LINE not in result.stdout
-    # The program ran in the start's own process, which has ended: had it started, its window
-    # would be on the display by now.
-    assert control_windows(desktop) == windows
+    # The program would run in the start's own process, which has ended: no window of its own
+    # came (one of a program ending from an earlier test may go meanwhile).
+    assert set(control_windows(desktop)) <= set(windows)
