@@ -39,6 +39,13 @@ def flashes(driven) -> int:
     return len(driven.in_page("overlay", FLASH_STARTS))
 
 
+def flash_gone(driven):
+    """Until the last flash has gone: a flash shown over one of the same text and place would
+    change nothing the recording sees."""
+    wait_until(lambda: driven.in_page("overlay", "return document.getElementById('flash').style.opacity") != "1",
+               what="the last flash gone")
+
+
 @pytest.fixture(scope="module")
 def running(desktop, driven):
     """The program under WebDriver, its flashes recorded, and its control windows as they are."""
@@ -64,6 +71,7 @@ def test_an_order_is_handed_to_the_running_program(desktop, driven, running, bef
     if power(driven) != before:
         driven.in_page("main", "document.getElementById('power').click()")
         wait_until(lambda: power(driven) == before, what="the switch as the case starts")
+    flash_gone(driven)
     seen = flashes(driven)
 
     result = give(desktop.env, option)
@@ -82,6 +90,7 @@ def test_orders_in_quick_succession_each_run_in_turn(desktop, driven, running):
         wait_until(lambda: not power(driven), what="the switch off")
     starts = [subprocess.Popen([BINARY, "--toggle"], env=desktop.env) for _ in range(3)]
     assert [start.wait(60) for start in starts] == [0, 0, 0]
+    flash_gone(driven)
     seen = flashes(driven)
     assert give(desktop.env, "--test").returncode == 0
     wait_until(lambda: flashes(driven) > seen, 30, what="the test flash after the three toggles")
