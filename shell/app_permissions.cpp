@@ -7,6 +7,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/overlay_copies.hpp"
+#include "shell/power_remote.hpp"
 #include "shell/screen_choice_command.hpp"
 #include "shell/tray.hpp"
 
@@ -25,8 +26,8 @@ runtime::PermissionGrant permission_grant() {
       "message_file.import", "message_file.export",
       // A picture the user picks, kept in the data folder; those no entry uses let go.
       "images.add", "images.forget",
-      // The overlay page's choice of screens.
-      kCoverScreensCommand,
+      // The overlay page's choice of screens; the control page's word on its power switch.
+      kCoverScreensCommand, kPowerReportCommand,
       // The control window's way to quit where no tray host shows the tray's menu.
       kQuitCommand};
   // The link opener only hands mail, telephone and web addresses to the desktop.

@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
     std::fputs(answer.text.c_str(), answer.status == 0 ? stdout : stderr);
     return answer.status;
   }
+  if (answer.order) return velumetra::shell::give_order(*answer.order);
   velumetra::shell::run();
 }

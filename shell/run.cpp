@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime/core/localized.hpp"
@@ -44,8 +45,22 @@ bool show_running_program() {
   return runtime::show_running_instance(*platform, kIdentifier);
 }
 
-void run() {
-  auto builder = assemble_program(updater_settings());
+int give_order(PowerOrder order) {
+  if (order == PowerOrder::pause) {
+    // Nothing flashes without a program: a pause has nothing to start.
+    const auto platform = runtime::make_gtk_platform();
+    (void)runtime::hand_to_running_instance(*platform, kIdentifier,
+                                            std::string(power_order_name(order)));
+    return 0;
+  }
+  // The start hands the order over as it claims the display (the bus connection that asking
+  // first would open starts a thread, and the engine's settings must be set before any).
+  run(order);
+  return 0;
+}
+
+void run(std::optional<PowerOrder> start_order) {
+  auto builder = assemble_program(updater_settings(), start_order);
   auto context = built_context();
   auto status = run_on_desktop(builder, std::move(context));
   if (!status) fatal(status.error().message);

@@ -46,6 +46,8 @@ class TrayIcon {
  public:
   virtual ~TrayIcon() = default;
   virtual const std::string& id() const = 0;
+  // The menu entry's new label; the tray host is told, and draws it the next time.
+  virtual void set_entry_label(const std::string& entry_id, const std::string& label) = 0;
 };
 
 }  // namespace velumetra::runtime

@@ -31,6 +31,9 @@ class StatusNotifierItem final : public TrayIcon {
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
   const std::string& id() const override { return description_.id; }
+  void set_entry_label(const std::string& entry_id, const std::string& label) override {
+    menu_->set_label(entry_id, label);
+  }
 
  private:
   StatusNotifierItem(GObjectPtr<GDBusConnection> connection, TrayDescription description,

@@ -148,9 +148,11 @@ class App:
 class Driven:
     """The program started by WebKitWebDriver, with a W3C WebDriver session on it."""
 
-    def __init__(self, desktop: "Desktop", port: int, driver: subprocess.Popen, binary: str | None = None):
+    def __init__(self, desktop: "Desktop", port: int, driver: subprocess.Popen, binary: str | None = None,
+                 args=()):
         self.desktop = desktop
         self.binary = binary or BINARY
+        self.args = list(args)
         self.base = f"http://127.0.0.1:{port}"
         self.driver = driver
         self.session = None
@@ -168,7 +170,7 @@ class Driven:
 
     def start(self):
         capabilities = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": self.binary, "args": []}}}}
+            "webkitgtk:browserOptions": {"binary": self.binary, "args": self.args}}}}
         wait_until(lambda: self._driver_ready(), 20, what="WebKitWebDriver")
         self.session = self.request("POST", "/session", capabilities)["sessionId"]
         self._find_windows()
@@ -364,7 +366,11 @@ class Desktop:
             # test reaches the publisher. Update tests exempt their loopback server (NO_PROXY).
             "https_proxy": "http://127.0.0.1:9",
             "HTTPS_PROXY": "http://127.0.0.1:9",
+            # The program asks the system bus whether the session is locked: never the machine's
+            # own, whose lock screen a test must not follow. A test gives it a private one.
+            "DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={self.root / 'no-system-bus'}",
         })
+        self.env.pop("XDG_SESSION_ID", None)
         for name in ("no_proxy", "NO_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"):
             self.env.pop(name, None)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
@@ -453,22 +459,23 @@ class Desktop:
         return app
 
     @contextlib.contextmanager
-    def driven_app(self, extra_env=None, binary: str | None = None):
+    def driven_app(self, extra_env=None, binary: str | None = None, args=()):
+        """The program started by WebKitWebDriver, with `args` on its command line."""
         port = free_port()
         env = dict(self.env, VELUMETRA_AUTOMATION="1", **(extra_env or {}))
         driver = self._spawn(["WebKitWebDriver", f"--port={port}"], env=env,
                              stdout=(self.root / "driver.out").open("w"),
                              stderr=(self.root / "driver.err").open("w"))
-        driven = Driven(self, port, driver, binary)
+        driven = Driven(self, port, driver, binary, args)
         try:
             yield driven.start()
         finally:
             driven.close()
 
     @contextlib.contextmanager
-    def ready_app(self, extra_env=None, binary: str | None = None, painted=True):
+    def ready_app(self, extra_env=None, binary: str | None = None, painted=True, args=()):
         """The program under WebDriver once both its pages are in use (see `wait_ready`)."""
-        with self.driven_app(extra_env, binary) as driven:
+        with self.driven_app(extra_env, binary, args) as driven:
             wait_ready(driven, painted)
             yield driven
 

@@ -10,12 +10,15 @@ from pathlib import Path
 
 import pytest
 
-from harness import TRAY_HOST_HEARD, Desktop, running, wait_until
+from harness import TRAY_HOST_HEARD, Desktop, running, set_control, wait_until
+from screen_probe import FLASH_STARTS, RECORD_FLASH_STARTS
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
 import tray_host  # noqa: E402
 from tray_host import TrayHost  # noqa: E402
 
+PAUSE = "Mettre en pause"
+RESUME = "Reprendre"
 SHOW = "Afficher Velumetra"
 QUIT = "Quitter"
 NO_HOST_LINE = "[velumetra] no tray host on the session bus; the tray icon will appear when one starts"
@@ -179,11 +182,52 @@ def test_registers_its_own_name_with_the_host(host, tray):
     assert width > 0 and len(pixels) == width * height * 4
 
 
-def test_the_menu_holds_exactly_show_then_quit(tray):
+def test_the_menu_holds_exactly_resume_show_and_quit(tray):
+    # The flashing is off at start: the first entry resumes it.
     assert [(e["label"], e["enabled"], e["visible"], e["type"], e["children"]) for e in tray.entries()] == [
+        (RESUME, True, True, "standard", 0),
         (SHOW, True, True, "standard", 0),
         (QUIT, True, True, "standard", 0),
     ]
+
+
+def test_the_first_entry_follows_the_power_switch_and_orders_it_as_a_click_would(desktop, tray, driven):
+    signals = tray_host.MenuSignals(tray.env, tray.service)
+    try:
+        driven.in_page("overlay", RECORD_FLASH_STARTS)
+        power_id = tray.entries()[0]["id"]
+        driven.switch_to("main")
+        assert driven.execute(POWER_STATE) == "false"
+
+        # The switch clicked in the window: the entry names the pause, and the host is told.
+        driven.execute("document.getElementById('power').click()")
+        wait_until(lambda: tray.entries()[0]["label"] == PAUSE, what="the entry to name the pause")
+        wait_until(lambda: (power_id, PAUSE) in signals.labels_updated(), what="the host told of the new label")
+
+        # The entry chosen: the switch goes off as a click would turn it, and the entry follows.
+        tray.choose(PAUSE)
+        wait_until(lambda: driven.in_page("main", POWER_STATE) == "false", what="the switch off from the tray")
+        wait_until(lambda: tray.entries()[0]["label"] == RESUME, what="the entry to name the resume")
+        assert signals.labels_updated()[-1] == (power_id, RESUME)
+        assert driven.in_page("main", "return document.getElementById('power-label').textContent") == "En pause"
+
+        # And on again: the overlay flashes, at the pace the window set.
+        set_control(driven, "min-interval", "1")
+        set_control(driven, "max-interval", "1")
+        tray.choose(RESUME)
+        wait_until(lambda: driven.in_page("main", POWER_STATE) == "true", what="the switch on from the tray")
+        wait_until(lambda: driven.in_page("overlay", FLASH_STARTS), 20, what="a flash after the resume")
+        wait_until(lambda: tray.entries()[0]["label"] == PAUSE, what="the entry to name the pause again")
+        assert [label for _, label in signals.labels_updated()] == [PAUSE, RESUME, PAUSE]
+        assert all(member == "ItemsPropertiesUpdated" for member, _ in signals.seen()), signals.seen()
+    finally:
+        signals.close()
+        # Left as the file's other tests expect it: off, at the usual pace.
+        if driven.in_page("main", POWER_STATE) == "true":
+            driven.in_page("main", "document.getElementById('power').click()")
+        set_control(driven, "min-interval", "8")
+        set_control(driven, "max-interval", "12")
+        wait_until(lambda: tray.entries()[0]["label"] == RESUME, what="the entry back to the resume")
 
 
 def test_left_click_hides_a_shown_window_and_shows_a_hidden_one(screen, tray, shown):

@@ -154,6 +154,7 @@ describe('colours, positions and test mode', () => {
   for (const { id, field, initial } of [
     { id: 'test-mode', field: 'testMode', initial: false },
     { id: 'pause-full-screen', field: 'pauseInFullScreen', initial: true },
+    { id: 'pause-locked', field: 'pauseWhenLocked', initial: true },
   ]) {
     test(`${id} flips at each click and is published at once, with no flash order`, async () => {
       const control = await openSettings();
@@ -212,6 +213,7 @@ describe('colours, positions and test mode', () => {
     await control.page.fill('#color', '#123456');
     await control.page.click('#test-mode');
     await control.page.click('#pause-full-screen');
+    await control.page.click('#pause-locked');
     await control.page.locator('#pos-grid label').nth(1).click();
     await control.page.click('#to-messages');
     await control.page.click('#power');
@@ -229,6 +231,7 @@ describe('colours, positions and test mode', () => {
       color: document.getElementById('color').value,
       testMode: document.getElementById('test-mode').getAttribute('aria-checked'),
       pause: document.getElementById('pause-full-screen').getAttribute('aria-checked'),
+      locked: document.getElementById('pause-locked').getAttribute('aria-checked'),
       cell1: document.querySelector('#pos-grid input[data-pos="1"]').checked,
       power: document.getElementById('power').getAttribute('aria-checked'),
       powerLabel: document.getElementById('power-label').textContent,
@@ -239,6 +242,7 @@ describe('colours, positions and test mode', () => {
       color: '#123456',
       testMode: 'true',
       pause: 'false',
+      locked: 'false',
       cell1: true,
       power: 'true',
       powerLabel: 'Actif',

@@ -9,7 +9,7 @@ import { NUMBER_FIELDS, numbersInUse } from './publish.js';
 
 const COLOUR_FIELDS = ['color', 'outline'];
 // Switches whose state is part of the published settings.
-const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'active-hours'];
+const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'pause-locked', 'active-hours'];
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';

@@ -16,7 +16,7 @@ act on a registered item the way a tray host would:
 From Python, `TrayHost` runs `serve` as a child process and the functions below
 (`activate`, `right_click`, `middle_click`, `menu_entries`, `click_entry`,
 `item_property`) call the item directly; `register_host` registers a host with
-the watcher.
+the watcher; `MenuSignals` hears what its menu says when it changes.
 """
 
 from __future__ import annotations
@@ -233,6 +233,41 @@ def click_entry(env: dict, service: str, label: str, sender: str | None = None) 
         raise LookupError(f"{len(matches)} menu entries labelled {label!r}")
     _call(env, destination, menu_path, MENU_INTERFACE, "Event",
           GLib.Variant("(isvu)", (matches[0], "clicked", GLib.Variant("i", 0), int(time.time()) & 0xFFFFFFFF)))
+
+
+class MenuSignals:
+    """The signals the item's menu sends on the bus, as a host subscribed to them hears them:
+    [(member, parameters)], oldest first. Read in this process, whose default main context is
+    run only while they are read."""
+
+    def __init__(self, env: dict, service: str, sender: str | None = None):
+        self.connection = _connect(env["DBUS_SESSION_BUS_ADDRESS"])
+        owner = sender or name_owner(env, service)
+        self.received: list[tuple[str, object]] = []
+        self.subscription = self.connection.signal_subscribe(
+            owner, MENU_INTERFACE, None, None, None, Gio.DBusSignalFlags.NONE, self._on_signal)
+        # A round trip after the subscription: the bus has the match rule before anything else.
+        self.connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "GetId", None, None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
+
+    def _on_signal(self, connection, sender, path, interface, member, parameters):
+        self.received.append((member, parameters.unpack()))
+
+    def seen(self) -> list[tuple[str, object]]:
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return list(self.received)
+
+    def labels_updated(self) -> list[tuple[int, str]]:
+        """(entry id, new label) of each ItemsPropertiesUpdated that set a label."""
+        return [(entry_id, properties["label"])
+                for member, (updated, _removed) in ((m, p) for m, p in self.seen() if m == "ItemsPropertiesUpdated")
+                for entry_id, properties in updated if "label" in properties]
+
+    def close(self) -> None:
+        self.connection.signal_unsubscribe(self.subscription)
+        self.connection.close_sync(None)
 
 
 def main(argv: list[str]) -> int:
