@@ -26,20 +26,20 @@ def run_alone(locale: str, *arguments) -> subprocess.CompletedProcess:
 # (locale, argument, status, the stream it writes to, what it must say, what it must not).
 ANSWERS = [
     (FRENCH, "--help", 0, "stdout",
-     ["Velumetra — messages subliminaux", f"Utilisation{NBSP}: velumetra [--version | --help]",
-      "couvre l'écran principal, ou tous les écrans",
+     ["Velumetra — messages subliminaux", f"Utilisation{NBSP}: velumetra [--pause | --resume | --toggle | --test | --version | --help]",
+      "couvre l'écran principal, ou tous les écrans", "--toggle                   arrête les messages",
       "copie les lignes de console des pages sur la sortie\n                             d'erreur standard"],
      ["Usage:", "primary screen", "standard output"]),
     ("C", "--help", 0, "stdout",
-     ["Velumetra — messages subliminaux", "Usage: velumetra [--version | --help]",
+     ["Velumetra — messages subliminaux", "Usage: velumetra [--pause | --resume | --toggle | --test | --version | --help]",
       "overlay that covers the primary screen, or every screen",
       "VELUMETRA_PAGE_CONSOLE=1   copies the pages' console lines to standard error"],
      ["over the primary screen", "standard output", "Utilisation"]),
     (FRENCH, "--bogus", 2, "stderr",
-     [f"velumetra{NBSP}: option inconnue --bogus\nUtilisation{NBSP}: velumetra [--version | --help]\n"],
+     [f"velumetra{NBSP}: option inconnue --bogus\nUtilisation{NBSP}: velumetra [--pause | --resume | --toggle | --test | --version | --help]\n"],
      ["unknown option"]),
     ("C", "--bogus", 2, "stderr",
-     ["velumetra: unknown option --bogus\nUsage: velumetra [--version | --help]\n"], ["option inconnue"]),
+     ["velumetra: unknown option --bogus\nUsage: velumetra [--pause | --resume | --toggle | --test | --version | --help]\n"], ["option inconnue"]),
 ]
 
 

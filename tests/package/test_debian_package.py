@@ -134,7 +134,7 @@ def test_installs_starts_and_removes_cleanly(package, root):
     program = root.path / "usr/bin/velumetra"
     # The installed program finds the installed catalogue: its help in French under a French locale.
     french = run([str(program), "--help"], env=dict(os.environ, LANG="fr_FR.UTF-8", LC_ALL="", LANGUAGE=""))
-    assert "Utilisation\u00a0: velumetra [--version | --help]" in french.stdout, french.stdout
+    assert "Utilisation\u00a0: velumetra [--pause | --resume | --toggle | --test | --version | --help]" in french.stdout, french.stdout
 
     with Desktop() as desktop:
         app = desktop.start_app(str(program))
