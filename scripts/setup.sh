@@ -21,8 +21,14 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
   libdbusmenu-glib-dev libx11-dev libxext-dev libarchive-dev
   libwayland-dev libgtk-layer-shell-dev
+  # the client code of the Wayland protocols the project describes itself (wayland-scanner)
+  libwayland-bin
+  # the program's messages in French (msgfmt compiles their catalogue)
+  gettext
   # self-update over HTTPS
   libcurl4-openssl-dev ca-certificates
+  # pictures, each format read by its own library
+  libpng-dev libjpeg62-turbo-dev libexif-dev libwebp-dev libgdk-pixbuf-2.0-dev
 )
 test_packages=(
   # style, unit tests, and the fuzz targets (libFuzzer comes with clang)

@@ -2,11 +2,17 @@
 // The run and the tests take them from here, so both meet the same commands.
 #pragma once
 
+#include <optional>
+
 #include "runtime/core/application.hpp"
 #include "services/updater/updater_config.hpp"
+#include "shell/power_order.hpp"
 
 namespace velumetra::shell {
 
-runtime::Builder assemble_program(services::updater::UpdaterSettings updater);
+// `start_order`: the order this start was given on the command line, handed to the program
+// already running on the display, or run by this one once its control page is ready.
+runtime::Builder assemble_program(services::updater::UpdaterSettings updater,
+                                  std::optional<PowerOrder> start_order = std::nullopt);
 
 }  // namespace velumetra::shell

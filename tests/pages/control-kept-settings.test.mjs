@@ -25,6 +25,7 @@ function controls(control) {
       screens: document.querySelector('#screens input:checked')?.value,
       testMode: on('test-mode'),
       pauseInFullScreen: on('pause-full-screen'),
+      pauseWhenLocked: on('pause-locked'),
       activeHours: on('active-hours'),
       activeFrom: text('active-from'),
       activeUntil: text('active-until'),
@@ -47,6 +48,7 @@ const INITIAL_CONTROLS = {
   screens: 'primary',
   testMode: 'false',
   pauseInFullScreen: 'true',
+  pauseWhenLocked: 'true',
   activeHours: 'false',
   activeFrom: '08:00',
   activeUntil: '22:00',
@@ -70,6 +72,7 @@ async function changeEverySetting(control, { resume }) {
   await page.locator('#screens label', { hasText: 'Tous les écrans' }).click();
   await page.click('#test-mode');
   await page.click('#pause-full-screen');
+  await page.click('#pause-locked');
   await page.click('#active-hours');
   await page.fill('#active-from', '21:30');
   await page.fill('#active-until', '6:15');
@@ -89,6 +92,7 @@ const CHANGED_CONTROLS = {
   screens: 'all',
   testMode: 'true',
   pauseInFullScreen: 'false',
+  pauseWhenLocked: 'false',
   activeHours: 'true',
   activeFrom: '21:30',
   activeUntil: '06:15',
@@ -106,6 +110,7 @@ const CHANGED_RECORD = {
   outline: '#0a0b0c',
   testMode: true,
   pauseInFullScreen: false,
+  pauseWhenLocked: false,
   activeHours: true,
   activeFrom: '21:30',
   activeUntil: '06:15',
@@ -147,6 +152,7 @@ describe('settings kept between runs', () => {
         'screens',
         'testMode',
         'pauseInFullScreen',
+        'pauseWhenLocked',
         'activeHours',
         'activeFrom',
         'activeUntil',
@@ -222,6 +228,7 @@ describe('a damaged stored value', () => {
     screens: 'all',
     testMode: true,
     pauseInFullScreen: false,
+    pauseWhenLocked: false,
     activeHours: true,
     activeFrom: '21:30',
     activeUntil: '06:15',
@@ -238,6 +245,7 @@ describe('a damaged stored value', () => {
     ['a screens choice it does not know', { screens: 'both' }, { ...CHANGED_RECORD, screens: 'primary' }, true],
     ['five positions', { positions: [true, true, true, true, true] }, { ...CHANGED_RECORD, positions: INITIAL_RECORD.positions }, true],
     ['a switch that is a number', { testMode: 1 }, { ...CHANGED_RECORD, testMode: false }, true],
+    ['a pause switch that is text', { pauseWhenLocked: 'non' }, { ...CHANGED_RECORD, pauseWhenLocked: true }, true],
     ['a time that is no time', { activeFrom: '25:00' }, { ...CHANGED_RECORD, activeFrom: '08:00' }, true],
     ['a time that is a number', { activeUntil: 615 }, { ...CHANGED_RECORD, activeUntil: '22:00' }, true],
     ['a resume switch that is text', { resumeAtLaunch: 'oui' }, CHANGED_RECORD, false],

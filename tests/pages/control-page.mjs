@@ -29,6 +29,7 @@ export const RECORD_FIELDS = [
   'outline',
   'testMode',
   'pauseInFullScreen',
+  'pauseWhenLocked',
   'activeHours',
   'activeFrom',
   'activeUntil',
@@ -48,6 +49,7 @@ export const INITIAL_RECORD = {
   outline: '#222222',
   testMode: false,
   pauseInFullScreen: true,
+  pauseWhenLocked: true,
   activeHours: false,
   activeFrom: '08:00',
   activeUntil: '22:00',
@@ -94,6 +96,8 @@ export class ControlPages {
       'launch_at_login.is_enabled',
       typeof autostart === 'function' ? autostart : () => autostart,
     );
+    // What the switch shows, for the tray: nothing to answer.
+    session.answer('power.report_state', () => null);
     if (beforeOpen) await beforeOpen(session);
     opened.overlay = await session.openPage('overlay');
     await opened.overlay.waitForListeners('vel-config', ...ORDERS);

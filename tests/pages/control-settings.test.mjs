@@ -154,6 +154,7 @@ describe('colours, positions and test mode', () => {
   for (const { id, field, initial } of [
     { id: 'test-mode', field: 'testMode', initial: false },
     { id: 'pause-full-screen', field: 'pauseInFullScreen', initial: true },
+    { id: 'pause-locked', field: 'pauseWhenLocked', initial: true },
   ]) {
     test(`${id} flips at each click and is published at once, with no flash order`, async () => {
       const control = await openSettings();
@@ -212,6 +213,7 @@ describe('colours, positions and test mode', () => {
     await control.page.fill('#color', '#123456');
     await control.page.click('#test-mode');
     await control.page.click('#pause-full-screen');
+    await control.page.click('#pause-locked');
     await control.page.locator('#pos-grid label').nth(1).click();
     await control.page.click('#to-messages');
     await control.page.click('#power');
@@ -229,6 +231,7 @@ describe('colours, positions and test mode', () => {
       color: document.getElementById('color').value,
       testMode: document.getElementById('test-mode').getAttribute('aria-checked'),
       pause: document.getElementById('pause-full-screen').getAttribute('aria-checked'),
+      locked: document.getElementById('pause-locked').getAttribute('aria-checked'),
       cell1: document.querySelector('#pos-grid input[data-pos="1"]').checked,
       power: document.getElementById('power').getAttribute('aria-checked'),
       powerLabel: document.getElementById('power-label').textContent,
@@ -239,6 +242,7 @@ describe('colours, positions and test mode', () => {
       color: '#123456',
       testMode: 'true',
       pause: 'false',
+      locked: 'false',
       cell1: true,
       power: 'true',
       powerLabel: 'Actif',
@@ -367,4 +371,42 @@ describe('launch at login', () => {
       'the late answer applied',
     );
   });
+});
+
+describe('the note under « Pause en plein écran »', () => {
+  const NOTE_STATE = () => {
+    const note = document.getElementById('full-screen-note');
+    return {
+      shown: !note.hidden && note.getClientRects().length > 0,
+      text: note.textContent,
+      role: note.getAttribute('role'),
+      name: note.getAttribute('aria-label'),
+      describes: document.getElementById('pause-full-screen').getAttribute('aria-describedby') === note.id,
+    };
+  };
+  // [what the native side says, the note's text: none where the pause sees every window or the
+  // word is unknown]. A later word replaces the earlier one.
+  const reaches = [
+    ['every-window', ''],
+    ['x11-windows', 'Ce bureau ne montre que ses fenêtres X11\u00a0: une fenêtre Wayland en plein écran ne suspend pas les messages.'],
+    ['none', 'Ce bureau ne dit pas quelle fenêtre est en plein écran\u00a0: la pause ne peut pas agir ici.'],
+    ['a-later-desktop', ''],
+  ];
+  for (const [reach, text] of reaches) {
+    test(`${reach}: ${text ? 'says what the pause cannot see' : 'no note'}`, async () => {
+      const control = await openSettings();
+      await control.main.waitForListeners('vel-full-screen-reach');
+      assert.equal((await control.page.evaluate(NOTE_STATE)).shown, false, 'a note before the native side spoke');
+      // Said the other way first, so that a note left from it would show.
+      await control.session.emitTo('main', 'vel-full-screen-reach', { reach: text ? 'every-window' : 'none' });
+      await control.session.emitTo('main', 'vel-full-screen-reach', { reach });
+      assert.deepEqual(await control.page.evaluate(NOTE_STATE), {
+        shown: text !== '',
+        text,
+        role: 'note',
+        name: 'Limite de la pause en plein écran',
+        describes: true,
+      });
+    });
+  }
 });

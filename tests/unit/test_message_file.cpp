@@ -16,15 +16,21 @@
 #include <vector>
 
 #include "runtime/core/call_context.hpp"
-#include "services/message_file/bounded_read.hpp"
+#include "services/common/bounded_read.hpp"
 #include "services/message_file/message_file_service.hpp"
 #include "services/message_file/message_lines.hpp"
+#include "tests/unit/support/dialog_links.hpp"
+#include "tests/unit/support/temporary_folder.hpp"
 
 namespace {
 
 using namespace velumetra::runtime;
 using namespace velumetra::services::message_file;
 using velumetra::services::MessageFileService;
+using velumetra::services::read_at_most;
+using velumetra::test::content_of;
+using velumetra::test::DialogLinks;
+using velumetra::test::TemporaryFolder;
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kDefaultTexts = {
@@ -130,31 +136,6 @@ TEST(MessageLines, TakesAFileAtEachLimit) {
 
 // --- files -----------------------------------------------------------------------
 
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "velumetra-message-file-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
-    return path_ / name;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string content_of(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
 TEST(BoundedRead, ReadsUpToItsLimitAndNoFurther) {
   TemporaryFolder folder;
   const auto small = folder.write("small.txt", "un\ndeux\n");
@@ -189,25 +170,6 @@ TEST(BoundedRead, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
 }
 
 // --- the commands --------------------------------------------------------------------
-
-// The engine's side of a call, with the desktop's dialog answered from a script.
-class DialogLinks : public CallLinks {
- public:
-  void send(PageChannel, Json) override {}
-  Result<void> run_on_ui_thread(std::function<void()> work, std::stop_token) override {
-    work();
-    return success();
-  }
-  ResourceTable& resources() override { return table; }
-  Result<FileChoice> choose_file(const FileDialogRequest& request, std::stop_token) override {
-    asked.push_back(request);
-    return answer;
-  }
-
-  Result<FileChoice> answer = FileChoice();
-  std::vector<FileDialogRequest> asked;
-  ResourceTable table;
-};
 
 class MessageFileCommands : public ::testing::Test {
  protected:

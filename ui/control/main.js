@@ -7,12 +7,16 @@ import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
 import { attachListTransfer } from './list_transfer.js';
 import { createPublisher } from './publish.js';
+import { attachQuitWithoutTray } from './quit_without_tray.js';
 import { keepControls, restoreControls } from './session_controls.js';
+import { attachRemoteOrders, reportPower } from './remote_orders.js';
 import { openSettingsStore } from './settings_store.js';
 import { createShowNote } from './show_note.js';
 import { attachSettingsView } from './settings_view.js';
 import { runUpdateFlow } from './update_flow.js';
 import { showView } from './views.js';
+import { listen } from '../shared/event.js';
+import { HELD_BACK_EVENT } from '../shared/held_back.js';
 
 function startControlPage(doc, storage, session) {
   const { entries, save } = openMessageStore(storage);
@@ -41,7 +45,8 @@ function startControlPage(doc, storage, session) {
   };
 
   const askConfirmation = attachConfirmDialog(doc);
-  const { setPower, sendPowerOrder } = attachOrders(doc, { publish, showNote });
+  const power = attachOrders(doc, { publish, showNote, powerShown: reportPower });
+  const { setPower, sendPowerOrder } = power;
   attachSettingsView(doc, {
     publishInBackground,
     keepSettings: settings.save,
@@ -55,6 +60,7 @@ function startControlPage(doc, storage, session) {
   });
   attachListTransfer(doc, { entries, appendEntries });
   doc.getElementById('to-settings').addEventListener('click', () => showView(doc, 'settings'));
+  attachQuitWithoutTray(doc);
 
   drawList();
   refreshCounters(doc, entries);
@@ -70,6 +76,11 @@ function startControlPage(doc, storage, session) {
     setPower(false);
     publishInBackground();
   }
+  // Once the switch shows where it starts: an order from outside applies to that.
+  attachRemoteOrders(power);
+  listen(HELD_BACK_EVENT, ({ payload }) => showNote.heldBack(payload)).catch((error) =>
+    console.error('[velumetra] the overlay\'s word on held-back flashes not heard:', error),
+  );
   runUpdateFlow(); // runs on by itself: the page is usable meanwhile
   console.log('[velumetra] control ready · backend online');
 }

@@ -58,6 +58,7 @@ export function buildFlashSettings(doc, entries) {
     testMode: doc.getElementById('test-mode').getAttribute('aria-checked') === 'true',
     pauseInFullScreen:
       doc.getElementById('pause-full-screen').getAttribute('aria-checked') === 'true',
+    pauseWhenLocked: doc.getElementById('pause-locked').getAttribute('aria-checked') === 'true',
     activeHours: doc.getElementById('active-hours').getAttribute('aria-checked') === 'true',
     activeFrom: keptTime(doc.getElementById('active-from')),
     activeUntil: keptTime(doc.getElementById('active-until')),

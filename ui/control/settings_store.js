@@ -20,6 +20,7 @@ const COLOUR_FIELDS = Object.freeze({ color: 'color', outline: 'outline' });
 const SWITCHES = Object.freeze({
   testMode: 'test-mode',
   pauseInFullScreen: 'pause-full-screen',
+  pauseWhenLocked: 'pause-locked',
   activeHours: 'active-hours',
   resumeAtLaunch: 'resume-at-launch',
   running: 'power',

@@ -3,12 +3,13 @@
 import { invoke } from '../shared/event.js';
 import { attachActiveHoursFields } from './active_hours_fields.js';
 import { attachDisplayTime } from './display_time.js';
+import { attachFullScreenNote } from './full_screen_note.js';
 import { attachNumberField } from './number_field.js';
 import { NUMBER_FIELDS, numbersInUse } from './publish.js';
 
 const COLOUR_FIELDS = ['color', 'outline'];
 // Switches whose state is part of the published settings.
-const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'active-hours'];
+const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'pause-locked', 'active-hours'];
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';
@@ -74,6 +75,7 @@ export function attachSettingsView(doc, { publishInBackground, keepSettings, sho
   }
   attachActiveHoursFields(doc, publishInBackground);
   attachDisplayTime(doc);
+  attachFullScreenNote(doc);
   const resume = doc.getElementById('resume-at-launch');
   resume.addEventListener('click', () => {
     setSwitch(resume, !isOn(resume));
