@@ -8,7 +8,7 @@ import pytest
 
 from harness import wait_until
 from resizable_desktop import ResizableDesktop
-from wayland_desktop import WaylandDesktop
+from wayland_desktop import FRAME_ALLOWANCE, WaylandDesktop
 
 
 def overlay_frame(desktop):
@@ -88,6 +88,11 @@ def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follow
             desktop.set_mode(1024, 768)
             wait_until(lambda: driven.in_page("overlay", "return [innerWidth, innerHeight]") == [1024, 768],
                        20, what="the overlay over the output's new mode")
+            # The control window, fitted to the shorter output, is shown anew where sway puts it.
+            fitted = 768 - FRAME_ALLOWANCE
+            wait_until(lambda: [n["geometry"]["height"] for n in desktop.toplevels()] == [fitted] and
+                       driven.in_page("main", "return innerHeight") == fitted, 20,
+                       what=f"the control window {fitted} px high")
 
             # Clicks pass through the overlay to the control window beneath.
             def client_of_main():

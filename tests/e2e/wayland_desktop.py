@@ -33,6 +33,9 @@ output {output} mode {width}x{height} position 0 0
 xwayland disable
 default_border none
 """
+# What the program keeps of an output's usable height for the compositor's title bar, which no
+# Wayland compositor tells (README, « Small screens »).
+FRAME_ALLOWANCE = 72
 # Buttons as RFB numbers them in its pointer event's mask.
 VNC_BUTTONS = {1: 1, 2: 2, 3: 4}
 
