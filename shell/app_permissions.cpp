@@ -7,6 +7,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/overlay_copies.hpp"
+#include "shell/page_protocol.hpp"
 #include "shell/power_remote.hpp"
 #include "shell/screen_choice_command.hpp"
 #include "shell/tray.hpp"

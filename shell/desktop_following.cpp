@@ -4,6 +4,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/overlay_placement.hpp"
+#include "shell/page_protocol.hpp"
 #include "shell/screen_choice_command.hpp"
 
 namespace velumetra::shell {
@@ -26,9 +27,6 @@ const char* reach_name(runtime::FullScreenReach reach) {
 runtime::Result<void> follow_desktop(runtime::Application& app) {
   if (!app.window(kOverlayLabel)) return runtime::success();
   // A page that loads (or is reloaded) after the change must not wait for the next one.
-  app.keep_state(kOverlayLabel, kFullScreenEvent);
-  app.keep_state(kOverlayLabel, kScreensEvent);
-  app.keep_state(kMainLabel, kFullScreenReachEvent);
   // Start-up covers the primary screen; the page says when its settings want every screen.
   auto choice = std::make_shared<ScreenChoice>(ScreenChoice::primary);
   offer_screen_choice(app, choice);

@@ -4,12 +4,6 @@
 
 namespace velumetra::shell {
 
-// The overlay's event that says whether a full-screen window is in front: {"fullScreen": bool}.
-inline constexpr const char* kFullScreenEvent = "vel-full-screen";
-// The control window's event that says which full-screen windows the pause can see:
-// {"reach": "every-window" | "x11-windows" | "none"}.
-inline constexpr const char* kFullScreenReachEvent = "vel-full-screen-reach";
-
 // From now on the overlay keeps covering the screens its page chose (the primary one, or every
 // one) when the screens change, its page learns where they lie and when a full-screen window
 // comes to the front or leaves it (the page decides whether that pauses the flashes); the

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/app_config.hpp"
+#include "shell/page_protocol.hpp"
 
 namespace velumetra::shell {
 

@@ -9,12 +9,6 @@
 
 namespace velumetra::shell {
 
-// To the control page: {"order": "pause" | "resume" | "toggle" | "test"}. Held for a page that
-// does not listen yet (one still loading at start, or one being replaced).
-inline constexpr const char* kPowerOrderEvent = "vel-power-order";
-// From the control page, whenever its switch is set (at start too): {"running": bool}.
-inline constexpr const char* kPowerReportCommand = "power.report_state";
-
 void send_power_order(runtime::Application& app, PowerOrder order);
 
 // Offers the page's report; `reported(running)` runs with each, on the UI thread.

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "shell/control_memory.hpp"
 #include "shell/desktop_following.hpp"
-#include "shell/overlay_memory.hpp"
+#include "shell/kept_events.hpp"
 #include "shell/overlay_placement.hpp"
 #include "shell/power_remote.hpp"
 #include "shell/screen_lock_following.hpp"
@@ -13,9 +12,9 @@
 namespace velumetra::shell {
 
 runtime::Result<void> setup_hook(runtime::Application& app) {
+  // Before anything is sent, so that nothing a late page needs goes unkept.
+  keep_events_for_late_pages(app);
   if (auto placed = place_overlay(app); !placed) return placed;
-  keep_overlay_state(app);
-  keep_control_state(app);
   if (auto following = follow_desktop(app); !following) return following;
   follow_screen_lock(app);
   if (auto tray = build_tray(app); !tray) return tray;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "shell/app_config.hpp"
+#include "shell/page_protocol.hpp"
 #include "shell/power_remote.hpp"
 
 namespace velumetra::shell {
@@ -49,7 +50,6 @@ bool is_left_release(const runtime::TrayEvent& event) {
 runtime::Result<void> build_tray(runtime::Application& app) {
   offer_quit(app);
   // A page that loads (or is reloaded) after the host came or went must not wait for the next.
-  app.keep_state(kMainLabel, kTrayHostEvent);
   runtime::TrayDescription tray;
   tray.id = kTrayId;
   tray.tooltip = "Velumetra";

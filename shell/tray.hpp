@@ -5,11 +5,6 @@
 
 namespace velumetra::shell {
 
-// The control window's event that says whether a tray host shows the icon: {"shown": bool}.
-inline constexpr const char* kTrayHostEvent = "vel-tray-host";
-// The control window's order to quit, its own way out where no tray host shows the menu.
-inline constexpr const char* kQuitCommand = "control.quit";
-
 // Second half of the setup hook: the tray icon `main-tray` and its menu: the pause or resume
 // of the flashing (following the control page's switch), « Afficher Velumetra », « Quitter »;
 // the control page told whether a host shows them, and the quit order that stands in for them.
