@@ -76,6 +76,11 @@ def test_an_order_is_handed_to_the_running_program(desktop, driven, running, bef
 
     result = give(desktop.env, option)
     assert (result.returncode, result.stdout, result.stderr) == (0, "", ""), result
+    if flashed:
+        # Its flash must be gone before the next one starts, or the next could land on it
+        # unseen on a busy machine.
+        wait_until(lambda: flashes(driven) >= seen + flashed, 30, what="the flash the order asked for")
+        flash_gone(driven)
     # A test flash ordered after it comes after it: once it is on screen, the order has run.
     assert give(desktop.env, "--test").returncode == 0
     wait_until(lambda: flashes(driven) >= seen + flashed + 1, 30, what="the test flash after the order")
