@@ -22,6 +22,8 @@ runtime::PermissionGrant permission_grant() {
       "opener.open_url",
       // The page hands over or receives the list; the file is the one the user picks.
       "message_file.import", "message_file.export",
+      // The list and the settings kept between runs, in the program's own data folder.
+      "kept_data.open", "kept_data.adopt_list", "kept_data.change_list", "kept_data.write_settings",
       // The overlay page's choice of screens.
       kCoverScreensCommand};
   // The link opener only hands mail, telephone and web addresses to the desktop.

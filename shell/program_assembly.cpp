@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "services/kept_data/kept_data_service.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
 #include "services/link_opening/link_opening_service.hpp"
 #include "services/message_file/message_file_service.hpp"
@@ -18,6 +19,7 @@ runtime::Builder assemble_program(services::updater::UpdaterSettings updater) {
       .service(std::make_unique<services::LaunchAtLoginService>())
       .service(std::make_unique<services::updater::UpdaterService>(std::move(updater)))
       .service(std::make_unique<services::MessageFileService>())
+      .service(std::make_unique<services::KeptDataService>())
       .setup(setup_hook)
       .on_window_event(window_event_hook)
       .on_another_start(show_main);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "services/common/file_system.hpp"
-#include "services/message_file/bounded_read.hpp"
+#include "services/common/bounded_read.hpp"
 #include "services/message_file/message_lines.hpp"
 
 namespace velumetra::services {
@@ -50,7 +50,7 @@ Result<Json> import_list(CallContext& call) {
   auto choice = call.choose_file(import_dialog());
   if (!choice) return choice.error();
   if (!choice.value()) return outcome("cancelled");
-  auto content = message_file::read_at_most(*choice.value(), message_file::kMaxFileBytes);
+  auto content = read_at_most(*choice.value(), message_file::kMaxFileBytes);
   if (!content) return content.error();
   if (!content.value()) {
     return Json{{"outcome", "refused"},
@@ -81,9 +81,10 @@ Result<Json> export_list(const Json& args, CallContext& call) {
   auto choice = call.choose_file(export_dialog());
   if (!choice) return choice.error();
   if (!choice.value()) return outcome("cancelled");
-  auto written = write_file_atomically(*choice.value(), message_file::write_lines(texts.value()));
+  const auto lines = message_file::write_lines(texts.value());
+  auto written = write_file_atomically(*choice.value(), lines.file);
   if (!written) return written.error();
-  return outcome("written");
+  return Json{{"outcome", "written"}, {"altered", lines.altered}};
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 //   message_file.import {}             → {outcome: "read", lines: [text…]}
 //                                        {outcome: "refused", reason: "too-large" | …}
 //                                        {outcome: "cancelled"}
-//   message_file.export {texts: [text…]} → {outcome: "written"} | {outcome: "cancelled"}
+//   message_file.export {texts: [text…]} → {outcome: "written", altered: count}
+//                                        {outcome: "cancelled"}
+//
+// `altered`: how many texts held a character no line can (a line end, a control character) and
+// were written with a space in its place.
 //
 // A file that cannot be opened, read or written fails the call with the
 // system's words; the page says so in its own.

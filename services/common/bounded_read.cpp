@@ -1,27 +1,18 @@
-#include "services/message_file/bounded_read.hpp"
+#include "services/common/bounded_read.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-namespace velumetra::services::message_file {
+#include "services/common/file_descriptor.hpp"
+
+namespace velumetra::services {
 
 namespace {
-
-class OpenFile {
- public:
-  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
-  ~OpenFile() { ::close(descriptor_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int get() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
 
 runtime::Error failure(const std::filesystem::path& path, const char* what, int error) {
   return runtime::fail_with_errno(
@@ -33,14 +24,15 @@ runtime::Error failure(const std::filesystem::path& path, const char* what, int 
 runtime::Result<std::optional<std::string>> read_at_most(const std::filesystem::path& path,
                                                          std::size_t limit) {
   // Not blocking: opening a FIFO for reading would wait for a writer.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (descriptor < 0) return failure(path, "cannot open", errno);
-  OpenFile file(descriptor);
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.is_open()) return failure(path, "cannot open", errno);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return failure(path, "cannot look at", errno);
   if (!S_ISREG(status.st_mode)) return runtime::fail(path.string() + " is not a regular file");
 
   std::string content;
+  // Files are read whole: one allocation for the size the file says it has.
+  if (status.st_size > 0) content.reserve(std::min(static_cast<std::size_t>(status.st_size), limit + 1));
   char buffer[64 * 1024];
   while (content.size() <= limit) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -52,4 +44,4 @@ runtime::Result<std::optional<std::string>> read_at_most(const std::filesystem::
   return std::optional<std::string>();
 }
 
-}  // namespace velumetra::services::message_file
+}  // namespace velumetra::services

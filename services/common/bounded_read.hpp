@@ -1,4 +1,4 @@
-// Reads a file the user chose without ever holding more of it than a limit.
+// Reads a file without ever holding more of it than a limit.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 #include "runtime/core/error.hpp"
 
-namespace velumetra::services::message_file {
+namespace velumetra::services {
 
 // The content of the regular file at `path`, or nothing when it holds more than
 // `limit` bytes (only limit + 1 of them are read to tell). Anything but a
@@ -16,4 +16,4 @@ namespace velumetra::services::message_file {
 runtime::Result<std::optional<std::string>> read_at_most(const std::filesystem::path& path,
                                                          std::size_t limit);
 
-}  // namespace velumetra::services::message_file
+}  // namespace velumetra::services
