@@ -27,7 +27,7 @@ describe('number fields', () => {
 
   // [field, record member, text typed into the emptied field, value published, text the field shows
   // once it loses focus]. A text with no number in it keeps the value in use before; a key that
-  // would make no number is refused.
+  // would make no number is refused; a power of ten is the number it writes.
   const typed = [
     ['min-interval', 'minInterval', '0', 1, '1'],
     ['min-interval', 'minInterval', '-3', 1, '1'],
@@ -53,7 +53,12 @@ describe('number fields', () => {
     ['font-size', 'fontSize', '3', 10, '10'],
     ['font-size', 'fontSize', '10', 10, '10'],
     ['font-size', 'fontSize', '120', 120, '120'],
-    ['font-size', 'fontSize', '4e,5x', 10, '10'],
+    ['font-size', 'fontSize', '4e,5x', 120, '120'],
+    ['duration', 'durationMs', '1e9', 1000, '1000'],
+    ['duration', 'durationMs', '1e999', 1000, '1000'],
+    ['duration', 'durationMs', '2,5e1', 25, '25'],
+    ['min-interval', 'minInterval', '-1e9', 1, '1'],
+    ['max-interval', 'maxInterval', '1e-3', 8, '8'],
     ['font-size', 'fontSize', '40,5', 40.5, '40,5'],
     ['font-size', 'fontSize', '', 35, '35'],
   ];
