@@ -13,13 +13,14 @@
 
 namespace velumetra::shell {
 
-runtime::Builder assemble_program(services::updater::UpdaterSettings updater) {
+runtime::Builder assemble_program(services::updater::UpdaterSettings updater,
+                                  services::ListLimits list_limits) {
   runtime::Builder builder;
   builder.service(std::make_unique<services::LinkOpeningService>())
       .service(std::make_unique<services::LaunchAtLoginService>())
       .service(std::make_unique<services::updater::UpdaterService>(std::move(updater)))
-      .service(std::make_unique<services::MessageFileService>())
-      .service(std::make_unique<services::KeptDataService>())
+      .service(std::make_unique<services::MessageFileService>(list_limits))
+      .service(std::make_unique<services::KeptDataService>(list_limits))
       .setup(setup_hook)
       .on_window_event(window_event_hook)
       .on_another_start(show_main);

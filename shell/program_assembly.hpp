@@ -3,10 +3,12 @@
 #pragma once
 
 #include "runtime/core/application.hpp"
+#include "services/common/message_list_limits.hpp"
 #include "services/updater/updater_config.hpp"
 
 namespace velumetra::shell {
 
-runtime::Builder assemble_program(services::updater::UpdaterSettings updater);
+runtime::Builder assemble_program(services::updater::UpdaterSettings updater,
+                                  services::ListLimits list_limits = services::kListLimits);
 
 }  // namespace velumetra::shell

@@ -69,7 +69,7 @@ bool show_running_program() {
 }
 
 void run() {
-  auto builder = assemble_program(updater_settings());
+  auto builder = assemble_program(updater_settings(), list_limits());
   auto context = context_on_own_thread();
   auto status = run_on_desktop(builder, std::move(context));
   if (!status) fatal(status.error().message);

@@ -7,13 +7,17 @@
 
 namespace velumetra::services {
 
-// Far above any list a person writes or gathers, and above what the web storage of earlier
-// versions could hold (5 MB in all, which is fewer than 80,000 entries), so every list kept by
-// an earlier version fits.
-inline constexpr std::size_t kMaxMessages = 100000;
+struct ListLimits {
+  // Far above any list a person writes or gathers, and above what the web storage of earlier
+  // versions could hold (5 MB in all, which is fewer than 80,000 entries), so every list kept by
+  // an earlier version fits.
+  std::size_t messages = 100000;
+  // The list's size as « Exporter… » writes it: each text in UTF-8 and its line end. It keeps one
+  // very long text from taking the room of thousands, and an export within reach of an import.
+  std::size_t bytes = 16 * 1024 * 1024;
+};
 
-// The list's size as « Exporter… » writes it: each text in UTF-8 and its line end. It keeps one
-// very long text from taking the room of thousands, and an export within reach of an import.
-inline constexpr std::size_t kMaxListBytes = 16 * 1024 * 1024;
+// The shipped program's limits; a test program may be built with smaller ones.
+inline constexpr ListLimits kListLimits{};
 
 }  // namespace velumetra::services

@@ -64,7 +64,8 @@ Result<const Json*> member(const Json& args, const char* name) {
 
 }  // namespace
 
-KeptDataService::KeptDataService(std::filesystem::path folder) {
+KeptDataService::KeptDataService(std::filesystem::path folder, ListLimits limits)
+    : limits_(limits) {
   use_folder(folder);
 }
 
@@ -86,7 +87,7 @@ Result<Json> KeptDataService::open() {
   if (!list) return list.error();
   auto settings = settings_->open();
   if (!settings) return settings.error();
-  return Json{{"limits", {{"messages", kMaxMessages}, {"bytes", kMaxListBytes}}},
+  return Json{{"limits", {{"messages", limits_.messages}, {"bytes", limits_.bytes}}},
               {"list", list_answer(list.value())},
               {"settings", settings_answer(settings.value())}};
 }

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "runtime/core/service.hpp"
+#include "services/common/message_list_limits.hpp"
 #include "services/kept_data/kept_settings.hpp"
 #include "services/kept_data/list_files.hpp"
 
@@ -31,8 +32,9 @@ namespace velumetra::services {
 class KeptDataService : public runtime::Service {
  public:
   // The folder comes from configure(): the user's data folder, named after the identifier.
-  KeptDataService() = default;
-  explicit KeptDataService(std::filesystem::path folder);
+  // `limits` are the list's, told to the page.
+  explicit KeptDataService(ListLimits limits = kListLimits) : limits_(limits) {}
+  KeptDataService(std::filesystem::path folder, ListLimits limits = kListLimits);
 
   runtime::Result<void> configure(const runtime::ServiceConfig& config) override;
   // Every command runs on the service's one queue, so the files are only ever touched by one
@@ -46,6 +48,7 @@ class KeptDataService : public runtime::Service {
   runtime::Result<runtime::Json> write_settings(const runtime::Json& args);
   void use_folder(const std::filesystem::path& folder);
 
+  ListLimits limits_;
   std::optional<kept_data::ListFiles> list_;
   std::optional<kept_data::SettingsFile> settings_;
 };

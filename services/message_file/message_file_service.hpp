@@ -16,13 +16,19 @@
 #pragma once
 
 #include "runtime/core/service.hpp"
+#include "services/common/message_list_limits.hpp"
 
 namespace velumetra::services {
 
 class MessageFileService : public runtime::Service {
  public:
+  // An import is read as far as a list within `limits` could reach.
+  explicit MessageFileService(ListLimits limits = kListLimits) : limits_(limits) {}
   // Both commands share one queue: one dialog at a time.
   void register_commands(runtime::CommandRegistry& registry) override;
+
+ private:
+  ListLimits limits_;
 };
 
 }  // namespace velumetra::services

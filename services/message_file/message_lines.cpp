@@ -74,8 +74,8 @@ const char* refusal_name(Refusal refusal) {
   return "not-text";
 }
 
-std::variant<Lines, Refusal> read_lines(std::string_view raw) {
-  if (raw.size() > kMaxFileBytes) return Refusal::too_large;
+std::variant<Lines, Refusal> read_lines(std::string_view raw, const ListLimits& limits) {
+  if (raw.size() > max_file_bytes(limits)) return Refusal::too_large;
   const auto decoded = as_utf8(raw);
   if (!decoded) return Refusal::bad_utf16;
   std::string_view content = *decoded;
@@ -90,7 +90,7 @@ std::variant<Lines, Refusal> read_lines(std::string_view raw) {
     const auto end = content.find_first_of("\r\n");
     const auto line = content.substr(0, end);
     if (holds_something(line)) {
-      if (lines.size() == kMaxLines) return Refusal::too_many_lines;
+      if (lines.size() == limits.messages) return Refusal::too_many_lines;
       lines.emplace_back(line);
     }
     if (end == std::string_view::npos) break;

@@ -15,14 +15,15 @@ namespace velumetra::services::message_file {
 
 // An import reads as much as the fullest list could take, written in UTF-16 with Windows line
 // ends (two bytes for each UTF-8 byte at most, four for each line end) and a byte-order mark;
-// an export of any list within the limits is smaller.
-inline constexpr std::size_t kMaxFileBytes = 2 * (kMaxListBytes + kMaxMessages) + 4;
-// A file with more lines that hold something than the list holds messages cannot fit it.
-inline constexpr std::size_t kMaxLines = kMaxMessages;
+// an export of any list within the limits is smaller. A file with more lines that hold
+// something than the list holds messages cannot fit it either.
+constexpr std::size_t max_file_bytes(const ListLimits& limits) {
+  return 2 * (limits.bytes + limits.messages) + 4;
+}
 
 enum class Refusal {
-  too_large,       // over kMaxFileBytes
-  too_many_lines,  // over kMaxLines lines holding something
+  too_large,       // over max_file_bytes
+  too_many_lines,  // more lines holding something than the list holds messages
   not_text,        // NUL or another control character than tab and line ends: not a text file
   not_utf8,        // a text, but in another encoding (Latin-1, say)
   bad_utf16,       // marked as UTF-16 (or UTF-32) by its byte-order mark, but not readable so
@@ -37,7 +38,8 @@ using Lines = std::vector<std::string>;
 // their ends ("\r\n", "\n" or a lone "\r"); a last line without an end counts. A byte-order mark
 // says the encoding: UTF-8 (dropped), UTF-16 or UTF-32 of either order (decoded); without one,
 // the file must be UTF-8. Lines of other invisible characters are kept: the page decides.
-std::variant<Lines, Refusal> read_lines(std::string_view content);
+std::variant<Lines, Refusal> read_lines(std::string_view content,
+                                        const ListLimits& limits = kListLimits);
 
 struct WrittenLines {
   std::string file;

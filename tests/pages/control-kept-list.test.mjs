@@ -197,7 +197,7 @@ describe('the limit', () => {
     await importOnce(control);
     assert.equal(
       await transferStatus(control),
-      `Import refusé${NBSP}: 19 + 2 nouveaux messages dépasseraient la limite de 20 (place pour 1 de plus). ` +
+      `Import refusé${NBSP}: avec ce fichier, la liste aurait 21 messages, pour 20 au plus (place pour 1 de plus). ` +
         'La liste est restée comme avant.',
     );
     assert.equal(kept.texts().length, 19);

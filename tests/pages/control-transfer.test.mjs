@@ -318,16 +318,22 @@ describe('the limit', () => {
 
   const overflows = [
     [
+      'a message to a full list',
+      keptList(numbered(20).map((text) => [text, true])),
+      ['Un de plus'],
+      `Import refusé${NBSP}: la liste est déjà pleine (20 messages ou 2${NBSP}Kio de texte au plus). La liste est restée comme avant.`,
+    ],
+    [
       'one message more than the room',
       keptList(numbered(15).map((text) => [text, true])),
       numbered(6, 100),
-      `Import refusé${NBSP}: 15 + 6 nouveaux messages dépasseraient la limite de 20 (place pour 5 de plus). La liste est restée comme avant.`,
+      `Import refusé${NBSP}: avec ce fichier, la liste aurait 21 messages, pour 20 au plus (place pour 5 de plus). La liste est restée comme avant.`,
     ],
     [
       'text beyond the size',
       keptList([['Court', true]]),
       ['x'.repeat(1500), 'y'.repeat(600)],
-      `Import refusé${NBSP}: ces 2 nouveaux messages porteraient la liste à 2,1${NBSP}Kio de texte, pour 2${NBSP}Kio au plus. La liste est restée comme avant.`,
+      `Import refusé${NBSP}: avec ce fichier, la liste aurait 2,1${NBSP}Kio de texte, pour 2${NBSP}Kio au plus. La liste est restée comme avant.`,
     ],
   ];
   for (const [what, list, lines, refusal] of overflows) {

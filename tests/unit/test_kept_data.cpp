@@ -127,8 +127,8 @@ TEST_F(KeptData, AFirstStartFindsNothingAndTheAdoptedListIsKeptOnce) {
   const Json opened = must("kept_data.open");
   EXPECT_EQ(opened["list"], (Json{{"state", "none"}}));
   EXPECT_EQ(opened["settings"], (Json{{"state", "none"}}));
-  EXPECT_EQ(opened["limits"], (Json{{"messages", velumetra::services::kMaxMessages},
-                                    {"bytes", velumetra::services::kMaxListBytes}}));
+  EXPECT_EQ(opened["limits"], (Json{{"messages", velumetra::services::kListLimits.messages},
+                                    {"bytes", velumetra::services::kListLimits.bytes}}));
   EXPECT_FALSE(fs::exists(folder_)) << "opening writes nothing";
 
   const Json list = {entry("a", "Je suis là"), entry("b", "« Été » 😊", false)};

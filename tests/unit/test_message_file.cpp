@@ -25,8 +25,7 @@ namespace {
 
 using namespace velumetra::runtime;
 using namespace velumetra::services::message_file;
-using velumetra::services::kMaxListBytes;
-using velumetra::services::kMaxMessages;
+using velumetra::services::kListLimits;
 using velumetra::services::read_at_most;
 using velumetra::services::MessageFileService;
 namespace fs = std::filesystem;
@@ -136,9 +135,9 @@ TEST(MessageLines, ReadsTheFormsAFileComesInAndRefusesWhatIsNotAList) {
       {"an overlong encoding", "un \xC0\xAF\n", Refusal::not_utf8},
       {"an encoded surrogate", "un \xED\xA0\x80\n", Refusal::not_utf8},
       {"a cut sequence at the end", "un \xC3", Refusal::not_utf8},
-      {"one byte over the limit", std::string(kMaxFileBytes + 1, 'a'), Refusal::too_large},
-      {"a line more than the list holds", numbered_lines(kMaxLines + 1), Refusal::too_many_lines},
-      {"as many CRLF lines and one more", numbered_lines(kMaxLines + 1, "\r\n"), Refusal::too_many_lines},
+      {"one byte over the limit", std::string(max_file_bytes(kListLimits) + 1, 'a'), Refusal::too_large},
+      {"a line more than the list holds", numbered_lines(kListLimits.messages + 1), Refusal::too_many_lines},
+      {"as many CRLF lines and one more", numbered_lines(kListLimits.messages + 1, "\r\n"), Refusal::too_many_lines},
   };
   for (const auto& [what, content, expected] : cases) {
     SCOPED_TRACE(what);
@@ -149,21 +148,21 @@ TEST(MessageLines, ReadsTheFormsAFileComesInAndRefusesWhatIsNotAList) {
 // Blank lines are no messages: a file with as many messages as the list holds may have them
 // anywhere, a last empty line among them.
 TEST(MessageLines, TakesAFileAtEachLimit) {
-  for (const auto& content : {numbered_lines(kMaxLines), numbered_lines(kMaxLines) + "\n",
-                              "\n \n" + numbered_lines(kMaxLines, "\r\n\r\n") + "\t\r\n"}) {
+  for (const auto& content : {numbered_lines(kListLimits.messages), numbered_lines(kListLimits.messages) + "\n",
+                              "\n \n" + numbered_lines(kListLimits.messages, "\r\n\r\n") + "\t\r\n"}) {
     const auto at_lines = read_lines(content);
     ASSERT_TRUE(std::holds_alternative<Lines>(at_lines)) << describe(at_lines);
-    EXPECT_EQ(std::get<Lines>(at_lines).size(), kMaxLines);
-    EXPECT_EQ(std::get<Lines>(at_lines).back(), "ligne " + std::to_string(kMaxLines));
+    EXPECT_EQ(std::get<Lines>(at_lines).size(), kListLimits.messages);
+    EXPECT_EQ(std::get<Lines>(at_lines).back(), "ligne " + std::to_string(kListLimits.messages));
   }
   // The largest file, in lines of 1,023 letters and an end.
   std::string at_bytes;
-  while (at_bytes.size() + 1024 <= kMaxFileBytes) at_bytes += std::string(1023, 'e') + "\n";
-  at_bytes += std::string(kMaxFileBytes - at_bytes.size(), 'e');
-  ASSERT_EQ(at_bytes.size(), kMaxFileBytes);
+  while (at_bytes.size() + 1024 <= max_file_bytes(kListLimits)) at_bytes += std::string(1023, 'e') + "\n";
+  at_bytes += std::string(max_file_bytes(kListLimits) - at_bytes.size(), 'e');
+  ASSERT_EQ(at_bytes.size(), max_file_bytes(kListLimits));
   const auto read = read_lines(at_bytes);
   ASSERT_TRUE(std::holds_alternative<Lines>(read)) << describe(read);
-  EXPECT_EQ(std::get<Lines>(read).size(), kMaxFileBytes / 1024 + 1);
+  EXPECT_EQ(std::get<Lines>(read).size(), max_file_bytes(kListLimits) / 1024 + 1);
 }
 
 // Whatever a list within its limits exports, an import takes back whole: here the fullest list
@@ -171,14 +170,14 @@ TEST(MessageLines, TakesAFileAtEachLimit) {
 // program would save it.
 TEST(MessageLines, TheExportOfAListAtItsLimitsReadsBack) {
   std::vector<std::string> most_messages;
-  for (std::size_t at = 0; at < kMaxMessages; ++at) most_messages.push_back("m" + std::to_string(at));
+  for (std::size_t at = 0; at < kListLimits.messages; ++at) most_messages.push_back("m" + std::to_string(at));
   const auto many = write_lines(most_messages).file;
   const auto read_many = read_lines(many);
   ASSERT_TRUE(std::holds_alternative<Lines>(read_many)) << describe(read_many);
   EXPECT_EQ(std::get<Lines>(read_many), most_messages);
 
   // Each text and its end take 1,000 bytes of the list's room, in two-byte letters.
-  const std::size_t count = kMaxListBytes / 1000;
+  const std::size_t count = kListLimits.bytes / 1000;
   std::vector<std::string> largest;
   for (std::size_t at = 0; at < count; ++at) {
     std::string text = std::to_string(at) + " ";
@@ -187,7 +186,7 @@ TEST(MessageLines, TheExportOfAListAtItsLimitsReadsBack) {
     largest.push_back(text);
   }
   const auto utf8 = write_lines(largest).file;
-  ASSERT_LE(utf8.size(), kMaxListBytes);
+  ASSERT_LE(utf8.size(), kListLimits.bytes);
   std::string crlf;
   for (const auto& text : largest) crlf += text + "\r\n";
   gsize size = 0;
@@ -195,7 +194,7 @@ TEST(MessageLines, TheExportOfAListAtItsLimitsReadsBack) {
       g_convert(crlf.data(), static_cast<gssize>(crlf.size()), "UTF-16LE", "UTF-8", nullptr, &size, nullptr);
   ASSERT_NE(utf16, nullptr);
   const auto file = std::string("\xFF\xFE") + std::string(utf16, size);
-  ASSERT_LE(file.size(), kMaxFileBytes);
+  ASSERT_LE(file.size(), max_file_bytes(kListLimits));
   const auto read_large = read_lines(file);
   ASSERT_TRUE(std::holds_alternative<Lines>(read_large)) << describe(read_large);
   EXPECT_EQ(std::get<Lines>(read_large), largest);
@@ -334,8 +333,8 @@ TEST_F(MessageFileCommands, ImportSaysWhyAFileIsRefused) {
   const Case cases[] = {
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "not-text"},
       {"Latin-1", "sant\xE9\n", "not-utf8"},
-      {"too large", std::string(kMaxFileBytes + 1, '\n'), "too-large"},
-      {"too many lines", numbered_lines(kMaxLines + 1), "too-many-lines"},
+      {"too large", std::string(max_file_bytes(kListLimits) + 1, '\n'), "too-large"},
+      {"too many lines", numbered_lines(kListLimits.messages + 1), "too-many-lines"},
       {"broken UTF-16", std::string("\xFF\xFE\x00\xD8", 4), "bad-utf16"},
   };
   for (const auto& [what, content, reason] : cases) {

@@ -236,13 +236,20 @@ export function createMessageList({ entries: initial, limits, keeper, unavailabl
   // Why `count` new messages taking `cost` do not fit, and how many would.
   function overflowText(count, cost) {
     const roomLeft = Math.max(0, limits.messages - entries.length);
-    const over =
-      entries.length + count > limits.messages
-        ? `${formatCount(entries.length)} + ${formatCount(count)} nouveaux messages dépasseraient ` +
-          `la limite de ${formatCount(limits.messages)} (place pour ${formatCount(roomLeft)} de plus)`
-        : `ces ${formatCount(count)} nouveaux messages porteraient la liste à ` +
-          `${formatSize(bytes + cost)} de texte, pour ${formatSize(limits.bytes)} au plus`;
-    return `Import refusé${NBSP}: ${over}. ${KEPT_AS_IT_WAS}`;
+    let why;
+    if (roomLeft === 0 || bytes >= limits.bytes) {
+      why = `la liste est déjà pleine (${limitText(limits)} au plus)`;
+    } else if (entries.length + count > limits.messages) {
+      const more = roomLeft === 1 ? '1 de plus' : `${formatCount(roomLeft)} de plus`;
+      why =
+        `avec ce fichier, la liste aurait ${formatCount(entries.length + count)} messages, ` +
+        `pour ${formatCount(limits.messages)} au plus (place pour ${more})`;
+    } else {
+      why =
+        `avec ce fichier, la liste aurait ${formatSize(bytes + cost)} de texte, ` +
+        `pour ${formatSize(limits.bytes)} au plus`;
+    }
+    return `Import refusé${NBSP}: ${why}. ${KEPT_AS_IT_WAS}`;
   }
 
   return {
