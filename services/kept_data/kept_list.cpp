@@ -1,5 +1,7 @@
 #include "services/kept_data/kept_list.hpp"
 
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace velumetra::services::kept_data {
@@ -18,9 +20,11 @@ runtime::Result<Change> read_add(const Json& list) {
   if (!list.is_array()) return runtime::fail("`add` must be a list of entries");
   AddEntries add;
   add.entries.reserve(list.size());
+  std::unordered_set<std::string> ids;
   for (const auto& value : list) {
     auto entry = read_entry(value);
     if (!entry) return runtime::fail("an entry of `add` is not [id, text, active]");
+    if (!ids.insert(entry->id).second) return runtime::fail("`add` holds an id twice");
     add.entries.push_back(std::move(*entry));
   }
   return Change(std::move(add));
@@ -73,8 +77,9 @@ ListInPlay::ListInPlay(Entries entries) {
 }
 
 bool ListInPlay::add(const Entries& entries) {
+  std::unordered_set<std::string_view> added;
   for (const auto& entry : entries) {
-    if (positions_.contains(entry.id)) return false;
+    if (positions_.contains(entry.id) || !added.insert(entry.id).second) return false;
   }
   for (const auto& entry : entries) {
     positions_.emplace(entry.id, entries_.size());

@@ -102,9 +102,12 @@ std::variant<Lines, Refusal> read_lines(std::string_view raw, const ListLimits& 
 
 WrittenLines write_lines(const std::vector<std::string>& texts) {
   WrittenLines written;
-  std::size_t size = 0;
+  std::size_t size = kUtf8Mark.size();
   for (const auto& text : texts) size += text.size() + 1;
   written.file.reserve(size);
+  // An import takes a leading mark for the file's own: a first text that begins with one keeps
+  // it behind a mark of the file's.
+  if (!texts.empty() && texts.front().starts_with(kUtf8Mark)) written.file += kUtf8Mark;
   for (const auto& text : texts) {
     const auto start = written.file.size();
     written.file += text;

@@ -48,7 +48,8 @@ struct WrittenLines {
   std::size_t altered = 0;
 };
 
-// The file for `texts`: one a line, each ended by "\n", in UTF-8 without a byte-order mark.
+// The file for `texts`: one a line, each ended by "\n", in UTF-8 without a byte-order mark
+// (unless the first text begins with one, which would otherwise read as the file's).
 WrittenLines write_lines(const std::vector<std::string>& texts);
 
 }  // namespace velumetra::services::message_file

@@ -326,6 +326,7 @@ TEST_F(KeptData, CallsOfNoKnownFormFailAndWriteNothing) {
       {{"add", "a"}},
       {{"add", {Json::array({"b", "Deux"})}}},
       {{"add", {entry("", "Sans id")}}},
+      {{"add", {entry("b", "Deux"), entry("b", "Deux encore")}}},
       {{"edit", "a"}},
       {{"edit", "a"}, {"text", 3}},
       {{"switch", "a"}, {"active", "oui"}},

@@ -77,6 +77,10 @@ TEST(MessageLines, ACharacterNoLineCanHoldIsWrittenAsASpaceAndCounted) {
       {"nothing", {}, "", 0},
       {"line breaks", {"un\ndeux", "trois\r\nquatre"}, "un deux\ntrois  quatre\n", 2},
       {"a tab stays", {"un\tdeux"}, "un\tdeux\n", 0},
+      {"a first text beginning with a byte-order mark keeps it",
+       {"\xEF\xBB\xBFun", "deux"},
+       "\xEF\xBB\xBF\xEF\xBB\xBFun\ndeux\n",
+       0},
       {"other control characters", {"un\x07", "deux", std::string("tr\0is\x7f", 6)},
        "un \ndeux\ntr is \n", 2},
   };
@@ -87,6 +91,10 @@ TEST(MessageLines, ACharacterNoLineCanHoldIsWrittenAsASpaceAndCounted) {
     EXPECT_EQ(written.altered, altered);
     const auto read = read_lines(written.file);
     ASSERT_TRUE(std::holds_alternative<Lines>(read)) << describe(read);
+    EXPECT_EQ(std::get<Lines>(read).size(), texts.size());
+    if (altered == 0) {
+      EXPECT_EQ(std::get<Lines>(read), texts);
+    }
   }
 }
 
