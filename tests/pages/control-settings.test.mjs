@@ -336,12 +336,14 @@ describe('launch at login', () => {
     assert.equal(control.configs().length, 1);
   });
 
+  // A refused change does not stay on screen: the switch shows the system's state again, and the
+  // settings view says why.
   const failures = [
-    ['enable', false, 'true'],
-    ['disable', true, 'false'],
+    ['enable', false, 'false'],
+    ['disable', true, 'true'],
   ];
   for (const [command, enabledAtLoad, shown] of failures) {
-    test(`a failed ${command} is logged as an error and the switch keeps the asked state`, async () => {
+    test(`a failed ${command} is said, and the switch goes back to what the system says`, async () => {
       const control = await openSettings({ autostart: enabledAtLoad });
       await control.session.waitFor(
         async () => (await autostartSwitch(control)) === String(enabledAtLoad),
@@ -354,7 +356,13 @@ describe('launch at login', () => {
       const line = await control.main.waitForConsole(/^autostart toggle failed/);
       assert.equal(line.type, 'error');
       assert.match(line.text, /launchctl refused/);
+      await quiet(control);
       assert.equal(await autostartSwitch(control), shown);
+      assert.equal(
+        await control.page.textContent('#settings-note'),
+        "Démarrage à la connexion non modifié\u00a0: l'entrée de démarrage n'a pas pu être écrite. " +
+          'Le réglage est resté comme avant.',
+      );
     });
   }
 

@@ -68,11 +68,14 @@ async function startControlPage(doc, earlierStorage, session) {
   const settingsNote = doc.getElementById('settings-note');
   // Before any control is wired: a number field takes its text as it stands then. The settings
   // kept between runs come first; a page loaded again within the run then takes what it had.
+  const refuseSetting = (text) => {
+    settingsNote.textContent = text;
+  };
   let publishAgain = () => {};
   const settings = openSettingsStore(doc, kept?.settings ?? { state: 'unavailable' }, {
     earlierStorage,
     onRefused: (text) => {
-      settingsNote.textContent = text;
+      refuseSetting(text);
       publishAgain();
     },
   });
@@ -100,6 +103,7 @@ async function startControlPage(doc, earlierStorage, session) {
     publishInBackground,
     keepSettings: settings.save,
     showMessages: () => showView(doc, 'messages'),
+    refuse: refuseSetting,
   });
   attachColourSwatches(doc);
   const listNote = attachListNote(doc, list);
