@@ -27,6 +27,8 @@ runtime::PermissionGrant permission_grant() {
       "message_file.import", "message_file.export",
       // A picture the user picks, kept in the data folder; those no entry uses let go.
       "images.add", "images.forget",
+      // The list and the settings kept between runs, in the program's own data folder.
+      "kept_data.open", "kept_data.adopt_list", "kept_data.change_list", "kept_data.write_settings",
       // The overlay page's choice of screens; the control page's word on its power switch.
       kCoverScreensCommand, kPowerReportCommand,
       // The control window's way to quit where no tray host shows the tray's menu.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "services/images/images_service.hpp"
+#include "services/kept_data/kept_data_service.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
 #include "services/link_opening/link_opening_service.hpp"
 #include "services/message_file/message_file_service.hpp"
@@ -23,13 +24,15 @@ void run_request(runtime::Application& app, const std::string& request) {
 }  // namespace
 
 runtime::Builder assemble_program(services::updater::UpdaterSettings updater,
+                                  services::ListLimits list_limits,
                                   std::optional<PowerOrder> start_order) {
   runtime::Builder builder;
   builder.service(std::make_unique<services::LinkOpeningService>())
       .service(std::make_unique<services::LaunchAtLoginService>())
       .service(std::make_unique<services::updater::UpdaterService>(std::move(updater)))
-      .service(std::make_unique<services::MessageFileService>())
+      .service(std::make_unique<services::MessageFileService>(list_limits))
       .service(std::make_unique<services::ImagesService>())
+      .service(std::make_unique<services::KeptDataService>(list_limits))
       .setup(setup_hook)
       .on_window_event(window_event_hook)
       .on_another_start(show_main)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,6 +32,9 @@ runtime::Result<std::optional<std::string>> read_at_most(const std::filesystem::
   if (!S_ISREG(status.st_mode)) return runtime::fail(path.string() + " is not a regular file");
 
   std::string content;
+  // Files are read whole: one allocation for the size the file says it has.
+  if (status.st_size > 0)
+    content.reserve(std::min(static_cast<std::size_t>(status.st_size), limit + 1));
   char buffer[64 * 1024];
   while (content.size() <= limit) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);

@@ -1,4 +1,4 @@
-// Reads a file the user chose without ever holding more of it than a limit.
+// Reads a file without ever holding more of it than a limit.
 #pragma once
 
 #include <cstddef>

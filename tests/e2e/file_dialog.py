@@ -7,6 +7,10 @@ import sys
 from harness import wait_until
 
 
+def click(driven, button):
+    driven.in_page("main", "document.getElementById(arguments[0]).click()", button)
+
+
 def active_window(desktop):
     out = desktop.run(["xdotool", "getactivewindow"], check=False).strip()
     return int(out) if out.isdigit() else 0

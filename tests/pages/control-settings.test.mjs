@@ -27,7 +27,7 @@ describe('number fields', () => {
 
   // [field, record member, text typed into the emptied field, value published, text the field shows
   // once it loses focus]. A text with no number in it keeps the value in use before; a key that
-  // would make no number is refused.
+  // would make no number is refused; a power of ten is the number it writes.
   const typed = [
     ['min-interval', 'minInterval', '0', 1, '1'],
     ['min-interval', 'minInterval', '-3', 1, '1'],
@@ -53,7 +53,12 @@ describe('number fields', () => {
     ['font-size', 'fontSize', '3', 10, '10'],
     ['font-size', 'fontSize', '10', 10, '10'],
     ['font-size', 'fontSize', '120', 120, '120'],
-    ['font-size', 'fontSize', '4e,5x', 10, '10'],
+    ['font-size', 'fontSize', '4e,5x', 120, '120'],
+    ['duration', 'durationMs', '1e9', 1000, '1000'],
+    ['duration', 'durationMs', '1e999', 1000, '1000'],
+    ['duration', 'durationMs', '2,5e1', 25, '25'],
+    ['min-interval', 'minInterval', '-1e9', 1, '1'],
+    ['max-interval', 'maxInterval', '1e-3', 8, '8'],
     ['font-size', 'fontSize', '40,5', 40.5, '40,5'],
     ['font-size', 'fontSize', '', 35, '35'],
   ];
@@ -335,12 +340,14 @@ describe('launch at login', () => {
     assert.equal(control.configs().length, 1);
   });
 
+  // A refused change does not stay on screen: the switch shows the system's state again, and the
+  // settings view says why.
   const failures = [
-    ['enable', false, 'true'],
-    ['disable', true, 'false'],
+    ['enable', false, 'false'],
+    ['disable', true, 'true'],
   ];
   for (const [command, enabledAtLoad, shown] of failures) {
-    test(`a failed ${command} is logged as an error and the switch keeps the asked state`, async () => {
+    test(`a failed ${command} is said, and the switch goes back to what the system says`, async () => {
       const control = await openSettings({ autostart: enabledAtLoad });
       await control.session.waitFor(
         async () => (await autostartSwitch(control)) === String(enabledAtLoad),
@@ -353,7 +360,13 @@ describe('launch at login', () => {
       const line = await control.main.waitForConsole(/^autostart toggle failed/);
       assert.equal(line.type, 'error');
       assert.match(line.text, /launchctl refused/);
+      await quiet(control);
       assert.equal(await autostartSwitch(control), shown);
+      assert.equal(
+        await control.page.textContent('#settings-note'),
+        "Démarrage à la connexion non modifié\u00a0: l'entrée de démarrage n'a pas pu être écrite. " +
+          'Le réglage est resté comme avant.',
+      );
     });
   }
 

@@ -32,7 +32,8 @@ struct Program {
 
   explicit Program(std::optional<PowerOrder> order = std::nullopt)
       : builder(velumetra::shell::assemble_program(
-            {{"https://updates.example.org/latest.json"}, "a2V5", ""}, order)) {}
+            {{"https://updates.example.org/latest.json"}, "a2V5", ""},
+            velumetra::services::kListLimits, order)) {}
 
   int run() {
     const auto status = builder.run(

@@ -19,12 +19,20 @@ function setSwitch(switchButton, on) {
   switchButton.setAttribute('aria-checked', on ? 'true' : 'false');
 }
 
-function attachLaunchAtLogin(switchButton) {
+const NBSP = '\u00a0';
+const AUTOSTART_NOT_CHANGED =
+  `Démarrage à la connexion non modifié${NBSP}: l'entrée de démarrage n'a pas pu être écrite. ` +
+  'Le réglage est resté comme avant.';
+
+// The switch shows what the system says: at load, and again after a change it refused.
+function attachLaunchAtLogin(switchButton, refuse) {
+  const showTheSystems = (fallback) =>
+    invoke('launch_at_login.is_enabled').then(
+      (enabled) => setSwitch(switchButton, enabled === true),
+      () => setSwitch(switchButton, fallback),
+    );
   // The system's answer wins whenever it arrives, even after a click; a failed query leaves it off.
-  invoke('launch_at_login.is_enabled').then(
-    (enabled) => setSwitch(switchButton, enabled === true),
-    () => {},
-  );
+  showTheSystems(false);
   switchButton.addEventListener('click', async () => {
     const wanted = !isOn(switchButton);
     setSwitch(switchButton, wanted);
@@ -32,6 +40,8 @@ function attachLaunchAtLogin(switchButton) {
       await invoke(wanted ? 'launch_at_login.enable' : 'launch_at_login.disable');
     } catch (error) {
       console.error('autostart toggle failed', error);
+      refuse(AUTOSTART_NOT_CHANGED);
+      await showTheSystems(!wanted);
     }
   });
 }
@@ -53,9 +63,10 @@ function attachNumberFields(doc, publishInBackground) {
 
 /**
  * Wires the settings controls; `publishInBackground` sends the current settings without waiting,
- * `keepSettings` stores them for the next start (for a switch that is not published).
+ * `keepSettings` stores them for the next start (for a switch that is not published), `refuse(text)`
+ * says why a change did not take.
  */
-export function attachSettingsView(doc, { publishInBackground, keepSettings, showMessages }) {
+export function attachSettingsView(doc, { publishInBackground, keepSettings, showMessages, refuse }) {
   attachNumberFields(doc, publishInBackground);
   for (const id of COLOUR_FIELDS) {
     doc.getElementById(id).addEventListener('input', publishInBackground);
@@ -81,6 +92,6 @@ export function attachSettingsView(doc, { publishInBackground, keepSettings, sho
     setSwitch(resume, !isOn(resume));
     keepSettings();
   });
-  attachLaunchAtLogin(doc.getElementById('autostart'));
+  attachLaunchAtLogin(doc.getElementById('autostart'), refuse);
   doc.getElementById('to-messages').addEventListener('click', showMessages);
 }

@@ -4,7 +4,7 @@
 import { formatClockTime, parseClockTime, withinActiveHours } from '../shared/active_hours.js';
 import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
-import { FLASH_LIMITS, limitedNumbers, withinLimits } from '../shared/flash_limits.js';
+import { FLASH_LIMITS, limitedNumbers, TEST_FLASH_MS, withinLimits } from '../shared/flash_limits.js';
 import { HELD_BACK, HELD_BACK_EVENT } from '../shared/held_back.js';
 import { createFrameIntervalMeter } from './frame_rate.js';
 
@@ -39,9 +39,6 @@ const initialSettings = Object.freeze({
 // another screen's overlay misses that screen once; the control window has no way to act on
 // either, so they are not reported.
 const ignoreFailure = () => {};
-
-// A test flash must be long enough for the user to read it.
-const testFlashMs = 550;
 
 // Bounds too close together (or crossed) still give a short spread, so two
 // flashes never fall on a fixed beat.
@@ -111,7 +108,7 @@ function readCopy(record) {
   return {
     text: record.text,
     cell: record.cell,
-    durationMs: withinLimits(record.durationMs, { min: FLASH_LIMITS.durationMs.min, max: testFlashMs }),
+    durationMs: withinLimits(record.durationMs, { min: FLASH_LIMITS.durationMs.min, max: TEST_FLASH_MS }),
     look: {
       fontFamily: look.fontFamily,
       fontSize: withinLimits(look.fontSize, FLASH_LIMITS.fontSize),
@@ -287,7 +284,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack
     if (candidates.length === 0 || cells.length === 0) return;
     const text = pickAtRandom(candidates);
     const cell = pickAtRandom(cells);
-    const durationMs = testFlag ? testFlashMs : settings.durationMs;
+    const durationMs = testFlag ? TEST_FLASH_MS : settings.durationMs;
     const { fontFamily, fontSize, color, outline } = settings;
     const look = { fontFamily, fontSize, color, outline };
     // Sent first, so that the copies start on their screens as close as can be to this one.
