@@ -147,7 +147,11 @@ describe('the overlay says why it holds flashes back', () => {
 
 describe('the control page says it on its note line', () => {
   const note = (control) => control.page.textContent('#show-note');
-  const tell = (control, word) => control.session.emitTo('main', 'vel-held-back', word);
+  const tell = async (control, word) => {
+    // The page listens once its list has loaded, which is after it opened.
+    await control.main.waitForListeners('vel-held-back');
+    await control.session.emitTo('main', 'vel-held-back', word);
+  };
 
   // [the overlay's word, the line while the flashing is on]
   const cases = [
@@ -166,7 +170,10 @@ describe('the control page says it on its note line', () => {
       const control = await pages.open();
       await tell(control, word);
       assert.equal(await note(control), '', 'nothing while the switch is off');
+      // The overlay says its own word as the flashing starts: this one comes after it.
       await control.page.click('#power');
+      await quiet(control);
+      await tell(control, word);
       assert.equal(await note(control), line);
       await tell(control, { reason: null });
       assert.equal(await note(control), '', 'the word goes when flashes come again');

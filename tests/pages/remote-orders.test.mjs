@@ -39,6 +39,7 @@ describe('orders for the power switch', () => {
       sent.join(', ') || 'nothing'
     } sent`, async () => {
       const control = await pages.open();
+      await quiet(control);
       if (before) await switchedOn(control);
       const earlier = control.orders().length;
       const records = control.configs().length;
