@@ -60,7 +60,10 @@ export default defineConfig({
     assetsDir: 'assets',
     // Keep the fonts as files of their own: the style sheet refers to them by /fonts/ path.
     assetsInlineLimit: 0,
-    modulePreload: { polyfill: false },
+    // No <link rel="modulepreload">: the pages' scripts come from the executable itself, so a
+    // preload gains nothing, and with one the web engine warned at every start that the shared
+    // script it had preloaded went unused.
+    modulePreload: false,
     rollupOptions: {
       // The style sheet names the display faces by their served /fonts/ paths.
       external: [/^\/fonts\//],

@@ -64,7 +64,8 @@ fi
 reported=$("$executable" --version) || fail "$executable --version failed"
 [[ $reported == "Velumetra $version" ]] || fail "$executable reports \"$reported\", not version $version"
 
-# 2. The bundle folder: the program, its marker, the desktop entry and the icons.
+# 2. The bundle folder: the program, its marker, the desktop entry, the icons and the
+# message catalogues.
 name="velumetra-$version"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -83,6 +84,13 @@ desktop_entry="$root/packaging/$app_id.desktop"
 install -m 0644 "$desktop_entry" "$bundle/$app_id.desktop"
 install -m 0644 "$root/icons/32x32.png" "$root/icons/128x128.png" "$root/icons/128x128@2x.png" \
   "$bundle/icons/"
+# The program's messages in other languages, in share/locale, where the program in a bundle
+# looks for them (the build writes them beside the program's folder).
+catalogues="$(dirname "$executable")/../share/locale"
+[[ -d $catalogues ]] || fail "no message catalogues at $catalogues (the build's velumetra_catalogues)"
+(cd "$catalogues" && find . -name velumetra.mo) | while read -r catalogue; do
+  install -D -m 0644 "$catalogues/$catalogue" "$bundle/share/locale/$catalogue"
+done
 
 # 3. The package: the same bytes for the same inputs, owned by no one in particular.
 package="$name-linux-$arch.tar.gz"

@@ -21,8 +21,14 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
   libdbusmenu-glib-dev libx11-dev libxext-dev libarchive-dev
   libwayland-dev libgtk-layer-shell-dev
+  # the client code of the Wayland protocols the project describes itself (wayland-scanner)
+  libwayland-bin
+  # the program's messages in French (msgfmt compiles their catalogue)
+  gettext
   # self-update over HTTPS
   libcurl4-openssl-dev ca-certificates
+  # pictures, each format read by its own library
+  libpng-dev libjpeg62-turbo-dev libexif-dev libwebp-dev libgdk-pixbuf-2.0-dev
 )
 test_packages=(
   # style, unit tests, and the fuzz targets (libFuzzer comes with clang)
@@ -41,6 +47,8 @@ test_packages=(
   # a full-screen client, a resizable nested X server, a headless wlroots compositor, its
   # screenshots, and a VNC server that gives it a pointer to click with
   x11-apps xserver-xephyr sway grim wayvnc
+  # a sway desktop as its users have it: waybar along the top, whose tray is a real host
+  waybar
   # an X server whose dummy outputs RandR plugs in and out as monitors (two monitors at once)
   xserver-xorg-core xserver-xorg-video-dummy
   # page tests: the engine without a browser's windows around it, which costs a test less to start

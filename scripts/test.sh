@@ -13,7 +13,8 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cc
 # tree, so installing must not build the rest of it (its tests and fuzz targets) again.
 cmake -S . -B build/release-test -DCMAKE_BUILD_TYPE=Release -DVELUMETRA_WERROR=ON -DVELUMETRA_TESTS=ON \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${launcher[@]}" >/dev/null
-cmake --build build/release-test -j"$(nproc)" --target velumetra velumetra_broken_context velumetra_documents
+cmake --build build/release-test -j"$(nproc)" --target velumetra velumetra_broken_context velumetra_documents \
+  velumetra_catalogues
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELUMETRA_SANITIZE=ON -DVELUMETRA_WERROR=ON \
   -DVELUMETRA_RELEASE_BUILD_DIR="$PWD/build/release-test" \
   -DVELUMETRA_AUTHORISATION_PROGRAM="$PWD/build/test/tests/stand_in_pkexec" >/dev/null

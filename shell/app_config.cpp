@@ -14,4 +14,12 @@ services::updater::UpdaterSettings updater_settings() {
   return {{VELUMETRA_UPDATE_ENDPOINT}, VELUMETRA_UPDATE_PUBLIC_KEY, VELUMETRA_UPDATE_TEST_CA};
 }
 
+services::ListLimits list_limits() {
+  // 0: the build names none, and the shipped limits hold.
+  services::ListLimits limits;
+  if (VELUMETRA_LIST_MESSAGES > 0) limits.messages = VELUMETRA_LIST_MESSAGES;
+  if (VELUMETRA_LIST_BYTES > 0) limits.bytes = VELUMETRA_LIST_BYTES;
+  return limits;
+}
+
 }  // namespace velumetra::shell

@@ -3,6 +3,7 @@
 
 #include "runtime/core/app_context.hpp"
 #include "runtime/core/permission_grant.hpp"
+#include "services/common/message_list_limits.hpp"
 #include "services/updater/updater_config.hpp"
 
 namespace velumetra::shell {
@@ -16,5 +17,7 @@ runtime::Result<runtime::AppContext> generate_context();
 runtime::PermissionGrant permission_grant();
 // Where this build looks for updates, and the key they must be signed with.
 services::updater::UpdaterSettings updater_settings();
+// How large this build lets the list grow: the shipped limits, or a test program's own.
+services::ListLimits list_limits();
 
 }  // namespace velumetra::shell

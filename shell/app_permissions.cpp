@@ -7,7 +7,10 @@
 
 #include "shell/app_config.hpp"
 #include "shell/overlay_copies.hpp"
+#include "shell/page_protocol.hpp"
+#include "shell/power_remote.hpp"
 #include "shell/screen_choice_command.hpp"
+#include "shell/tray.hpp"
 
 namespace velumetra::shell {
 
@@ -22,8 +25,14 @@ runtime::PermissionGrant permission_grant() {
       "opener.open_url",
       // The page hands over or receives the list; the file is the one the user picks.
       "message_file.import", "message_file.export",
-      // The overlay page's choice of screens.
-      kCoverScreensCommand};
+      // A picture the user picks, kept in the data folder; those no entry uses let go.
+      "images.add", "images.forget",
+      // The list and the settings kept between runs, in the program's own data folder.
+      "kept_data.open", "kept_data.adopt_list", "kept_data.change_list", "kept_data.write_settings",
+      // The overlay page's choice of screens; the control page's word on its power switch.
+      kCoverScreensCommand, kPowerReportCommand,
+      // The control window's way to quit where no tray host shows the tray's menu.
+      kQuitCommand};
   // The link opener only hands mail, telephone and web addresses to the desktop.
   std::vector<runtime::AddressScope> scopes = {
       {"opener.open_url", "url", {"mailto:*", "tel:*", "http://*", "https://*"}}};

@@ -2,6 +2,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/overlay_copies.hpp"
+#include "shell/page_protocol.hpp"
 
 namespace velumetra::shell {
 namespace {

@@ -45,7 +45,6 @@ runtime::WindowDefinition overlay_window() {
   window.focusable = false;
   window.decorated = false;
   window.transparent = true;
-  window.shadow = false;
   window.always_on_top = true;
   window.skip_taskbar = true;
   // Kept: painted in software, a flash hidden by its opacity stays on the screen, since

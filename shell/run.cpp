@@ -1,13 +1,12 @@
 #include "shell/run.hpp"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/core/one_instance.hpp"
 #include "runtime/gtk/platform_gtk.hpp"
 #include "shell/app_config.hpp"
@@ -16,7 +15,6 @@
 namespace velumetra::shell {
 namespace {
 
-constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 constexpr int kContextFailureStatus = 101;
 
 [[noreturn]] void fatal(const std::string& message, int status = 1) {
@@ -24,35 +22,14 @@ constexpr int kContextFailureStatus = 101;
   std::exit(status);
 }
 
-struct ContextJob {
-  std::optional<runtime::Result<runtime::AppContext>> result;
-};
-
-void* build_context(void* data) {
-  static_cast<ContextJob*>(data)->result = generate_context();
-  return nullptr;
-}
-
-// The generated function holds the whole configuration and every page file, so
-// it gets a thread with a generous stack of its own.
-runtime::AppContext context_on_own_thread() {
-  ContextJob job;
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextStackBytes);
-  pthread_t thread;
-  const int started = pthread_create(&thread, &attributes, build_context, &job);
-  pthread_attr_destroy(&attributes);
-  if (started != 0) {
-    fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(started));
+runtime::AppContext built_context() {
+  auto context = generate_context();
+  if (!context) {
+    fatal(runtime::localized("the generated context failed during creation: ") +
+              context.error().message,
+          kContextFailureStatus);
   }
-  pthread_setname_np(thread, "context-create");
-  pthread_join(thread, nullptr);
-  if (!job.result || !job.result->ok()) {
-    const auto reason = job.result ? job.result->error().message : "no result";
-    fatal("the generated context failed during creation: " + reason, kContextFailureStatus);
-  }
-  return std::move(job.result->value());
+  return std::move(context.value());
 }
 
 // The platform is gone by the time the status is known.
@@ -68,9 +45,23 @@ bool show_running_program() {
   return runtime::show_running_instance(*platform, kIdentifier);
 }
 
-void run() {
-  auto builder = assemble_program(updater_settings());
-  auto context = context_on_own_thread();
+int give_order(PowerOrder order) {
+  if (order == PowerOrder::pause) {
+    // Nothing flashes without a program: a pause has nothing to start.
+    const auto platform = runtime::make_gtk_platform();
+    (void)runtime::hand_to_running_instance(*platform, kIdentifier,
+                                            std::string(power_order_name(order)));
+    return 0;
+  }
+  // The start hands the order over as it claims the display (the bus connection that asking
+  // first would open starts a thread, and the engine's settings must be set before any).
+  run(order);
+  return 0;
+}
+
+void run(std::optional<PowerOrder> start_order) {
+  auto builder = assemble_program(updater_settings(), list_limits(), start_order);
+  auto context = built_context();
   auto status = run_on_desktop(builder, std::move(context));
   if (!status) fatal(status.error().message);
   std::exit(status.value());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/overlay_placement.hpp"
+#include "shell/page_protocol.hpp"
 
 namespace velumetra::shell {
 

@@ -9,6 +9,7 @@
 #include "runtime/core/bridge_token.hpp"
 #include "runtime/core/builtin_commands.hpp"
 #include "runtime/core/instance_name.hpp"
+#include "runtime/core/localized.hpp"
 #include "runtime/core/page_navigation.hpp"
 
 namespace velumetra::runtime {
@@ -41,6 +42,16 @@ Builder& Builder::on_another_start(AnotherStartHook hook) {
   return *this;
 }
 
+Builder& Builder::hand_over(std::string request) {
+  hand_over_ = std::move(request);
+  return *this;
+}
+
+Builder& Builder::on_request(RequestHook hook) {
+  request_ = std::move(hook);
+  return *this;
+}
+
 Result<void> configure_services(const std::vector<std::unique_ptr<Service>>& services,
                                 const ServiceConfig& config) {
   for (const auto& service : services) {
@@ -55,28 +66,37 @@ Result<int> Builder::run(Platform& platform, AppContext context, PermissionGrant
   if (auto configured =
           configure_services(services_, ServiceConfig{context.identity, platform_environment});
       !configured) {
-    return fail("error while running the application: " + configured.error().message);
+    return fail(localized("error while running the application: ") + configured.error().message);
   }
   // Claimed before the display opens, so that a second start opens none.
   auto claim = platform.claim_instance(
       instance_name(context.identity.identifier, platform.choose_display()));
-  if (!claim) return fail("error while running the application: " + claim.error().message);
+  if (!claim)
+    return fail(localized("error while running the application: ") + claim.error().message);
   if (claim.value()->held_elsewhere()) {
-    claim.value()->ask_holder_to_show();
+    if (hand_over_) {
+      claim.value()->ask_holder(*hand_over_);
+    } else {
+      claim.value()->ask_holder_to_show();
+    }
     return 0;
   }
   if (auto opened = platform.open_display(context.identity); !opened) {
-    return fail("error while running the application: " + opened.error().message);
+    return fail(localized("error while running the application: ") + opened.error().message);
   }
   Application app(platform, std::move(context), std::move(grant), std::move(services_),
                   std::move(window_event_));
   if (auto created = app.create_windows(); !created) {
-    return fail("Failed to setup app: " + created.error().message);
+    return fail(localized("Failed to setup app: ") + created.error().message);
   }
   for (const auto& setup : setups_) {
-    if (auto done = setup(app); !done) return fail("Failed to setup app: " + done.error().message);
+    if (auto done = setup(app); !done)
+      return fail(localized("Failed to setup app: ") + done.error().message);
   }
   if (another_start_) claim.value()->on_asked_to_show([&app, this] { another_start_(app); });
+  if (request_) {
+    claim.value()->on_request([&app, this](const std::string& request) { request_(app, request); });
+  }
   const int status = app.run_loop();
   // Given back before the rest of the ending, so that a new start need not wait for it.
   claim.value().reset();
@@ -155,7 +175,6 @@ void Application::create_window(const WindowDefinition& definition) {
   const WebViewOptions options{view,
                                definition.label,
                                definition.transparent,
-                               definition.zoom_shortcuts,
                                definition.accelerated_compositing,
                                bridge_token_,
                                collect_page_scripts()};
@@ -247,6 +266,13 @@ Result<void> Application::add_tray(TrayDescription description) {
   return success();
 }
 
+TrayIcon* Application::tray(std::string_view id) {
+  for (auto& tray : trays_) {
+    if (tray->id() == id) return tray.get();
+  }
+  return nullptr;
+}
+
 void Application::exit(int status) {
   exit_status_ = status;
   platform_.quit_loop();
@@ -258,6 +284,10 @@ void Application::retain_events(std::string_view window_label, std::vector<std::
 
 void Application::keep_state(std::string_view window_label, std::string_view event) {
   events_.keep_state(window_label, event);
+}
+
+void Application::hold_orders(std::string_view window_label, std::string_view event) {
+  events_.hold_until_heard(window_label, event);
 }
 
 void Application::emit_to(std::string_view window_label, std::string_view event,
@@ -287,6 +317,15 @@ void Application::add_command(Command command) {
 
 std::vector<std::string> Application::offered_operations() const {
   return commands_.names();
+}
+
+void Application::watch_screen_lock(std::function<void(bool)> changed) {
+  desktop_watches_.push_back(platform_.watch_screen_lock(std::move(changed)));
+}
+
+void Application::add_global_shortcut(GlobalShortcut shortcut, std::function<void()> activated) {
+  desktop_watches_.push_back(
+      platform_.bind_global_shortcut(std::move(shortcut), std::move(activated)));
 }
 
 Result<void> Application::watch_desktop(std::string_view window_label, DesktopHandlers handlers) {

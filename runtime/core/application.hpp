@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ class Application;
 using SetupHook = std::function<Result<void>(Application&)>;
 using WindowEventHook = std::function<void(Window&, WindowEvent&)>;
 using AnotherStartHook = std::function<void(Application&)>;
+using RequestHook = std::function<void(Application&, const std::string& request)>;
 
 class Builder {
  public:
@@ -40,6 +42,12 @@ class Builder {
   // One program runs per user and display: a later start on the same display has the
   // running one call `hook` (on its run loop) and ends with status 0.
   Builder& on_another_start(AnotherStartHook hook);
+  // A start that carries `request` hands it to the program that already runs on its display,
+  // which runs its request hook with it instead of showing itself; when none runs, this start
+  // runs the program, and what it does with its own request is its setup's to decide.
+  Builder& hand_over(std::string request);
+  // In the running program: each later start's request, on its run loop.
+  Builder& on_request(RequestHook hook);
 
   // Runs on `platform` until an exit is requested; answers the exit status (0 at once when the
   // program already runs on this display). Fails when a service refuses its configuration, the
@@ -53,6 +61,8 @@ class Builder {
   std::vector<SetupHook> setups_;
   WindowEventHook window_event_;
   AnotherStartHook another_start_;
+  std::optional<std::string> hand_over_;
+  RequestHook request_;
 };
 
 // Each service gets its configuration, in order; the first refusal ends it.
@@ -72,6 +82,8 @@ class Application {
   Window* window(std::string_view label);
   // Makes a tray icon, alive for the life of the application.
   Result<void> add_tray(TrayDescription description);
+  // The tray icon of that id, or null.
+  TrayIcon* tray(std::string_view id);
   // Ends the run loop; run() then answers `status`.
   void exit(int status);
   // The last event of `group` addressed to the window is given again to its page when the
@@ -79,6 +91,9 @@ class Application {
   void retain_events(std::string_view window_label, std::vector<std::string> group);
   // `event` tells the window a state: every listener it gets later is handed the last one.
   void keep_state(std::string_view window_label, std::string_view event);
+  // `event` carries orders to the window: one its page does not hear (still loading, being
+  // replaced) waits for it to listen, and none is given twice.
+  void hold_orders(std::string_view window_label, std::string_view event);
   // Sends an event from the native side to the listeners of the window's page.
   void emit_to(std::string_view window_label, std::string_view event, const Json& payload);
   // A command of the application's own, offered to the pages under the same grant as every
@@ -93,6 +108,10 @@ class Application {
   // Destroys the window and its view: its page's listeners, retained events, pending answers and
   // resources go with it. A label no window has is no error.
   void close_window(std::string_view label);
+  // For the life of the application: whether the session is locked (see
+  // Platform::watch_screen_lock), and the desktop's global shortcut, where it offers one.
+  void watch_screen_lock(std::function<void(bool)> changed);
+  void add_global_shortcut(GlobalShortcut shortcut, std::function<void()> activated);
   // Follows the desktop around the window (its screen) for the life of the application;
   // fails when there is no such window.
   Result<void> watch_desktop(std::string_view window_label, DesktopHandlers handlers);

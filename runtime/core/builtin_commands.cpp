@@ -35,6 +35,7 @@ void register_event_commands(CommandRegistry& registry, Application& app) {
          if (auto state = app.events().take_state(caller.window_label(), name.value(), id)) {
            app.emit({*state});
          }
+         app.emit(app.events().take_held(caller.window_label(), name.value(), id));
          return Json(id);
        }});
   registry.add({"event.unlisten", CommandThread::ui,

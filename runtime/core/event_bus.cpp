@@ -62,8 +62,42 @@ std::optional<Delivery> EventBus::take_state(std::string_view window_label, std:
       Json{{"event", listener->event}, {"id", listener->id}, {"payload", *state->last}}};
 }
 
+void EventBus::hold_until_heard(std::string_view window_label, std::string_view event) {
+  held_.push_back({std::string(window_label), std::string(event), {}});
+}
+
+std::vector<Delivery> EventBus::take_held(std::string_view window_label, std::string_view event,
+                                          std::uint32_t listener_id) {
+  const auto listener = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
+    return l.id == listener_id && l.window_label == window_label && l.event == event;
+  });
+  std::vector<Delivery> deliveries;
+  if (listener == listeners_.end()) return deliveries;
+  for (auto& held : held_) {
+    if (held.window_label != window_label || held.event != event) continue;
+    for (auto& payload : held.payloads) {
+      deliveries.push_back(
+          {listener->window_label, listener->callback,
+           Json{
+               {"event", listener->event}, {"id", listener->id}, {"payload", std::move(payload)}}});
+    }
+    held.payloads.clear();
+  }
+  return deliveries;
+}
+
 void EventBus::remember(const std::string_view* target_label, std::string_view event,
                         const Json& payload, const std::vector<Delivery>& deliveries) {
+  for (auto& held : held_) {
+    if (target_label && held.window_label != *target_label) continue;
+    if (held.event != event) continue;
+    const bool heard = std::any_of(deliveries.begin(), deliveries.end(), [&](const Delivery& d) {
+      return d.window_label == held.window_label;
+    });
+    if (heard) continue;
+    if (held.payloads.size() == kHeldOrders) held.payloads.erase(held.payloads.begin());
+    held.payloads.push_back(payload);
+  }
   for (auto& state : states_) {
     if (target_label && state.window_label != *target_label) continue;
     if (state.event == event) state.last = payload;

@@ -2,6 +2,7 @@
 // Pure bookkeeping: delivery into the pages happens elsewhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,16 @@ class EventBus {
   std::optional<Delivery> take_state(std::string_view window_label, std::string_view event,
                                      std::uint32_t listener_id) const;
 
+  // An order to a window must not be lost while its page does not listen to it (a page still
+  // loading at start, or one replaced after a crash): an emit of `event` that reaches no listener
+  // of the window is held, the last kHeldOrders of them, and handed in order to the next
+  // listener of it there (take_held). Unlike a retained event, one a page got is never given
+  // again, so a page replaced later does not run it twice.
+  static constexpr std::size_t kHeldOrders = 8;
+  void hold_until_heard(std::string_view window_label, std::string_view event);
+  std::vector<Delivery> take_held(std::string_view window_label, std::string_view event,
+                                  std::uint32_t listener_id);
+
  private:
   struct Retained {
     std::string window_label;
@@ -72,6 +83,12 @@ class EventBus {
     std::optional<Json> last;
   };
   std::vector<State> states_;
+  struct Held {
+    std::string window_label;
+    std::string event;
+    std::vector<Json> payloads;  // oldest first
+  };
+  std::vector<Held> held_;
   std::uint32_t next_id_ = 1;
 };
 

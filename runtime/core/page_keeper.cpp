@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/core/page_navigation.hpp"
 
 namespace velumetra::runtime {
@@ -25,7 +26,7 @@ void PageKeeper::load(WebView& view, const std::string& own_page) {
 void PageKeeper::new_document(WebView& view, const std::string& uri) {
   // A navigation the policy could not see in time (about:blank in the window itself when the
   // page holds frames) has replaced the page: bring it back.
-  if (!is_own_page(own_page_, uri)) restore(view, "it left its page for " + uri);
+  if (!is_own_page(own_page_, uri)) restore(view, localized("it left its page for ") + uri);
 }
 
 void PageKeeper::process_ended(WebView& view, const std::string& why) {
@@ -36,13 +37,13 @@ void PageKeeper::restore(WebView& view, const std::string& why) {
   if (own_page_.empty()) return;
   if (!restarts_.take(RestartBudget::Clock::now())) {
     std::fprintf(stderr,
-                 "[velumetra] %s window: %s; its page was loaded again too often and is left "
-                 "as it is\n",
+                 localized("[velumetra] %s window: %s; its page was loaded again too often and "
+                           "is left as it is\n"),
                  label_.c_str(), why.c_str());
     return;
   }
-  std::fprintf(stderr, "[velumetra] %s window: %s; loading its page again\n", label_.c_str(),
-               why.c_str());
+  std::fprintf(stderr, localized("[velumetra] %s window: %s; loading its page again\n"),
+               label_.c_str(), why.c_str());
   view.load_own_page(own_page_);
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/core/desktop_watch.hpp"
 #include "runtime/core/error.hpp"
 #include "runtime/core/file_dialog.hpp"
+#include "runtime/core/global_shortcut.hpp"
 #include "runtime/core/instance_name.hpp"
 #include "runtime/core/page_files.hpp"
 #include "runtime/core/tray_icon.hpp"
@@ -68,6 +69,12 @@ class InstanceClaim {
   virtual void ask_holder_to_show() = 0;
   // In the holder: `handler` runs on the UI thread's loop each time another start asks.
   virtual void on_asked_to_show(std::function<void()> handler) = 0;
+  // Asks the holder to run `request`, a name its program knows, instead of showing itself;
+  // returns once the request has left.
+  virtual void ask_holder(const std::string& request) = 0;
+  // In the holder: `handler` runs on the UI thread's loop with each request another start
+  // sends; one that came before the handler was set is handed to it then, in order.
+  virtual void on_request(std::function<void(const std::string&)> handler) = 0;
 };
 
 class Platform {
@@ -87,6 +94,9 @@ class Platform {
   // For a start that will not run: asks the holder of `name`, if there is one, to show
   // itself; answers whether one was asked. Opens no display.
   virtual bool ask_instance_to_show(const std::string& name) = 0;
+  // For a start that will not run: hands `request` to the holder of `name`, if there is one;
+  // answers whether there was one. Opens no display.
+  virtual bool ask_instance(const std::string& name, const std::string& request) = 0;
   // Connects to the chosen display and tells the desktop who we are; the error's message is
   // the reason, worded for the user.
   virtual Result<void> open_display(const Identity& identity) = 0;
@@ -106,6 +116,15 @@ class Platform {
   virtual void close_file_dialogs() = 0;
   // Fails when the tray cannot be reached at all.
   virtual Result<std::unique_ptr<TrayIcon>> create_tray(TrayDescription description) = 0;
+  // Follows whether the user's session is locked or its screensaver runs, as whichever of the
+  // desktop's services that tell it say; `changed` runs on the UI thread with each change of
+  // the whole (locked while any of them says so). Where none answers, nothing is ever said.
+  virtual std::unique_ptr<Watch> watch_screen_lock(std::function<void(bool)> changed) = 0;
+  // Where the desktop offers global shortcuts, asks it for `shortcut`, whose key the user
+  // chooses there; `activated` runs on the UI thread each time it is pressed. Elsewhere nothing
+  // is asked and nothing fails.
+  virtual std::unique_ptr<Watch> bind_global_shortcut(GlobalShortcut shortcut,
+                                                      std::function<void()> activated) = 0;
   // `handler` runs on the UI thread when something outside asks the process to end.
   virtual std::unique_ptr<Watch> on_end_request(std::function<void()> handler) = 0;
   // Runs the UI thread's loop until quit_loop() is called from within it.

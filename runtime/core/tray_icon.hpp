@@ -36,6 +36,9 @@ struct TrayDescription {
   std::optional<RgbaImage> icon;
   std::function<void(const std::string& entry_id)> on_menu_entry;
   std::function<void(const TrayEvent&)> on_tray_event;
+  // Whether a tray host shows the icon (true) or none does (false): said once the desktop has
+  // told, then at each change. Without one, the icon is nowhere to be clicked.
+  std::function<void(bool shown)> on_host_changed;
 };
 
 // Alive as long as the object lives; all calls and callbacks on the UI thread.
@@ -43,6 +46,8 @@ class TrayIcon {
  public:
   virtual ~TrayIcon() = default;
   virtual const std::string& id() const = 0;
+  // The menu entry's new label; the tray host is told, and draws it the next time.
+  virtual void set_entry_label(const std::string& entry_id, const std::string& label) = 0;
 };
 
 }  // namespace velumetra::runtime

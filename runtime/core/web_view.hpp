@@ -20,7 +20,6 @@ struct WebViewOptions {
   ViewId id = 0;
   std::string window_label;
   bool transparent = false;
-  bool zoom_shortcuts = false;
   bool accelerated_compositing = true;
   std::string bridge_token;                    // required on every call from the page
   std::vector<std::string_view> page_scripts;  // injected after the bridge

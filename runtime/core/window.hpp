@@ -14,7 +14,7 @@
 
 namespace velumetra::runtime {
 
-enum class WindowEventKind { close_requested, focused, unfocused, destroyed };
+enum class WindowEventKind { close_requested };
 
 struct WindowEvent {
   WindowEventKind kind;
@@ -46,7 +46,6 @@ class Window {
   virtual Result<bool> is_visible() const = 0;
   virtual Result<void> unminimize() = 0;
   virtual Result<void> set_focus() = 0;
-  virtual Result<std::optional<Monitor>> primary_monitor() const = 0;
   // Every connected monitor, the primary first.
   virtual Result<std::vector<Monitor>> monitors() const = 0;
   // Puts the window over the whole monitor at `index` of monitors(): told by its place in the

@@ -46,10 +46,8 @@ struct WindowDefinition {
   // What the window shows before its page paints, from its first frame: the page's own
   // background, so that no default colour of the toolkit flashes up in between.
   std::optional<Colour> background;
-  bool shadow = true;
   bool always_on_top = false;
   bool skip_taskbar = false;
-  bool zoom_shortcuts = false;
   // Composite the page's layers through GL (a software GL where there is no GPU). Off, the
   // page is painted in software: less memory and a sooner first paint.
   bool accelerated_compositing = true;

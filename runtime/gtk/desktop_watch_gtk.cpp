@@ -2,6 +2,8 @@
 
 #include <gdk/gdkx.h>
 
+#include "runtime/wayland/full_screen_watch_wayland.hpp"
+#include "runtime/wayland/wayland_session.hpp"
 #include "runtime/x11/full_screen_watch_x11.hpp"
 
 namespace velumetra::runtime {
@@ -17,8 +19,9 @@ DesktopWatchGtk::DesktopWatchGtk(GdkScreen* screen, DesktopHandlers handlers)
   for (int index = 0; index < gdk_display_get_n_monitors(display_); ++index) {
     follow_geometry(gdk_display_get_monitor(display_, index));
   }
-  if (GDK_IS_X11_DISPLAY(display_) && handlers_.full_screen_changed) {
-    full_screen_ = std::make_unique<FullScreenWatchX11>(screen_, handlers_.full_screen_changed);
+  if (handlers_.full_screen_changed) {
+    const auto reach = watch_full_screen();
+    if (handlers_.full_screen_reach) handlers_.full_screen_reach(reach);
   }
 }
 
@@ -35,6 +38,17 @@ void DesktopWatchGtk::follow_geometry(GdkMonitor* monitor) {
   if (!monitor) return;
   g_signal_connect_swapped(monitor, "notify::geometry", G_CALLBACK(on_screens_changed), this);
   monitors_.emplace_back(GDK_MONITOR(g_object_ref(monitor)));
+}
+
+FullScreenReach DesktopWatchGtk::watch_full_screen() {
+  if (GDK_IS_X11_DISPLAY(display_)) {
+    x11_full_screen_ = std::make_unique<FullScreenWatchX11>(screen_, handlers_.full_screen_changed);
+    // On X11 within a Wayland session (XWayland) the window manager tells only of X11 windows:
+    // a native Wayland window in front leaves no active X11 window at all.
+    return wayland_session() ? FullScreenReach::x11_windows : FullScreenReach::every_window;
+  }
+  wayland_full_screen_ = FullScreenWatchWayland::start(display_, handlers_.full_screen_changed);
+  return wayland_full_screen_ ? FullScreenReach::every_window : FullScreenReach::none;
 }
 
 void DesktopWatchGtk::on_monitor_added(GdkDisplay*, GdkMonitor* monitor, gpointer self) {

@@ -1,5 +1,6 @@
-// The GDK form of the desktop watch: screen changes from the display and, on X11, the full
-// screen state of the active window.
+// The GDK form of the desktop watch: screen changes from the display, and the full-screen
+// state of the active window from X11's window manager or the Wayland compositor's list of
+// toplevels, where the desktop tells it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,6 +15,7 @@
 namespace velumetra::runtime {
 
 class FullScreenWatchX11;
+class FullScreenWatchWayland;
 
 class DesktopWatchGtk final : public Watch {
  public:
@@ -24,6 +26,7 @@ class DesktopWatchGtk final : public Watch {
 
  private:
   void follow_geometry(GdkMonitor* monitor);
+  FullScreenReach watch_full_screen();
   static void on_monitor_added(GdkDisplay* display, GdkMonitor* monitor, gpointer self);
   static void on_screens_changed(gpointer self);
   static gboolean on_settled(gpointer self);
@@ -34,7 +37,8 @@ class DesktopWatchGtk final : public Watch {
   guint settle_source_ = 0;
   // Every monitor seen, kept so that its signal can be let go of, removed ones too.
   std::vector<GObjectPtr<GdkMonitor>> monitors_;
-  std::unique_ptr<FullScreenWatchX11> full_screen_;
+  std::unique_ptr<FullScreenWatchX11> x11_full_screen_;
+  std::unique_ptr<FullScreenWatchWayland> wayland_full_screen_;
 };
 
 }  // namespace velumetra::runtime

@@ -1,6 +1,6 @@
 // The GTK platform: the process's environment for the engine, the claim on the display through
 // GIO, the display, GLib's main loop and signals, and the backends it puts together (WebKit
-// views in GTK windows, GTK's file dialogs, the tray).
+// views in GTK windows, GTK's file dialogs, the tray, the session's lock and shortcuts).
 #include "runtime/gtk/platform_gtk.hpp"
 
 #include <glib-unix.h>
@@ -10,12 +10,15 @@
 #include <csignal>
 #include <string>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/glib/gobject_ptr.hpp"
 #include "runtime/glib/instance_claim_gio.hpp"
 #include "runtime/glib/ui_thread_glib.hpp"
 #include "runtime/gtk/desktop_identity.hpp"
 #include "runtime/gtk/file_dialog_gtk.hpp"
 #include "runtime/gtk/window_gtk.hpp"
+#include "runtime/session/global_shortcuts_portal.hpp"
+#include "runtime/session/screen_lock_watch.hpp"
 #include "runtime/tray/tray_icon.hpp"
 #include "runtime/wayland/overlay_layer_shell.hpp"
 #include "runtime/webkit/engine_environment.hpp"
@@ -85,9 +88,13 @@ class PlatformGtk final : public Platform {
     return ask_holder_of_name_to_show(name);
   }
 
+  bool ask_instance(const std::string& name, const std::string& request) override {
+    return hand_request_to_holder_of_name(name, request);
+  }
+
   Result<void> open_display(const Identity& identity) override {
     if (!gtk_init_check(nullptr, nullptr)) {
-      return fail(wayland_ ? std::string("cannot open the Wayland display")
+      return fail(wayland_ ? std::string(localized("cannot open the Wayland display"))
                            : no_x11_display_message());
     }
     announce_desktop_identity(identity);
@@ -114,6 +121,15 @@ class PlatformGtk final : public Platform {
 
   Result<std::unique_ptr<TrayIcon>> create_tray(TrayDescription description) override {
     return create_tray_icon(std::move(description));
+  }
+
+  std::unique_ptr<Watch> watch_screen_lock(std::function<void(bool)> changed) override {
+    return std::make_unique<ScreenLockWatch>(std::move(changed));
+  }
+
+  std::unique_ptr<Watch> bind_global_shortcut(GlobalShortcut shortcut,
+                                              std::function<void()> activated) override {
+    return std::make_unique<GlobalShortcutsPortal>(std::move(shortcut), std::move(activated));
   }
 
   std::unique_ptr<Watch> on_end_request(std::function<void()> handler) override {

@@ -33,10 +33,14 @@ WebView& WindowGtk::webview() {
 }
 
 void WindowGtk::open(bool visible) {
-  if (visible) {
-    gtk_widget_show_all(GTK_WIDGET(window_.get()));
-  } else {
+  if (!visible) {
     gtk_widget_realize(GTK_WIDGET(window_.get()));
+  } else if (work_area_fit_) {
+    // Shown at the size that fits, so that the compositor places it once and for all.
+    work_area_fit_->show_when_measured(
+        [window = window_.get()] { gtk_widget_show_all(GTK_WIDGET(window)); });
+  } else {
+    gtk_widget_show_all(GTK_WIDGET(window_.get()));
   }
 }
 
@@ -102,17 +106,10 @@ void WindowGtk::make_transparent() {
 void WindowGtk::connect_signals() {
   g_signal_connect(window_.get(), "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_.get(), "window-state-event", G_CALLBACK(on_state), this);
-  g_signal_connect(window_.get(), "focus-in-event", G_CALLBACK(on_focus_in), this);
-  g_signal_connect(window_.get(), "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_.get(), "map-event", G_CALLBACK(on_map), this);
   g_signal_connect(window_.get(), "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_.get(), "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
-}
-
-void WindowGtk::dispatch(WindowEventKind kind) {
-  WindowEvent event{kind};
-  sink_(*this, event);
 }
 
 gboolean WindowGtk::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -125,16 +122,6 @@ gboolean WindowGtk::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 gboolean WindowGtk::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   static_cast<WindowGtk*>(self)->iconified_ =
       (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  return FALSE;
-}
-
-gboolean WindowGtk::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<WindowGtk*>(self)->dispatch(WindowEventKind::focused);
-  return FALSE;
-}
-
-gboolean WindowGtk::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<WindowGtk*>(self)->dispatch(WindowEventKind::unfocused);
   return FALSE;
 }
 
@@ -161,7 +148,6 @@ gboolean WindowGtk::on_map(GtkWidget*, GdkEvent*, gpointer self) {
 void WindowGtk::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<WindowGtk*>(self);
   window->destroyed_ = true;
-  window->dispatch(WindowEventKind::destroyed);
 }
 
 void WindowGtk::set_icon(const RgbaImage& icon) {
@@ -290,14 +276,6 @@ std::vector<GdkMonitor*> monitors_in_order(GdkDisplay* display) {
 }
 
 }  // namespace
-
-Result<std::optional<Monitor>> WindowGtk::primary_monitor() const {
-  auto* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
-  if (!display) return fail("no display");
-  auto* monitor = primary_of(display);
-  if (!monitor) return std::optional<Monitor>();
-  return std::optional<Monitor>(describe(monitor));
-}
 
 Result<std::vector<Monitor>> WindowGtk::monitors() const {
   auto* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));

@@ -43,7 +43,6 @@ class WindowGtk final : public HostWindow {
   Result<bool> is_visible() const override;
   Result<void> unminimize() override;
   Result<void> set_focus() override;
-  Result<std::optional<Monitor>> primary_monitor() const override;
   Result<std::vector<Monitor>> monitors() const override;
   Result<void> cover_monitor(std::size_t index) override;
   bool spans_monitors() const override { return !layer_surface_; }
@@ -60,13 +59,10 @@ class WindowGtk final : public HostWindow {
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
-  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_realize(GtkWidget* widget, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
-  void dispatch(WindowEventKind kind);
 
   std::string label_;
   std::unique_ptr<WebViewWebKit> webview_;

@@ -37,6 +37,14 @@ DbusMenu::~DbusMenu() {
   server_.reset();
 }
 
+void DbusMenu::set_label(const std::string& entry_id, const std::string& label) {
+  for (const auto& entry : entries_) {
+    if (entry.id != entry_id) continue;
+    dbusmenu_menuitem_property_set(entry.item.get(), DBUSMENU_MENUITEM_PROP_LABEL,
+                                   dbusmenu_label(label).c_str());
+  }
+}
+
 void DbusMenu::on_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
   auto* menu = static_cast<DbusMenu*>(self);
   for (const auto& entry : menu->entries_) {

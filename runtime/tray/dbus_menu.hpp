@@ -18,13 +18,16 @@ class DbusMenu {
  public:
   using EntryHandler = std::function<void(const std::string& entry_id)>;
 
-  // Exported on the session bus at `object_path` as soon as the bus is at hand;
-  // the menu itself never changes afterwards.
+  // Exported on the session bus at `object_path` as soon as the bus is at hand; its entries
+  // stay, their labels may change.
   DbusMenu(const std::string& object_path, const std::vector<TrayMenuEntry>& entries,
            EntryHandler on_entry);
   ~DbusMenu();
   DbusMenu(const DbusMenu&) = delete;
   DbusMenu& operator=(const DbusMenu&) = delete;
+
+  // The library tells the host with ItemsPropertiesUpdated, which makes it draw the new label.
+  void set_label(const std::string& entry_id, const std::string& label);
 
  private:
   struct Entry {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/tray/status_notifier_item_interface.hpp"
 
 namespace velumetra::runtime {
@@ -17,6 +18,16 @@ void tell(const std::string& line) {
 
 GVariant* empty_pixmaps() {
   return pixmap_array(std::nullopt);
+}
+
+// The answer of a call made with the item's cancellable; none when it failed. `cancelled`: the
+// item is gone, and nothing of it may be touched.
+GVariantPtr call_answer(GObject* connection, GAsyncResult* result, bool& cancelled) {
+  GErrorOut error;
+  GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
+  cancelled = !reply && g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  return reply;
 }
 
 }  // namespace
@@ -38,6 +49,7 @@ Result<std::unique_ptr<TrayIcon>> StatusNotifierItem::create(GObjectPtr<GDBusCon
         if (on_entry) on_entry(entry_id);
       });
   item->own_name();
+  item->follow_host_registrations();
   item->watch_host();
   item->wait_for_menu();
   return std::unique_ptr<TrayIcon>(std::move(item));
@@ -56,6 +68,9 @@ StatusNotifierItem::~StatusNotifierItem() {
   g_cancellable_cancel(pending_calls_.get());
   if (menu_retry_) g_source_remove(menu_retry_);
   if (host_watch_) g_bus_unwatch_name(host_watch_);
+  if (host_registrations_) {
+    g_dbus_connection_signal_unsubscribe(connection_.get(), host_registrations_);
+  }
   if (name_ownership_) g_bus_unown_name(name_ownership_);
   if (object_registration_) {
     g_dbus_connection_unregister_object(connection_.get(), object_registration_);
@@ -75,7 +90,7 @@ Result<void> StatusNotifierItem::export_object() {
       g_dbus_connection_register_object(connection_.get(), status_notifier_item_object_path,
                                         interface, &vtable, this, nullptr, error.out());
   if (object_registration_ == 0) {
-    return fail(std::string("cannot export the tray icon: ") + error.message());
+    return fail(std::string(localized("cannot export the tray icon: ")) + error.message());
   }
   return success();
 }
@@ -104,10 +119,9 @@ void StatusNotifierItem::wait_for_menu() {
 
 void StatusNotifierItem::on_menu_introspected(GObject* connection, GAsyncResult* result,
                                               gpointer self) {
-  GErrorOut error;
-  GVariantPtr reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
-  if (!reply && g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  bool cancelled = false;
+  const auto reply = call_answer(connection, result, cancelled);
+  if (cancelled) return;
   auto* item = static_cast<StatusNotifierItem*>(self);
   const gchar* xml = nullptr;
   if (reply) g_variant_get(reply.get(), "(&s)", &xml);
@@ -147,7 +161,7 @@ void StatusNotifierItem::on_registered(GObject* connection, GAsyncResult* result
   if (reply) return;
   // Cancelled means the item is gone: nothing of it may be touched here.
   if (!g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    tell(std::string("the tray host did not take the tray icon: ") + error.message());
+    tell(std::string(localized("the tray host did not take the tray icon: ")) + error.message());
   }
 }
 
@@ -172,15 +186,74 @@ void StatusNotifierItem::on_host_appeared(GDBusConnection*, const gchar*, const 
   item->first_host_report_ = false;
   item->host_present_ = true;
   item->register_with_host();
+  item->ask_whether_host_registered();
 }
 
 void StatusNotifierItem::on_host_vanished(GDBusConnection*, const gchar*, gpointer self) {
   auto* item = static_cast<StatusNotifierItem*>(self);
   if (item->first_host_report_) {
-    tell("no tray host on the session bus; the tray icon will appear when one starts");
+    tell(localized("no tray host on the session bus; the tray icon will appear when one starts"));
   }
   item->first_host_report_ = false;
   item->host_present_ = false;
+  item->tell_host_shown(false);
+}
+
+// A host that starts registers with the watcher, which says so; one that ends leaves the
+// watcher to tell whether any is left (a signal KDE's watcher adds to the common interface).
+void StatusNotifierItem::follow_host_registrations() {
+  host_registrations_ = g_dbus_connection_signal_subscribe(
+      connection_.get(), status_notifier_watcher_name, status_notifier_watcher_name, nullptr,
+      "/StatusNotifierWatcher", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_watcher_signal, this,
+      nullptr);
+}
+
+void StatusNotifierItem::on_watcher_signal(GDBusConnection*, const gchar*, const gchar*,
+                                           const gchar*, const gchar* signal, GVariant*,
+                                           gpointer self) {
+  auto* item = static_cast<StatusNotifierItem*>(self);
+  const std::string_view which(signal);
+  if (which == "StatusNotifierHostRegistered") {
+    item->tell_host_shown(true);
+  } else if (which == "StatusNotifierHostUnregistered") {
+    item->ask_whether_host_registered();
+  }
+}
+
+void StatusNotifierItem::ask_whether_host_registered() {
+  g_dbus_connection_call(
+      connection_.get(), status_notifier_watcher_name, "/StatusNotifierWatcher",
+      "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", status_notifier_watcher_name, "IsStatusNotifierHostRegistered"),
+      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, pending_calls_.get(),
+      on_host_registered_answer, this);
+}
+
+void StatusNotifierItem::on_host_registered_answer(GObject* connection, GAsyncResult* result,
+                                                   gpointer self) {
+  bool cancelled = false;
+  const auto reply = call_answer(connection, result, cancelled);
+  if (cancelled) return;
+  auto* item = static_cast<StatusNotifierItem*>(self);
+  // The watcher may have gone while the question travelled: its going has been told.
+  if (!item->host_present_) return;
+  // A watcher that cannot say is taken for its own host, as most are.
+  bool registered = true;
+  if (reply) {
+    GVariant* raw = nullptr;
+    g_variant_get(reply.get(), "(v)", &raw);
+    GVariantPtr value(raw);
+    if (g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) {
+      registered = g_variant_get_boolean(value.get());
+    }
+  }
+  item->tell_host_shown(registered);
+}
+
+void StatusNotifierItem::tell_host_shown(bool shown) {
+  if (host_shown_ == shown) return;
+  host_shown_ = shown;
+  if (description_.on_host_changed) description_.on_host_changed(shown);
 }
 
 GVariant* StatusNotifierItem::property(const gchar* name) const {

@@ -1,6 +1,7 @@
 // The tray icon on the session bus: an org.kde.StatusNotifierItem object with its
 // menu beside it, registered with whichever tray host (StatusNotifierWatcher)
-// is running, again each time one starts.
+// is running, again each time one starts. The watcher alone draws nothing: the
+// icon shows once a host has registered with it.
 #pragma once
 
 #include <gio/gio.h>
@@ -30,6 +31,9 @@ class StatusNotifierItem final : public TrayIcon {
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
   const std::string& id() const override { return description_.id; }
+  void set_entry_label(const std::string& entry_id, const std::string& label) override {
+    menu_->set_label(entry_id, label);
+  }
 
  private:
   StatusNotifierItem(GObjectPtr<GDBusConnection> connection, TrayDescription description,
@@ -40,6 +44,9 @@ class StatusNotifierItem final : public TrayIcon {
   void watch_host();
   void wait_for_menu();
   void register_with_host();
+  void follow_host_registrations();
+  void ask_whether_host_registered();
+  void tell_host_shown(bool shown);
   GVariant* property(const gchar* name) const;
   void call_method(const gchar* method, GDBusMethodInvocation* invocation);
 
@@ -56,6 +63,10 @@ class StatusNotifierItem final : public TrayIcon {
   static void on_host_vanished(GDBusConnection*, const gchar* name, gpointer self);
   static void on_registered(GObject* connection, GAsyncResult* result, gpointer self);
   static void on_menu_introspected(GObject* connection, GAsyncResult* result, gpointer self);
+  static void on_watcher_signal(GDBusConnection*, const gchar* sender, const gchar* path,
+                                const gchar* interface, const gchar* signal, GVariant* parameters,
+                                gpointer self);
+  static void on_host_registered_answer(GObject* connection, GAsyncResult* result, gpointer self);
 
   TrayDescription description_;
   GObjectPtr<GDBusConnection> connection_;
@@ -66,11 +77,13 @@ class StatusNotifierItem final : public TrayIcon {
   guint object_registration_ = 0;
   guint name_ownership_ = 0;
   guint host_watch_ = 0;
+  guint host_registrations_ = 0;
   bool name_settled_ = false;  // owned, or refused so the unique name stands in
   bool name_owned_ = false;
   bool host_present_ = false;
   bool first_host_report_ = true;
   bool menu_exported_ = false;
+  std::optional<bool> host_shown_;  // as last told to on_host_changed
   guint menu_retry_ = 0;
 };
 

@@ -5,21 +5,14 @@
 #include <wayland-client.h>
 
 #include <cstring>
-#include <string_view>
 
 #include "runtime/core/unique_handle.hpp"
+#include "runtime/wayland/wayland_session.hpp"
 
 namespace velumetra::runtime {
 namespace {
 
 constexpr const char* kLayerShellInterface = "zwlr_layer_shell_v1";
-
-bool wayland_session() {
-  const char* socket = g_getenv("WAYLAND_DISPLAY");
-  const char* type = g_getenv("XDG_SESSION_TYPE");
-  // A session that says it is X11 keeps X11 even when a Wayland socket is around.
-  return socket && *socket && !(type && std::string_view(type) == "x11");
-}
 
 void on_global(void* offered, wl_registry*, uint32_t, const char* interface, uint32_t) {
   if (std::strcmp(interface, kLayerShellInterface) == 0) *static_cast<bool*>(offered) = true;

@@ -1,13 +1,21 @@
-// Serves the embedded page files to the web views under our own secure scheme.
+// Serves our pages to the web views under our own secure scheme: the embedded page files, and
+// the pictures the user added, from their folder only.
 #pragma once
 
 #include <webkit2/webkit2.h>
+
+#include <filesystem>
 
 #include "runtime/core/page_files.hpp"
 
 namespace velumetra::runtime {
 
-// `table` must outlive the context.
-void register_page_scheme(WebKitWebContext* context, const PageFileTable& table);
+struct PageSchemeSources {
+  const PageFileTable& pages;
+  std::filesystem::path image_folder;  // see runtime/core/image_files.hpp
+};
+
+// `sources` must outlive the context.
+void register_page_scheme(WebKitWebContext* context, const PageSchemeSources& sources);
 
 }  // namespace velumetra::runtime

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/core/image_files.hpp"
 #include "runtime/gtk/window_gtk.hpp"
 #include "runtime/webkit/automation_webkit.hpp"
 #include "runtime/webkit/page_scheme_webkit.hpp"
@@ -40,9 +41,11 @@ WebKitWebView* native_view(const WebView* view) {
 WebEngineWebKit::WebEngineWebKit(const Identity& identity, const PageFileTable& page_files,
                                  std::function<const WebView*()> automation_view)
     : automation_view_([chosen = std::move(automation_view)] { return native_view(chosen()); }),
+      // The same folder as the images service's, which asks GLib for the user's data folder too.
+      scheme_sources_{page_files, image_folder(g_get_user_data_dir(), identity.identifier)},
       web_context_(new_web_context(identity)),
       automation_(automation_requested()) {
-  register_page_scheme(web_context_.get(), page_files);
+  register_page_scheme(web_context_.get(), scheme_sources_);
   if (automation_) allow_automation(web_context_.get(), identity, automation_view_);
 }
 

@@ -9,6 +9,7 @@
 
 #include "runtime/core/platform.hpp"
 #include "runtime/glib/gobject_ptr.hpp"
+#include "runtime/webkit/page_scheme_webkit.hpp"
 
 namespace velumetra::runtime {
 
@@ -25,8 +26,9 @@ class WebEngineWebKit final : public WebEngine {
                                             const WebView* share_process_with) override;
 
  private:
-  // Declared before the context, which refers to it until it goes.
+  // Declared before the context, which refers to them until it goes.
   std::function<WebKitWebView*()> automation_view_;
+  PageSchemeSources scheme_sources_;
   GObjectPtr<WebKitWebContext> web_context_;
   bool automation_ = false;
 };

@@ -1,7 +1,9 @@
 #include "runtime/webkit/webview_webkit.hpp"
 
 #include <cstdio>
+#include <string_view>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/core/page_navigation.hpp"
 #include "runtime/core/unique_handle.hpp"
 #include "runtime/webkit/bridge_script.hpp"
@@ -13,15 +15,21 @@ namespace {
 // from anywhere else never sees the bridge or its token.
 const char* const kOwnPagePatterns[] = {"velumetra://app/*", nullptr};
 
+// Only "1" asks: a variable left empty or set to 0 (a script's way to say no) does not.
+bool page_console_asked() {
+  const char* value = g_getenv("VELUMETRA_PAGE_CONSOLE");
+  return value && std::string_view(value) == "1";
+}
+
 WebKitSettings* settings_for(const WebViewOptions& options) {
   auto* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // Page console lines are useful when debugging or testing, never in normal use.
-  webkit_settings_set_enable_write_console_messages_to_stdout(
-      settings, g_getenv("VELUMETRA_PAGE_CONSOLE") != nullptr);
+  // Page console lines are useful when debugging or testing, never in normal use. Despite its
+  // name, the setting has the page process write them to standard error.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, page_console_asked());
   if (!options.accelerated_compositing) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -58,11 +66,11 @@ void decide_blank_by_frames(GObject* view, GAsyncResult* result, gpointer data) 
 const char* termination_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:
-      return "crashed";
+      return localized("its page process crashed");
     case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-      return "used too much memory";
+      return localized("its page process used too much memory");
     default:
-      return "was ended";
+      return localized("its page process was ended");
   }
 }
 
@@ -146,7 +154,7 @@ void WebViewWebKit::install_scripts(const WebViewOptions& options) {
 gboolean WebViewWebKit::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                           WebKitScriptMessageReply* reply, gpointer self) {
   auto* webview = static_cast<WebViewWebKit*>(self);
-  auto answer = std::make_unique<WebKitCallReply>(reply, jsc_value_get_context(value));
+  auto answer = std::make_unique<WebKitCallReply>(reply, webview->reply_context_.get());
   if (!jsc_value_is_string(value)) {
     answer->answer(fail("a call must be sent as JSON text"));
     return TRUE;
@@ -222,9 +230,9 @@ void WebViewWebKit::refuse(WebKitPolicyDecision* decision, const std::string& ur
   webkit_policy_decision_ignore(decision);
   constexpr std::size_t kShown = 200;
   const bool cut = uri.size() > kShown;
-  std::fprintf(stderr, "[velumetra] %s window: stayed on its page instead of going to %.*s%s\n",
-               label_.c_str(), static_cast<int>(cut ? kShown : uri.size()), uri.data(),
-               cut ? "..." : "");
+  std::fprintf(
+      stderr, localized("[velumetra] %s window: stayed on its page instead of going to %.*s%s\n"),
+      label_.c_str(), static_cast<int>(cut ? kShown : uri.size()), uri.data(), cut ? "..." : "");
 }
 
 void WebViewWebKit::on_web_process_terminated(WebKitWebView*,
@@ -232,7 +240,7 @@ void WebViewWebKit::on_web_process_terminated(WebKitWebView*,
                                               gpointer self) {
   auto* webview = static_cast<WebViewWebKit*>(self);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  webview->events_.process_ended(std::string("its page process ") + termination_text(reason));
+  webview->events_.process_ended(termination_text(reason));
 }
 
 void WebViewWebKit::load_own_page(const std::string& uri) {

@@ -4,6 +4,7 @@
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
+#include "runtime/core/localized.hpp"
 #include "runtime/core/unique_handle.hpp"
 
 namespace velumetra::runtime {
@@ -15,17 +16,17 @@ void use_x11_backend() {
 std::string no_x11_display_message() {
   const char* display = g_getenv("DISPLAY");
   const bool wayland = g_getenv("WAYLAND_DISPLAY") != nullptr;
-  std::string message = "cannot open an X11 display: ";
+  std::string message = localized("cannot open an X11 display: ");
   if (display == nullptr || *display == '\0') {
-    message += wayland ? "this Wayland session offers no XWayland (DISPLAY is not set)"
-                       : "DISPLAY is not set";
+    message += wayland ? localized("this Wayland session offers no XWayland (DISPLAY is not set)")
+                       : localized("DISPLAY is not set");
   } else {
-    message += std::string("DISPLAY is \"") + display + "\" but no X server answers there";
+    message += localized_with("DISPLAY is \"%s\" but no X server answers there", display);
   }
-  message +=
+  message += localized(
       ". Velumetra needs X11 or XWayland where the Wayland desktop offers no layer shell: its "
       "overlay cannot stay above other windows or let clicks through on an ordinary Wayland "
-      "window.";
+      "window.");
   return message;
 }
 

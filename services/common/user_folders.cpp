@@ -42,14 +42,28 @@ std::optional<std::filesystem::path> home_folder() {
   return account_home_folder();
 }
 
-std::optional<std::filesystem::path> config_folder() {
-  if (auto configured = environment_value("XDG_CONFIG_HOME")) {
+namespace {
+
+// The base-directory rule: the variable when it holds an absolute path, otherwise `fallback`
+// in the home folder.
+std::optional<std::filesystem::path> base_folder(const char* variable, const char* fallback) {
+  if (auto configured = environment_value(variable)) {
     std::filesystem::path folder(*configured);
     if (folder.is_absolute()) return folder;
   }
   auto home = home_folder();
   if (!home) return std::nullopt;
-  return *home / ".config";
+  return *home / fallback;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> config_folder() {
+  return base_folder("XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<std::filesystem::path> data_folder() {
+  return base_folder("XDG_DATA_HOME", ".local/share");
 }
 
 }  // namespace velumetra::services

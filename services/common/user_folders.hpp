@@ -16,4 +16,8 @@ std::optional<std::filesystem::path> home_folder();
 // ".config" in the home folder.
 std::optional<std::filesystem::path> config_folder();
 
+// The user's data folder: XDG_DATA_HOME when it is an absolute path, otherwise ".local/share"
+// in the home folder.
+std::optional<std::filesystem::path> data_folder();
+
 }  // namespace velumetra::services

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "services/common/file_system.hpp"
-#include "services/message_file/bounded_read.hpp"
+#include "services/common/bounded_read.hpp"
 #include "services/message_file/message_lines.hpp"
 
 namespace velumetra::services {
@@ -46,17 +46,17 @@ Json outcome(const char* name) {
   return Json{{"outcome", name}};
 }
 
-Result<Json> import_list(CallContext& call) {
+Result<Json> import_list(CallContext& call, const ListLimits& limits) {
   auto choice = call.choose_file(import_dialog());
   if (!choice) return choice.error();
   if (!choice.value()) return outcome("cancelled");
-  auto content = message_file::read_at_most(*choice.value(), message_file::kMaxFileBytes);
+  auto content = read_at_most(*choice.value(), message_file::max_file_bytes(limits));
   if (!content) return content.error();
   if (!content.value()) {
     return Json{{"outcome", "refused"},
                 {"reason", message_file::refusal_name(message_file::Refusal::too_large)}};
   }
-  auto read = message_file::read_lines(*content.value());
+  auto read = message_file::read_lines(*content.value(), limits);
   if (const auto* refusal = std::get_if<message_file::Refusal>(&read)) {
     return Json{{"outcome", "refused"}, {"reason", message_file::refusal_name(*refusal)}};
   }
@@ -81,16 +81,17 @@ Result<Json> export_list(const Json& args, CallContext& call) {
   auto choice = call.choose_file(export_dialog());
   if (!choice) return choice.error();
   if (!choice.value()) return outcome("cancelled");
-  auto written = write_file_atomically(*choice.value(), message_file::write_lines(texts.value()));
+  const auto lines = message_file::write_lines(texts.value());
+  auto written = write_file_atomically(*choice.value(), lines.file);
   if (!written) return written.error();
-  return outcome("written");
+  return Json{{"outcome", "written"}, {"altered", lines.altered}};
 }
 
 }  // namespace
 
 void MessageFileService::register_commands(runtime::CommandRegistry& registry) {
   registry.add({"message_file.import", runtime::CommandThread::queue,
-                [](const Json&, CallContext& call) { return import_list(call); }});
+                [this](const Json&, CallContext& call) { return import_list(call, limits_); }});
   registry.add({"message_file.export", runtime::CommandThread::queue,
                 [](const Json& args, CallContext& call) { return export_list(args, call); }});
 }

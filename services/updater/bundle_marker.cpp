@@ -7,25 +7,13 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "runtime/core/file_descriptor.hpp"
+
 namespace velumetra::services::updater {
 namespace {
 
 // A marker is two short strings; anything larger is not one.
 constexpr off_t kMaxMarkerBytes = 64 * 1024;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  int get() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
 
 std::string no_marker_text(const std::string& why) {
   return std::string("The bundle has no valid ") + kBundleMarkerFileName + " marker: " + why;
@@ -41,7 +29,8 @@ runtime::Error no_marker_file(int error_number) {
 
 runtime::Result<std::string> read_small_regular_file(const std::filesystem::path& path) {
   // Not followed: a link could make any file of the system pass for the marker.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  runtime::FileDescriptor file(
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return no_marker_file(errno);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/core/file_descriptor.hpp"
+
 extern char** environ;
 
 namespace velumetra::services::updater {
@@ -23,22 +25,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kAnswerLimit = 4096;
 // How often a program that closed its output is looked at until it exits.
 constexpr int kReapPollMilliseconds = 10;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 struct SpawnSetup {
   posix_spawn_file_actions_t actions{};
@@ -147,8 +133,8 @@ runtime::Result<std::string> version_answer(const std::filesystem::path& program
                                             std::chrono::milliseconds time_limit) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return runtime::fail_with_errno(errno);
-  Descriptor read_end(pipe_ends[0]);
-  Descriptor write_end(pipe_ends[1]);
+  runtime::FileDescriptor read_end(pipe_ends[0]);
+  runtime::FileDescriptor write_end(pipe_ends[1]);
   SpawnSetup setup;
   if (!prepare(setup, write_end.get())) {
     return runtime::fail("the program could not be prepared to run");

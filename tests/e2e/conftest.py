@@ -24,3 +24,12 @@ def driven(request, desktop):
     programs of its own."""
     with desktop.ready_app(extra_env=getattr(request.module, "DRIVEN_ENV", None)) as session:
         yield session
+
+
+@pytest.fixture(scope="module")
+def sway_waybar():
+    """One sway + waybar desktop per test file (`sway_waybar_desktop.py`): its tests share the
+    bars and the session bus, and start their own programs."""
+    from sway_waybar_desktop import SwayWaybarDesktop
+    with SwayWaybarDesktop() as running:
+        yield running

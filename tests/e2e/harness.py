@@ -72,6 +72,11 @@ def _is_zombie(pid: int) -> bool:
     return True
 
 
+def running(pid: int) -> bool:
+    """Whether the process still runs: a child that ended and was not yet reaped does not."""
+    return Path(f"/proc/{pid}").exists() and not _is_zombie(pid)
+
+
 def descendants(pid: int) -> list[int]:
     found, queue = [], [pid]
     while queue:
@@ -143,9 +148,11 @@ class App:
 class Driven:
     """The program started by WebKitWebDriver, with a W3C WebDriver session on it."""
 
-    def __init__(self, desktop: "Desktop", port: int, driver: subprocess.Popen, binary: str | None = None):
+    def __init__(self, desktop: "Desktop", port: int, driver: subprocess.Popen, binary: str | None = None,
+                 args=()):
         self.desktop = desktop
         self.binary = binary or BINARY
+        self.args = list(args)
         self.base = f"http://127.0.0.1:{port}"
         self.driver = driver
         self.session = None
@@ -163,7 +170,7 @@ class Driven:
 
     def start(self):
         capabilities = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": self.binary, "args": []}}}}
+            "webkitgtk:browserOptions": {"binary": self.binary, "args": self.args}}}}
         wait_until(lambda: self._driver_ready(), 20, what="WebKitWebDriver")
         self.session = self.request("POST", "/session", capabilities)["sessionId"]
         self._find_windows()
@@ -213,23 +220,26 @@ class Driven:
                 os.kill(pid, signal.SIGTERM)
             # The driver would take the program down with it before its leak check ends.
             with contextlib.suppress(TimeoutError):
-                wait_until(lambda: not Path(f"/proc/{pid}").exists() or _is_zombie(pid),
-                           APP_EXIT_TIMEOUT, what="the driven program's exit")
+                wait_until(lambda: not running(pid), APP_EXIT_TIMEOUT, what="the driven program's exit")
         stop_process(self.driver)
 
 
+# What the control page last heard of the tray host: "shown", "none", or nothing yet.
+TRAY_HOST_HEARD = "return document.getElementById('quit-app')?.dataset.trayHost"
 # CSS animations and transitions, the views' entrance included, have all ended.
 SETTLED = "return document.getAnimations().every((a) => a.playState !== 'running')"
 
 
 def wait_ready(driven: "Driven", painted=True):
     """Until both pages are in use: the overlay's document complete (its module script has asked
-    for its listeners by then), the control page's list drawn, its entrance animations over and,
-    with `painted`, its first paint on screen."""
+    for its listeners by then), the control page's list drawn, the control page told whether a
+    tray host shows the icon (which decides whether the control window offers « Quitter »), its
+    entrance animations over and, with `painted`, its first paint on screen."""
     wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
                what="the overlay page")
     wait_until(lambda: driven.in_page("main", "return document.querySelectorAll('#msg-list li').length"),
                what="the message list")
+    wait_until(lambda: driven.in_page("main", TRAY_HOST_HEARD), what="the control page told of the tray host")
     if painted:
         driven.desktop.wait_control_window_painted()
     wait_until(lambda: driven.in_page("main", SETTLED), what="the entrance animations to end")
@@ -271,6 +281,11 @@ class Desktop:
         self.apps: list[subprocess.Popen] = []
         self.root = Path(tempfile.mkdtemp(prefix="velumetra-e2e-"))
         self.env = dict(os.environ)
+        # The program speaks the locale's language: English here, whatever the machine's own
+        # session says, unless a test asks for another.
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            self.env.pop(name, None)
+        self.env["LANG"] = "C.UTF-8"
 
     # --- life cycle -------------------------------------------------------------------
     def __enter__(self):
@@ -351,7 +366,11 @@ class Desktop:
             # test reaches the publisher. Update tests exempt their loopback server (NO_PROXY).
             "https_proxy": "http://127.0.0.1:9",
             "HTTPS_PROXY": "http://127.0.0.1:9",
+            # The program asks the system bus whether the session is locked: never the machine's
+            # own, whose lock screen a test must not follow. A test gives it a private one.
+            "DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={self.root / 'no-system-bus'}",
         })
+        self.env.pop("XDG_SESSION_ID", None)
         for name in ("no_proxy", "NO_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"):
             self.env.pop(name, None)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
@@ -440,22 +459,23 @@ class Desktop:
         return app
 
     @contextlib.contextmanager
-    def driven_app(self, extra_env=None, binary: str | None = None):
+    def driven_app(self, extra_env=None, binary: str | None = None, args=()):
+        """The program started by WebKitWebDriver, with `args` on its command line."""
         port = free_port()
         env = dict(self.env, VELUMETRA_AUTOMATION="1", **(extra_env or {}))
         driver = self._spawn(["WebKitWebDriver", f"--port={port}"], env=env,
                              stdout=(self.root / "driver.out").open("w"),
                              stderr=(self.root / "driver.err").open("w"))
-        driven = Driven(self, port, driver, binary)
+        driven = Driven(self, port, driver, binary, args)
         try:
             yield driven.start()
         finally:
             driven.close()
 
     @contextlib.contextmanager
-    def ready_app(self, extra_env=None, binary: str | None = None, painted=True):
+    def ready_app(self, extra_env=None, binary: str | None = None, painted=True, args=()):
         """The program under WebDriver once both its pages are in use (see `wait_ready`)."""
-        with self.driven_app(extra_env, binary) as driven:
+        with self.driven_app(extra_env, binary, args) as driven:
             wait_ready(driven, painted)
             yield driven
 

@@ -138,8 +138,11 @@ class TestOnOneStart:
 def test_an_added_message_is_there_after_a_restart(desktop):
     with desktop.driven_app() as first:
         wait_until(lambda: first.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length") == 7)
+        first.in_page("main", "document.getElementById('add-msg').click()")
+        # The new entry shows, in edit, once it is kept.
+        wait_until(lambda: first.in_page("main", "return !!document.querySelector('#msg-list li.editing input.msg-edit')"),
+                   what="the new entry's edit field")
         first.in_page("main", """
-document.getElementById('add-msg').click();
 const field = document.querySelector('#msg-list li.editing input.msg-edit');
 field.value = '  Je garde ce message  ';
 field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));

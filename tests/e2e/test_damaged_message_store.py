@@ -1,99 +1,134 @@
-"""A damaged stored list in the real program: every readable entry is kept, and
-the stored text is copied aside before the first change replaces it."""
+"""The kept list in the real program: a list an earlier version kept in the web storage is taken
+over whole at the first start, and nothing of it is lost; a damaged kept file shows what can be
+read, the rest is put aside beside it, and each change kept is there at the next start."""
 
 import json
 
 import pytest
 
-from harness import wait_until
+from harness import Desktop, wait_until
+from kept_files import data_folder, forget_kept, kept_entries, keep_list
 
-KEY = "velumetra.messages.v1"
-BACKUP = "velumetra.messages.v1.unreadable"
 DEFAULTS = ["Je suis en excellente santé", "Je rééquilibre mon énergie intérieure",
             "Je clarifie ma mission de vie", "Chaque jour, je vais de mieux en mieux",
             "Les pensées positives prennent la première place", "Je mérite ce qu'il y a de meilleur",
             "Mon corps se régénère à chaque instant"]
+DEFAULT_PAIRS = [[text, index < 5] for index, text in enumerate(DEFAULTS)]
+EARLIER_KEY = "velumetra.messages.v1"
 
 ITEMS = """
 return [...document.querySelectorAll('#msg-list li.msg')].map((item) =>
-  [item.querySelector('.msg-text').textContent, item.classList.contains('active'), item.dataset.id]);
+  [item.dataset.id, item.querySelector('.msg-text').textContent, item.classList.contains('active')]);
+"""
+NOTE = "return document.getElementById('list-note').textContent"
+
+
+def wait_list(driven, count=None):
+    def drawn():
+        try:
+            items = driven.in_page("main", ITEMS)
+        except RuntimeError:  # the page is between documents
+            return None
+        return items if items and (count is None or len(items) == count) else None
+    return wait_until(drawn, 120, interval=0.2, what="the message list")
+
+
+def pairs(items):
+    return [[text, active] for _, text, active in items]
+
+
+@pytest.fixture
+def fresh():
+    with Desktop() as desktop:
+        yield desktop
+
+
+# An earlier version's list at the size of the web storage it was kept in: five hundred long
+# accented texts, close to the 5 MB the engine allowed, with ids of both kinds it made.
+EARLIER_LIST = """
+const entries = [];
+for (let i = 0; i < 500; i += 1) {
+  const head = `Affirmation ${i} : `;
+  const id = i % 2 === 0 ? crypto.randomUUID() : String(Math.random()).slice(2);
+  entries.push({ id, text: head + 'Je m\\u2019épanouis, élan après élan. '.repeat(150).slice(0, 4500), active: i % 3 !== 0 });
+}
+const text = JSON.stringify(entries);
+localStorage.setItem(arguments[0], text);
+return text;
 """
 
-# (what, stored text, [text, active] of the list it should give)
+
+def test_an_earlier_versions_list_is_taken_over_whole_at_the_first_start(fresh):
+    # An earlier version ran here: its list is in the web storage, and nothing is kept in files.
+    with fresh.driven_app() as driven:
+        wait_list(driven)
+        stored = driven.in_page("main", EARLIER_LIST, EARLIER_KEY)
+    forget_kept(fresh)
+    earlier = [[entry["id"], entry["text"], entry["active"]] for entry in json.loads(stored)]
+    assert len(stored) > 2_000_000
+
+    with fresh.driven_app() as driven:
+        assert wait_list(driven, len(earlier)) == earlier, "shown as the earlier version kept it, ids and all"
+        wait_until(lambda: kept_entries(fresh) == earlier, 20, what="the list kept in the program's files")
+        assert driven.in_page("main", "return localStorage.getItem(arguments[0])", EARLIER_KEY) == stored, \
+            "the web storage is left as it was"
+        # A change after the hand-over finds its entry.
+        driven.in_page("main", "document.querySelector('#msg-list li.msg').click()")
+        earlier[0][2] = not earlier[0][2]
+        wait_until(lambda: kept_entries(fresh) == earlier, 10, what="the change kept")
+
+    with fresh.driven_app() as driven:
+        assert wait_list(driven, len(earlier)) == earlier, "the next start reads the kept list, not the web storage"
+
+
+# (what, the list file, the journal after its header line, the list shown, the files then there)
+LIST = '{"format":1,"generation":3,"entries":[["a","Premier",true],["b","Deuxième",false]]}'
 DAMAGED = [
-    ("a flag that is not a boolean",
-     '[{"id":"a","text":"Premier","active":true},{"id":"b","text":"Deuxième","active":"oui"}]',
-     [["Premier", True], ["Deuxième", False]]),
-    ("an entry with a text but no id, one with no text",
-     '[{"text":"Sans identifiant","active":true},{"id":"c","active":true},{"id":"d","text":"Gardé","active":false}]',
-     [["Sans identifiant", True], ["Gardé", False]]),
-    ("two entries sharing an id",
-     '[{"id":"x","text":"Un","active":true},{"id":"x","text":"Deux","active":true}]',
-     [["Un", True], ["Deux", True]]),
-    ("a member the list does not know",
-     '[{"id":"a","text":"Avec note","active":true,"note":"écrite à la main"}]',
-     [["Avec note", True]]),
-    ("text that is not JSON (cut short)",
-     '[{"id":"a","text":"Coupé","active":true},{"id":"b","te',
-     [[text, index < 5] for index, text in enumerate(DEFAULTS)]),
-    ("an object instead of a list",
-     '{"id":"a","text":"Seul","active":true}',
-     [[text, index < 5] for index, text in enumerate(DEFAULTS)]),
+    ("entries of the wrong form",
+     '{"format":1,"generation":3,"entries":[["a","Premier",true],["b",2,true],["c","Gardé","oui"],["d","Dernier",false]]}',
+     [], [["Premier", True], ["Dernier", False]], {"messages.unreadable.json"}),
+    ("a journal line that is no change",
+     LIST, ['{"switch":"b","active":true}', "pas du JSON", '{"edit":"a","text":"Premier, réécrit"}'],
+     [["Premier, réécrit", True], ["Deuxième", True]], {"messages.unreadable.journal"}),
+    ("a list file that is not JSON",
+     '{"format":1,"generation":3,"entries":[["a","Coup', ['{"remove":"a"}'],
+     DEFAULT_PAIRS, {"messages.unreadable.json", "messages.unreadable.journal"}),
 ]
 
 
-def wait_list(driven):
-    def drawn():
-        try:
-            return driven.in_page("main", ITEMS)
-        except RuntimeError:  # the page is between documents
-            return None
-    return wait_until(drawn, 20, what="the message list")
-
-
-def storage(driven):
-    return driven.in_page("main", "return [localStorage.getItem(arguments[0]), localStorage.getItem(arguments[1])]",
-                          KEY, BACKUP)
-
-
-def reload_control_page(driven):
-    driven.in_page("main", "document.getElementById('msg-list').replaceChildren(); location.reload()")
-    return wait_list(driven)
-
-
-@pytest.mark.parametrize("what, stored, expected", DAMAGED, ids=[case[0] for case in DAMAGED])
-def test_a_damaged_store_keeps_what_can_be_read_and_a_copy_of_the_rest(desktop, what, stored, expected):
-    with desktop.driven_app() as driven:
-        wait_list(driven)
-        driven.in_page("main", "localStorage.clear(); localStorage.setItem(arguments[0], arguments[1])", KEY, stored)
-        items = reload_control_page(driven)
-        assert [[text, active] for text, active, _ in items] == expected
-        assert len({item_id for _, _, item_id in items}) == len(items), "ids are unique"
-        assert storage(driven) == [stored, None], "loading writes nothing"
+@pytest.mark.parametrize("what, list_text, journal, expected, aside", DAMAGED, ids=[case[0] for case in DAMAGED])
+def test_a_damaged_kept_list_shows_what_can_be_read_and_puts_the_rest_aside(fresh, what, list_text, journal,
+                                                                           expected, aside):
+    folder = data_folder(fresh)
+    folder.mkdir(parents=True)
+    (folder / "messages.json").write_text(list_text, encoding="utf-8")
+    (folder / "messages.journal").write_text("\n".join(['{"format":1,"generation":3}', *journal, ""]),
+                                             encoding="utf-8")
+    with fresh.driven_app() as driven:
+        items = wait_list(driven, len(expected))
+        assert pairs(items) == expected
+        assert len({item_id for item_id, _, _ in items}) == len(items), "ids are unique"
+        wait_until(lambda: driven.in_page("main", NOTE), 10, what="the note about what was put aside")
+        names = {path.name for path in folder.iterdir()}
+        assert aside <= names, names
+        if "messages.unreadable.json" in aside:
+            assert (folder / "messages.unreadable.json").read_text(encoding="utf-8") == list_text
+        wait_until(lambda: kept_entries(fresh) is not None and pairs(kept_entries(fresh)) == expected, 10,
+                   what="the list shown, kept")
 
         # One change: the first item is switched.
         driven.in_page("main", "document.querySelector('#msg-list li.msg').click()")
         changed = [[text, not active if index == 0 else active] for index, (text, active) in enumerate(expected)]
-        wait_until(lambda: storage(driven)[0] != stored, 5, what="the first save")
+        wait_until(lambda: pairs(kept_entries(fresh)) == changed, 10, what="the change kept")
 
-    with desktop.driven_app() as driven:
-        items = wait_list(driven)
-        assert [[text, active] for text, active, _ in items] == changed
-        saved, backup = storage(driven)
-        assert [[entry["text"], entry["active"]] for entry in json.loads(saved)] == changed
-        assert backup == stored, "the original text is kept beside the list"
+    with fresh.driven_app() as driven:
+        assert pairs(wait_list(driven, len(changed))) == changed
+        assert driven.in_page("main", NOTE) == "", "nothing more was put aside"
 
 
-def test_a_second_damaged_store_does_not_replace_the_first_copy(desktop):
-    first, second = '[{"id":"a","text":"Un","active":1}]', '[{"id":"b","text":"Deux","active":2}]'
-    with desktop.driven_app() as driven:
-        wait_list(driven)
-        driven.in_page("main", "localStorage.clear()")
-        for stored in (first, second):
-            driven.in_page("main", "localStorage.setItem(arguments[0], arguments[1])", KEY, stored)
-            reload_control_page(driven)
-            driven.in_page("main", "document.querySelector('#msg-list li.msg').click()")
-            wait_until(lambda: storage(driven)[0] != stored, 5, what="the save")
-        kept = driven.in_page("main", "return [localStorage.getItem(arguments[0]), localStorage.getItem(arguments[0] + '.2')]",
-                              BACKUP)
-    assert kept == [first, second]
+def test_a_list_kept_while_the_program_runs_is_read_when_the_page_loads_again(fresh):
+    with fresh.driven_app() as driven:
+        wait_list(driven, len(DEFAULTS))
+        keep_list(fresh, [["x", "Posé à côté", True]])
+        driven.in_page("main", "document.getElementById('msg-list').replaceChildren(); location.reload()")
+        assert pairs(wait_list(driven, 1)) == [["Posé à côté", True]]

@@ -1,5 +1,6 @@
 """Which display the real program opens inside a Wayland session whose compositor offers no
-layer shell (weston, as GNOME), and what it says when there is no X11 display to open."""
+layer shell (weston, as GNOME), what the full-screen pause can see there, and what it says when
+there is no X11 display to open."""
 
 import subprocess
 from pathlib import Path
@@ -7,6 +8,7 @@ from pathlib import Path
 import pytest
 
 from harness import stop_process, wait_until
+from held_flashes import wait_full_screen_reach
 
 WAYLAND_SOCKET = "velumetra-wayland-0"
 
@@ -37,6 +39,20 @@ def test_opens_its_windows_on_x11_beside_a_wayland_display(desktop, wayland):
                    what="both windows on the X display")
     finally:
         app.stop()
+
+
+def test_the_full_screen_switch_says_that_wayland_windows_stay_unseen(desktop, wayland):
+    # Through XWayland the window manager tells of X11 windows only: a native Wayland window in
+    # full screen cannot hold the flashes back, and the settings say so under the switch.
+    with desktop.ready_app(extra_env={"WAYLAND_DISPLAY": wayland}, painted=False) as driven:
+        shown, text, name, described_by = wait_full_screen_reach(driven, "x11-windows")
+        assert (shown, described_by) == (False, "full-screen-note"), "the note shows outside the settings view"
+        driven.in_page("main", "document.getElementById('to-settings').click()")
+        shown, text, name, _ = wait_full_screen_reach(driven, "x11-windows")
+        assert shown
+        assert text == ("Ce bureau ne montre que ses fenêtres X11\u00a0: une fenêtre Wayland en plein écran "
+                        "ne suspend pas les messages.")
+        assert name == "Limite de la pause en plein écran"
 
 
 def test_without_an_x11_display_it_says_so_and_exits(desktop, wayland):

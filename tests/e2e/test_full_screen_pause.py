@@ -4,16 +4,8 @@ they go on. Flashes are counted in the overlay page as they start, and the ones 
 back by the page's own `flash-paused` events, so each phase waits for what the schedule did, not
 for a time."""
 
-import contextlib
-
-from harness import Desktop, set_control, stop_process, wait_until
-from screen_probe import FLASH_STARTS, RECORD_FLASH_STARTS
-
-RECORD_PAUSES = """
-window.__paused = [];
-document.getElementById('flash').addEventListener('flash-paused', () => window.__paused.push(Date.now()));
-"""
-PAUSES = "return window.__paused"
+from harness import Desktop, stop_process, wait_until
+from held_flashes import after_full_screen_and_back, counts, flashing_app, held_back, record_counts, wait_counts
 
 
 class FullScreenWindow:
@@ -51,47 +43,9 @@ class FullScreenWindow:
         stop_process(self.process, timeout=5)
 
 
-def counts(driven):
-    return len(driven.in_page("overlay", FLASH_STARTS)), len(driven.in_page("overlay", PAUSES))
-
-
-def wait_counts(driven, what, flashes=0, paused=0, since=(0, 0), timeout=30):
-    """Until at least `flashes` more flash starts and `paused` more held-back flashes than `since`."""
-    def reached():
-        now = counts(driven)
-        return now if now[0] >= since[0] + flashes and now[1] >= since[1] + paused else None
-    return wait_until(reached, timeout, interval=0.1, what=what)
-
-
-@contextlib.contextmanager
-def flashing_app(desktop):
-    with desktop.ready_app(painted=False) as driven:
-        driven.in_page("overlay", RECORD_FLASH_STARTS)
-        driven.in_page("overlay", RECORD_PAUSES)
-        set_control(driven, "min-interval", "0.3")
-        set_control(driven, "max-interval", "0.4")
-        driven.in_page("main", "document.getElementById('power').click()")
-        yield driven
-
-
 def test_a_full_screen_window_holds_flashes_back_until_it_leaves(desktop):
-    with flashing_app(desktop) as driven:
-        start = wait_counts(driven, "flashes before any full-screen window", flashes=2)
-        window = FullScreenWindow(desktop)
-        try:
-            window.full_screen(True)
-            # Once the page has held one back, it has heard of the full-screen window: from
-            # then on, three more are held back and none shows.
-            first_held = wait_counts(driven, "a flash held back", paused=1, since=start)
-            later = wait_counts(driven, "three more held back", paused=3, since=first_held)
-            assert later[0] == first_held[0], f"flashes shown behind the full-screen window: {later}"
-
-            window.full_screen(False)
-            back = wait_counts(driven, "flashes after leaving full screen", flashes=1, since=later)
-            again = wait_counts(driven, "more flashes after leaving", flashes=2, since=back)
-            assert again[1] == back[1], f"flashes held back after leaving full screen: {again}"
-        finally:
-            window.close()
+    with after_full_screen_and_back(desktop, FullScreenWindow):
+        pass
 
 
 def test_with_the_switch_off_flashes_go_on_in_full_screen(desktop):
@@ -119,9 +73,7 @@ def test_switching_to_a_window_already_in_full_screen_holds_flashes_back_until_i
             # The control window took the focus when it opened; the user comes back to the
             # full-screen window.
             window.activate()
-            first_held = wait_counts(driven, "a flash held back", paused=1)
-            later = wait_counts(driven, "three more held back", paused=3, since=first_held)
-            assert later[0] == first_held[0], f"flashes shown behind the full-screen window: {later}"
+            later = held_back(driven, (0, 0))
             window.close()
             back = wait_counts(driven, "flashes after the window closed", flashes=2, since=later)
             assert back[1] == later[1], f"flashes held back after the window closed: {back}"
@@ -141,8 +93,7 @@ def test_a_reloaded_overlay_page_knows_at_once_that_a_full_screen_window_is_in_f
             driven.request("POST", f"/session/{driven.session}/refresh", {})
             wait_until(lambda: driven.in_page("overlay", "return document.readyState") == "complete",
                        what="the reloaded overlay page")
-            driven.in_page("overlay", RECORD_FLASH_STARTS)
-            driven.in_page("overlay", RECORD_PAUSES)
+            record_counts(driven)
             held = wait_counts(driven, "flashes held back by the new page", paused=3)
             assert held[0] == 0, f"the new page flashed behind the full-screen window: {held}"
         finally:

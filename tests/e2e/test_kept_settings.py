@@ -9,9 +9,7 @@ from pathlib import Path
 import pytest
 
 from harness import Desktop, wait_until
-
-SETTINGS_KEY = "velumetra.settings.v1"
-SETTINGS_COPY_KEY = "velumetra.settings.v1.unreadable"
+from kept_files import data_folder, keep_settings, kept_settings
 
 # Every setting of the view but launch at login, as a user changes it: each number typed, each
 # colour chosen, each cell and switch clicked.
@@ -86,9 +84,8 @@ def list_drawn(driven):
         return 0
 
 
-def stored_settings(driven):
-    text = driven.in_page("main", "return localStorage.getItem(arguments[0])", SETTINGS_KEY)
-    return json.loads(text) if text else None
+def stored_settings(desktop):
+    return kept_settings(desktop)
 
 
 def controls(driven):
@@ -121,7 +118,7 @@ def quit_with_every_setting_changed(desktop, resume):
         driven.in_page("main", CHANGE_EVERY_SETTING, resume)
         driven.in_page("main", "document.getElementById('autostart').click()")
         driven.in_page("main", "document.getElementById('power').click()")
-        wait_until(lambda: (stored_settings(driven) or {}).get("running") is True, 5,
+        wait_until(lambda: (stored_settings(desktop) or {}).get("running") is True, 5,
                    what="the settings stored with the flashing on")
         entry = Path(desktop.env["XDG_CONFIG_HOME"]) / "autostart" / "Velumetra.desktop"
         wait_until(entry.exists, 5, what="the autostart entry")
@@ -152,11 +149,8 @@ def test_every_setting_is_back_and_the_first_flash_uses_them(fresh, resume):
 
 def test_a_damaged_member_alone_is_back_at_its_initial_value(fresh):
     quit_with_every_setting_changed(fresh, resume=False)
-    with fresh.driven_app() as driven:
-        wait_until(lambda: list_drawn(driven), 20, what="the message list")
-        kept = stored_settings(driven)
-        damaged = json.dumps({**kept, "fontSize": "soixante", "color": 7})
-        driven.in_page("main", "localStorage.setItem(arguments[0], arguments[1])", SETTINGS_KEY, damaged)
+    damaged = {**stored_settings(fresh), "fontSize": "soixante", "color": 7}
+    keep_settings(fresh, damaged)
 
     with fresh.driven_app() as driven:
         wait_until(lambda: list_drawn(driven), 20, what="the message list")
@@ -164,6 +158,7 @@ def test_a_damaged_member_alone_is_back_at_its_initial_value(fresh):
         assert controls(driven) == {**CHANGED, "fontSize": "35", "color": "#ffffff",
                                     "resumeAtLaunch": "false", "autostart": "true",
                                     "power": "false", "powerLabel": "En pause"}
-        copy = driven.in_page("main", "return localStorage.getItem(arguments[0])", SETTINGS_COPY_KEY)
-        assert copy == damaged, "the damaged text is kept beside the settings"
-        assert stored_settings(driven)["fontSize"] == 35, "saved again whole at the first publication"
+        copy = json.loads((data_folder(fresh) / "settings.unreadable.json").read_text(encoding="utf-8"))
+        assert copy["settings"] == damaged, "the damaged settings are kept beside the settings"
+        wait_until(lambda: stored_settings(fresh)["fontSize"] == 35, 5,
+                   what="the settings kept again whole at the first publication")

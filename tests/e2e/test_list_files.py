@@ -2,12 +2,11 @@
 file dialog (GTK's file chooser, there being no portal on this display) is answered with the
 keyboard as a user would, and the file on disk is what was written or read."""
 
-import contextlib
-import sys
-
 import pytest
 
+from file_dialog import answer_dialog, click
 from harness import wait_until
+from kept_files import kept_texts
 
 NBSP = "\u00a0"
 DEFAULT_TEXTS = [
@@ -24,74 +23,16 @@ ITEMS = """
 return [...document.querySelectorAll('#msg-list li.msg')].map(
   (item) => [item.querySelector('.msg-text').textContent, item.classList.contains('active')]);
 """
-STORED_TEXTS = "return JSON.parse(localStorage.getItem('velumetra.messages.v1') || 'null')?.map((e) => e.text)"
 STATUS = "return document.getElementById('transfer-status').textContent"
 
 
 DRIVEN_ENV = FRENCH
 
 
-def click(driven, button):
-    driven.in_page("main", "document.getElementById(arguments[0]).click()", button)
-
-
-def active_window(desktop):
-    out = desktop.run(["xdotool", "getactivewindow"], check=False).strip()
-    return int(out) if out.isdigit() else 0
-
-
-def answer_dialog(desktop, title, path=None):
-    """Waits for the dialog, then picks `path` in it the way a user can from the keyboard (a typed
-    path and Enter), or dismisses it with Escape; answers once the dialog has gone. Keys that
-    reach the chooser before it is ready for them are lost, so the keys are given again, whole,
-    until the dialog answers."""
-    dialogs = wait_until(lambda: desktop.find_windows(f"^{title}$"), 30, what=f"the dialog « {title} »")
-    assert len(dialogs) == 1, "one dialog at a time"
-    dialog = dialogs[0]
-
-    def keys():
-        desktop.run(["xdotool", "windowactivate", "--sync", str(dialog)], check=False)
-        wait_until(lambda: active_window(desktop) == dialog, 10, what=f"the dialog « {title} » in front")
-        if path is None:
-            desktop.run(["xdotool", "key", "Escape"])
-            return
-        if title.startswith("Importer"):
-            # A typed "/" opens the location field wherever the focus is (Ctrl+L would toggle
-            # it, and the chooser remembers it from the last time).
-            desktop.run(["xdotool", "type", "/"])
-        # The location or name field has the focus: what it holds is replaced by the path.
-        desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"])
-        desktop.run(["xdotool", "type", "--delay", "15", str(path)])
-        desktop.run(["xdotool", "key", "Return"])
-
-    attempts = 0
-
-    def answered():
-        nonlocal attempts
-        if not desktop.find_windows(f"^{title}$"):
-            return True
-        attempts += 1
-        with contextlib.suppress(TimeoutError):  # the dialog went meanwhile
-            keys()
-        return closed_within(desktop, title, 10)
-
-    wait_until(answered, 120, interval=0, what=f"the dialog « {title} » to take the answer")
-    if attempts > 1:
-        print(f"the dialog « {title} » took the keys at attempt {attempts}", file=sys.stderr)
-
-
-def closed_within(desktop, title, seconds):
-    try:
-        wait_until(lambda: not desktop.find_windows(f"^{title}$"), seconds)
-        return True
-    except TimeoutError:
-        return False
-
-
 def test_the_list_exported_through_the_dialog_reads_back_as_the_same_texts(desktop, driven):
     exported = desktop.root / "exported.txt"
     click(driven, "export-list")
-    answer_dialog(desktop, "Exporter les messages", exported)
+    answer_dialog(desktop, "Exporter les messages", exported, saving=True)
     wait_until(lambda: driven.in_page("main", STATUS) == "7 messages exportés.", 15, what="the export report")
     assert exported.read_bytes() == ("\n".join(DEFAULT_TEXTS) + "\n").encode()
 
@@ -115,7 +56,35 @@ def test_an_imported_file_adds_its_new_lines_at_the_end_as_active_messages(deskt
     expected = [[text, index < 5] for index, text in enumerate(DEFAULT_TEXTS)] + [["Je rayonne", True],
                                                                                   ["Je respire", True]]
     assert driven.in_page("main", ITEMS) == expected
-    assert driven.in_page("main", STORED_TEXTS) == [text for text, _ in expected]
+    assert kept_texts(desktop) == expected
+
+
+# Files as other programs save them: [what, bytes, the lines that become messages, the report].
+ENCODED = [
+    ("UTF-16 with its mark, as Windows saves « Unicode »",
+     "\ufeffJe rayonne en UTF-16\r\nJ'avance, léger 😊\r\n".encode("utf-16-le"),
+     ["Je rayonne en UTF-16", "J'avance, léger 😊"], f"Import{NBSP}: 2 messages ajoutés, 0 doublon ignoré."),
+    ("UTF-16 big-endian with its mark", "\ufeffÉcrit à l'envers\n".encode("utf-16-be"),
+     ["Écrit à l'envers"], f"Import{NBSP}: 1 message ajouté, 0 doublon ignoré."),
+    ("lines of invisible characters only, and blank lines at the end",
+     "\u200b\n\u2060\u200b\n\ufeff\n\n\n".encode(),
+     [], f"Ce fichier ne contient aucun message{NBSP}: la liste n'a pas changé."),
+]
+
+
+@pytest.mark.parametrize("what, content, added, report", ENCODED, ids=[case[0] for case in ENCODED])
+def test_a_file_in_any_marked_encoding_adds_what_shows(desktop, driven, what, content, added, report):
+    path = desktop.root / "encoded.txt"
+    path.write_bytes(content)
+    before = driven.in_page("main", ITEMS)
+    # An earlier test's report may read the same: this one must be new.
+    driven.in_page("main", "document.getElementById('transfer-status').textContent = ''")
+    click(driven, "import-list")
+    answer_dialog(desktop, "Importer des messages", path)
+    wait_until(lambda: driven.in_page("main", STATUS) == report, 15, what=f"the report « {report} »")
+    expected = before + [[text, True] for text in added]
+    assert driven.in_page("main", ITEMS) == expected
+    assert kept_texts(desktop) == expected
 
 
 def test_a_file_in_another_encoding_is_refused_and_changes_nothing(desktop, driven):
@@ -126,12 +95,13 @@ def test_a_file_in_another_encoding_is_refused_and_changes_nothing(desktop, driv
     answer_dialog(desktop, "Importer des messages", latin1)
     wait_until(lambda: driven.in_page("main", STATUS).startswith("Fichier refusé"), 15, what="the refusal")
     assert driven.in_page("main", STATUS) == (
-        f"Fichier refusé{NBSP}: ce texte n'est pas encodé en UTF-8. La liste n'a pas changé.")
+        f"Fichier refusé{NBSP}: ce texte n'est pas encodé en UTF-8 (ni en UTF-16 marqué comme tel). "
+        "La liste n'a pas changé.")
     assert driven.in_page("main", ITEMS) == before
 
 
 def test_escape_in_either_dialog_changes_nothing(desktop, driven):
-    before = (driven.in_page("main", ITEMS), driven.in_page("main", STORED_TEXTS), driven.in_page("main", STATUS))
+    before = (driven.in_page("main", ITEMS), kept_texts(desktop), driven.in_page("main", STATUS))
     files_before = sorted(path.name for path in desktop.root.rglob("*.txt"))
     for button, title in (("import-list", "Importer des messages"), ("export-list", "Exporter les messages")):
         click(driven, button)
@@ -139,6 +109,6 @@ def test_escape_in_either_dialog_changes_nothing(desktop, driven):
     # The page has had the answers: a click now opens a dialog again.
     click(driven, "import-list")
     answer_dialog(desktop, "Importer des messages")
-    after = (driven.in_page("main", ITEMS), driven.in_page("main", STORED_TEXTS), driven.in_page("main", STATUS))
+    after = (driven.in_page("main", ITEMS), kept_texts(desktop), driven.in_page("main", STATUS))
     assert after == before
     assert sorted(path.name for path in desktop.root.rglob("*.txt")) == files_before

@@ -21,13 +21,16 @@ field.dispatchEvent(new Event('input', { bubbles: true }));
 
 # (field, keys typed into the emptied field, text it shows once it loses focus, record member,
 # value published after each key it accepted: a key that would make it no number is refused and
-# publishes nothing; each value is held to the field's limits, the longest pause to the shortest).
+# publishes nothing; each value is held to the field's limits, the longest pause to the shortest;
+# a power of ten is the number it writes, shown written out).
 # The cases run in this order, on one program.
 TYPED = [
     ("min-interval", "0,5", "1", "minInterval", [1, 1, 1]),
     ("max-interval", "1.25", "1.25", "maxInterval", [1, 1, 1.2, 1.25]),
     ("duration", "12,5", "12,5", "durationMs", [5, 12, 12, 12.5]),
-    ("font-size", "4e0", "40", "fontSize", [10, 40]),
+    ("duration", "1e9", "1000", "durationMs", [5, 5, 1000]),
+    ("font-size", "4e1", "40", "fontSize", [10, 10, 40]),
+    ("font-size", "4x", "10", "fontSize", [10]),
     ("font-size", "99999", "120", "fontSize", [10, 99, 120, 120, 120]),
 ]
 

@@ -6,13 +6,13 @@ and the control page shows its switch on.
 Started without WebDriver, which ends its session when a page process dies; what
 the new overlay page gets back is checked in the event bus's unit tests."""
 
-import json
 import os
 import signal
 
 from PIL import ImageChops, ImageGrab
 
 from harness import set_control, wait_until, web_processes
+from kept_files import kept_settings
 from screen_probe import ScreenProbe, flash_regions
 
 
@@ -69,8 +69,7 @@ def store_shortest_pauses(desktop):
             set_control(driven, field, "1")
 
         def stored():
-            text = driven.in_page("main", "return localStorage.getItem('velumetra.settings.v1')")
-            settings = json.loads(text) if text else {}
+            settings = kept_settings(desktop) or {}
             return settings.get("minInterval") == 1 and settings.get("maxInterval") == 1
         wait_until(stored, 10, what="the one-second pauses stored")
 

@@ -5,31 +5,21 @@ program does refuse is said in the page console."""
 import pytest
 
 from harness import wait_until
+from kept_files import forget_kept, keep_list
 
-KEY = "velumetra.messages.v1"
 COUNT, LENGTH = 10_000, 300
 
-SEED_LONG_LIST = """
-const [key, count, length] = arguments;
-const entries = [];
-for (let i = 0; i < count; i += 1) {
-  const head = `Message ${String(i).padStart(5, '0')} `;
-  entries.push({ id: `id-${i}`, text: head + 'é'.repeat(length - head.length), active: true });
-}
-localStorage.setItem(key, JSON.stringify(entries));
-document.getElementById('msg-list').replaceChildren();
-location.reload();
-"""
+RELOAD = "document.getElementById('msg-list').replaceChildren(); location.reload()"
 
 FLASHED = "return document.getElementById('flash').textContent"
 
+# Half of a UTF-16 pair cannot be kept in a file (every file and JSON reader refuses it): only an
+# earlier version's web storage can hold one, which a first start then hands over. WebDriver's
+# JSON cannot carry one either: it is made here.
 SEED_ONE_TEXT = """
-const [key, parts] = arguments;
-// Half of a UTF-16 pair cannot travel through WebDriver's JSON: it is made here.
+const parts = arguments[0];
 const text = parts.join(String.fromCharCode(0xd800));
-localStorage.setItem(key, JSON.stringify([{ id: 'a', text, active: true }]));
-document.getElementById('msg-list').replaceChildren();
-location.reload();
+localStorage.setItem('velumetra.messages.v1', JSON.stringify([{ id: 'a', text, active: true }]));
 """
 
 # The bridge keeps its own copies of what it relies on, so no page script can stand in for the
@@ -46,15 +36,17 @@ DRIVEN_ENV = {"VELUMETRA_PAGE_CONSOLE": "1"}
 
 
 @pytest.fixture
-def driven(driven):
-    """The shared program, its control page back to the defaults: nothing stored, reloaded; the
+def driven(desktop, driven):
+    """The shared program, its control page back to the defaults: nothing kept, reloaded; the
     overlay's last text wiped, so that a test waiting for a flash does not read an earlier test's
     (on a busy machine the wait may ask before the new flash is there)."""
-    driven.in_page("main", "localStorage.clear(); location.reload()")
+    forget_kept(desktop)
+    driven.in_page("main", "localStorage.clear(); " + RELOAD)
     wait_until(lambda: item_count(driven) == 7, 30, what="the default list after the reload")
     driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
     yield driven
-    # The next start would draw whatever this test left stored.
+    # The next start would draw whatever this test left kept.
+    forget_kept(desktop)
     driven.in_page("main", "localStorage.clear()")
 
 
@@ -69,8 +61,13 @@ def click_in_main(driven, element_id):
     driven.in_page("main", "document.getElementById(arguments[0]).click()", element_id)
 
 
-def test_ten_thousand_long_messages_publish_and_flash(driven):
-    driven.in_page("main", SEED_LONG_LIST, KEY, COUNT, LENGTH)
+def test_ten_thousand_long_messages_publish_and_flash(desktop, driven):
+    entries = []
+    for i in range(COUNT):
+        head = f"Message {i:05d} "
+        entries.append([f"id-{i}", head + "é" * (LENGTH - len(head)), True])
+    keep_list(desktop, entries)
+    driven.in_page("main", RELOAD)
     # Drawing ten thousand items takes the page a long while on a busy machine.
     wait_until(lambda: item_count(driven) == COUNT, 300, interval=1, what="the long list drawn")
 
@@ -91,8 +88,10 @@ field.dispatchEvent(new Event('input', { bubbles: true }));""", field, value)
     click_in_main(driven, "power")
 
 
-def test_half_a_utf16_pair_does_not_stop_publication(driven):
-    driven.in_page("main", SEED_ONE_TEXT, KEY, ["Collé ", " ici"])
+def test_half_a_utf16_pair_does_not_stop_publication(desktop, driven):
+    forget_kept(desktop)
+    driven.in_page("main", SEED_ONE_TEXT, ["Collé ", " ici"])
+    driven.in_page("main", RELOAD)
     wait_until(lambda: item_count(driven) == 1, 20, what="the one-message list")
     click_in_main(driven, "test-now")
     assert wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash") == "Collé \ufffd ici"

@@ -1,42 +1,14 @@
 """The overlay follows the primary screen when its size changes, with no restart, on X11 and on
 the headless Wayland compositor, and stays click-through in its new frame.
 
-Xvfb cannot change its screen size, so the X11 case runs on Xephyr (nested in the desktop's
-Xvfb), whose screen RandR can resize as a real monitor's resolution changes."""
-
-import os
+The X11 case runs on Xephyr (`ResizableDesktop`), whose screen RandR can resize as a real
+monitor's resolution changes."""
 
 import pytest
 
-from harness import Desktop, wait_until
-from wayland_desktop import WaylandDesktop
-
-HOST = (1600, 1200)
-
-
-class ResizableDesktop(Desktop):
-    """A Desktop whose screen is an Xephyr window on the Xvfb display, resizable with RandR."""
-
-    def _start_display(self):
-        requested = self.screen
-        self.screen = HOST
-        super()._start_display()
-        self.screen = requested
-        read_end, write_end = os.pipe()
-        width, height = requested
-        self._spawn(["Xephyr", "-displayfd", str(write_end), "-screen", f"{width}x{height}",
-                     "-resizeable", "-nolisten", "tcp", "+extension", "RANDR"], pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xephyr did not start")
-        self.env["DISPLAY"] = f":{number}"
-
-    def set_mode(self, width, height):
-        self.run(["xrandr", "-s", f"{width}x{height}"])
-        wait_until(lambda: f"current {width} x {height}" in self.run(["xrandr"], check=False), 10,
-                   what="the new screen size")
+from harness import wait_until
+from resizable_desktop import ResizableDesktop
+from wayland_desktop import FRAME_ALLOWANCE, WaylandDesktop
 
 
 def overlay_frame(desktop):
@@ -116,6 +88,11 @@ def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follow
             desktop.set_mode(1024, 768)
             wait_until(lambda: driven.in_page("overlay", "return [innerWidth, innerHeight]") == [1024, 768],
                        20, what="the overlay over the output's new mode")
+            # The control window, fitted to the shorter output, is shown anew where sway puts it.
+            fitted = 768 - FRAME_ALLOWANCE
+            wait_until(lambda: [n["geometry"]["height"] for n in desktop.toplevels()] == [fitted] and
+                       driven.in_page("main", "return innerHeight") == fitted, 20,
+                       what=f"the control window {fitted} px high")
 
             # Clicks pass through the overlay to the control window beneath.
             def client_of_main():

@@ -1,11 +1,15 @@
 """Screenshots of the real program for a person to look at: first start and the
 settings view, written to tests/artifacts/ (not committed)."""
 
+import sys
 from pathlib import Path
 
 from PIL import ImageChops
 
 from harness import Desktop, wait_until
+
+sys.path.insert(0, str(Path(__file__).parent / "support"))
+from tray_host import TrayHost  # noqa: E402
 
 ARTIFACTS = Path(__file__).resolve().parents[1] / "artifacts"
 
@@ -36,7 +40,10 @@ def painted_shot(desktop, crop, unlike=None):
 
 def test_first_start_and_settings_view_screenshots():
     ARTIFACTS.mkdir(exist_ok=True)
-    with Desktop() as desktop, desktop.driven_app() as driven:
+    # With a tray host, as on the desktops users run: the window then offers no « Quitter » of
+    # its own.
+    with Desktop() as desktop, TrayHost(desktop.env, desktop.root / "tray-host.jsonl"), \
+            desktop.driven_app() as driven:
         wait_until(lambda: driven.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length") == 7)
         window = desktop.find_windows("^Velumetra$")[0]
         size = desktop.control_window_size(window)

@@ -10,17 +10,26 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import TRAY_HOST_HEARD, Desktop, running, set_control, wait_until
+from screen_probe import FLASH_STARTS, RECORD_FLASH_STARTS
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
 import tray_host  # noqa: E402
 from tray_host import TrayHost  # noqa: E402
 
+PAUSE = "Mettre en pause"
+RESUME = "Reprendre"
 SHOW = "Afficher Velumetra"
 QUIT = "Quitter"
 NO_HOST_LINE = "[velumetra] no tray host on the session bus; the tray icon will appear when one starts"
 
 POWER_STATE = "return document.getElementById('power').getAttribute('aria-checked')"
+QUIT_BUTTON = """
+const button = document.getElementById('quit-app');
+const box = button.getBoundingClientRect();
+return {shown: !button.hidden && box.width > 0, name: button.getAttribute('aria-label'),
+        centre: [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)]};
+"""
 
 
 class Tray:
@@ -173,11 +182,52 @@ def test_registers_its_own_name_with_the_host(host, tray):
     assert width > 0 and len(pixels) == width * height * 4
 
 
-def test_the_menu_holds_exactly_show_then_quit(tray):
+def test_the_menu_holds_exactly_resume_show_and_quit(tray):
+    # The flashing is off at start: the first entry resumes it.
     assert [(e["label"], e["enabled"], e["visible"], e["type"], e["children"]) for e in tray.entries()] == [
+        (RESUME, True, True, "standard", 0),
         (SHOW, True, True, "standard", 0),
         (QUIT, True, True, "standard", 0),
     ]
+
+
+def test_the_first_entry_follows_the_power_switch_and_orders_it_as_a_click_would(desktop, tray, driven):
+    signals = tray_host.MenuSignals(tray.env, tray.service)
+    try:
+        driven.in_page("overlay", RECORD_FLASH_STARTS)
+        power_id = tray.entries()[0]["id"]
+        driven.switch_to("main")
+        assert driven.execute(POWER_STATE) == "false"
+
+        # The switch clicked in the window: the entry names the pause, and the host is told.
+        driven.execute("document.getElementById('power').click()")
+        wait_until(lambda: tray.entries()[0]["label"] == PAUSE, what="the entry to name the pause")
+        wait_until(lambda: (power_id, PAUSE) in signals.labels_updated(), what="the host told of the new label")
+
+        # The entry chosen: the switch goes off as a click would turn it, and the entry follows.
+        tray.choose(PAUSE)
+        wait_until(lambda: driven.in_page("main", POWER_STATE) == "false", what="the switch off from the tray")
+        wait_until(lambda: tray.entries()[0]["label"] == RESUME, what="the entry to name the resume")
+        assert signals.labels_updated()[-1] == (power_id, RESUME)
+        assert driven.in_page("main", "return document.getElementById('power-label').textContent") == "En pause"
+
+        # And on again: the overlay flashes, at the pace the window set.
+        set_control(driven, "min-interval", "1")
+        set_control(driven, "max-interval", "1")
+        tray.choose(RESUME)
+        wait_until(lambda: driven.in_page("main", POWER_STATE) == "true", what="the switch on from the tray")
+        wait_until(lambda: driven.in_page("overlay", FLASH_STARTS), 20, what="a flash after the resume")
+        wait_until(lambda: tray.entries()[0]["label"] == PAUSE, what="the entry to name the pause again")
+        assert [label for _, label in signals.labels_updated()] == [PAUSE, RESUME, PAUSE]
+        assert all(member == "ItemsPropertiesUpdated" for member, _ in signals.seen()), signals.seen()
+    finally:
+        signals.close()
+        # Left as the file's other tests expect it: off, at the usual pace.
+        if driven.in_page("main", POWER_STATE) == "true":
+            driven.in_page("main", "document.getElementById('power').click()")
+        set_control(driven, "min-interval", "8")
+        set_control(driven, "max-interval", "12")
+        wait_until(lambda: tray.entries()[0]["label"] == RESUME, what="the entry back to the resume")
 
 
 def test_left_click_hides_a_shown_window_and_shows_a_hidden_one(screen, tray, shown):
@@ -321,3 +371,52 @@ def test_a_close_request_on_the_overlay_is_left_alone(bare_desktop):
         assert bare_desktop.find_windows("^overlay$"), "the overlay is still mapped"
     finally:
         app.stop()
+
+
+# --- without a tray host: the control window's own « Quitter » ---------------------------
+
+def quit_button(driven, heard: str) -> dict:
+    """The control window's « Quitter » once its page has heard `heard` ("shown" or "none") of
+    the tray host."""
+    wait_until(lambda: driven.in_page("main", TRAY_HOST_HEARD) == heard, 20,
+               what=f"the control page told the tray host is {heard}")
+    return driven.in_page("main", QUIT_BUTTON)
+
+
+def test_the_control_window_offers_quit_while_no_host_shows_the_icon(bare_desktop):
+    with bare_desktop.ready_app() as driven:
+        button = quit_button(driven, "none")
+        assert button["shown"] and button["name"] == "Quitter Velumetra", button
+        # A panel starting and ending while the program runs: the tray's menu takes over, then
+        # hands back.
+        host = TrayHost(bare_desktop.env, bare_desktop.root / "late-host.jsonl")
+        for _ in range(2):
+            with host:
+                assert not quit_button(driven, "shown")["shown"]
+            assert quit_button(driven, "none")["shown"]
+
+
+def test_a_watcher_with_no_host_registered_shows_no_icon_so_quit_stays(bare_desktop):
+    with TrayHost(bare_desktop.env, bare_desktop.root / "watcher.jsonl", with_host=False), \
+            bare_desktop.ready_app() as driven:
+        assert quit_button(driven, "none")["shown"]
+        tray_host.register_host(bare_desktop.env, "org.kde.StatusNotifierHost-4242")
+        assert not quit_button(driven, "shown")["shown"]
+
+
+def test_with_a_host_at_start_the_control_window_offers_no_quit(bare_desktop):
+    with TrayHost(bare_desktop.env, bare_desktop.root / "host.jsonl"), bare_desktop.ready_app() as driven:
+        assert not quit_button(driven, "shown")["shown"]
+
+
+def test_the_quit_button_clicked_ends_the_program(bare_desktop):
+    # The program under WebDriver is the driver's child, whose status it keeps: a crash would
+    # still show, as a sanitizer report, when the desktop closes.
+    with bare_desktop.ready_app() as driven:
+        x, y = quit_button(driven, "none")["centre"]
+        window = Screen(bare_desktop).window("Velumetra")
+        box = bare_desktop.geometry(window)
+        pid = driven.app_pid()
+        bare_desktop.click(box["x"] + x, box["y"] + y)
+        wait_until(lambda: not running(pid), 30, what="the program to end")
+

@@ -6,20 +6,13 @@ as the program shows it."""
 import pytest
 
 from harness import Desktop, wait_until
+from kept_files import keep_list, keep_settings
 
 LONGEST_DEFAULT = "Les pensées positives prennent la première place"
 WORDS = "Je rayonne de calme, de confiance et de gratitude envers la vie chaque jour " * 40
 TEXTS = [LONGEST_DEFAULT, WORDS[:299].rstrip() + ".", WORDS[:1999].rstrip() + "."]
 
-# One active message and one cell, stored as the user would have left them.
-STORE = """
-const [text, cell] = arguments;
-localStorage.setItem('velumetra.messages.v1', JSON.stringify([{ id: 'a', text, active: true }]));
-const positions = [0, 1, 2, 3, 4, 5].map((index) => index === cell);
-localStorage.setItem('velumetra.settings.v1', JSON.stringify({ positions }));
-document.getElementById('msg-list').replaceChildren();
-location.reload();
-"""
+RELOAD = "document.getElementById('msg-list').replaceChildren(); location.reload()"
 
 FLASH = """
 const flash = document.getElementById('flash');
@@ -30,8 +23,11 @@ return { text: flash.textContent, opacity: getComputedStyle(flash).opacity,
 """
 
 
-def reloaded_with(driven, text, cell):
-    driven.in_page("main", STORE, text, cell)
+def reloaded_with(desktop, driven, text, cell):
+    """One active message and one cell, kept as the user would have left them."""
+    keep_list(desktop, [["a", text, True]])
+    keep_settings(desktop, {"positions": [index == cell for index in range(6)]})
+    driven.in_page("main", RELOAD)
 
     def ready():
         try:
@@ -48,7 +44,7 @@ def test_every_flash_lies_whole_inside_the_screen(screen):
                    what="the overlay page")
         for text in TEXTS:
             for cell in range(6):
-                reloaded_with(driven, text, cell)
+                reloaded_with(desktop, driven, text, cell)
                 driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
                 driven.in_page("main", "document.getElementById('test-now').click()")
                 flash = wait_until(lambda: (facts := driven.in_page("overlay", FLASH))["text"] and facts,

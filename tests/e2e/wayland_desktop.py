@@ -33,6 +33,11 @@ output {output} mode {width}x{height} position 0 0
 xwayland disable
 default_border none
 """
+# What the program keeps of an output's usable height for the compositor's title bar, which no
+# Wayland compositor tells (README, « Small screens »).
+FRAME_ALLOWANCE = 72
+# Buttons as RFB numbers them in its pointer event's mask.
+VNC_BUTTONS = {1: 1, 2: 2, 3: 4}
 
 
 class VncPointer:
@@ -71,9 +76,9 @@ class VncPointer:
     def pointer(self, x: int, y: int, buttons: int):
         self.sock.sendall(struct.pack(">BBHH", 5, buttons, x, y))
 
-    def click(self, x: int, y: int):
+    def click(self, x: int, y: int, button: int = 1):
         self.pointer(x, y, 0)
-        self.pointer(x, y, 1)
+        self.pointer(x, y, VNC_BUTTONS[button])
         self.pointer(x, y, 0)
 
     def close(self):
@@ -81,6 +86,9 @@ class VncPointer:
 
 
 class WaylandDesktop(Desktop):
+    # Formatted with the output's name and size.
+    sway_config = SWAY_CONFIG
+
     def __init__(self, screen=(1280, 800), session_bus=True):
         super().__init__(screen, window_manager=False, compositor=False, session_bus=session_bus)
         self.root.chmod(0o755)  # sway, as nobody, reads its configuration in here
@@ -107,7 +115,7 @@ class WaylandDesktop(Desktop):
         runtime.chmod(0o700)
         config = self.root / "sway.config"
         width, height = self.screen
-        config.write_text(SWAY_CONFIG.format(output=self.output, width=width, height=height))
+        config.write_text(self.sway_config.format(output=self.output, width=width, height=height))
         config.chmod(0o644)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(home),
                "XDG_RUNTIME_DIR": str(runtime), "WLR_BACKENDS": "headless",
@@ -197,14 +205,21 @@ class WaylandDesktop(Desktop):
                        capture_output=True, timeout=30)
         return Image.open(path).convert("RGB")
 
-    def click(self, x: int, y: int):
+    def click(self, x: int, y: int, button: int = 1):
+        self._vnc_pointer().click(x, y, button)
+
+    def point(self, x: int, y: int):
+        """Moves the pointer there, pressing nothing (sway draws it in screenshots)."""
+        self._vnc_pointer().pointer(x, y, 0)
+
+    def _vnc_pointer(self) -> VncPointer:
         if self._pointer is None:
             port = free_port()
             self._spawn(["wayvnc", "-o", self.output, "127.0.0.1", str(port)],
                         stdout=(self.root / "wayvnc.log").open("w"), stderr=subprocess.STDOUT)
             self._pointer = wait_until(lambda: self._try_vnc(port), 20, interval=0.1,
                                        what="the VNC pointer")
-        self._pointer.click(x, y)
+        return self._pointer
 
     @staticmethod
     def _try_vnc(port: int):

@@ -30,6 +30,7 @@ INSTALLED_FILES = {
     f"usr/share/icons/hicolor/128x128/apps/{APP_ID}.png",
     f"usr/share/icons/hicolor/256x256/apps/{APP_ID}.png",
     "usr/share/man/man1/velumetra.1.gz",
+    "usr/share/locale/fr/LC_MESSAGES/velumetra.mo",
     "usr/share/doc/velumetra/copyright",
     "usr/share/doc/velumetra/changelog.gz",
     "usr/share/lintian/overrides/velumetra",
@@ -131,6 +132,9 @@ def test_installs_starts_and_removes_cleanly(package, root):
     root.dpkg("--install", str(package))
     assert {path for path in INSTALLED_FILES if not (root.path / path).is_file()} == set()
     program = root.path / "usr/bin/velumetra"
+    # The installed program finds the installed catalogue: its help in French under a French locale.
+    french = run([str(program), "--help"], env=dict(os.environ, LANG="fr_FR.UTF-8", LC_ALL="", LANGUAGE=""))
+    assert "Utilisation\u00a0: velumetra [--pause | --resume | --toggle | --test | --version | --help]" in french.stdout, french.stdout
 
     with Desktop() as desktop:
         app = desktop.start_app(str(program))

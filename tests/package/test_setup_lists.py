@@ -29,6 +29,22 @@ def required_modules() -> set[str]:
     return modules
 
 
+def required_programs() -> set[str]:
+    """Full paths of the programs the build itself runs (not its tests): the ones it finds by
+    name, and the ones a pkg-config module names in a variable."""
+    sources = [ROOT / "CMakeLists.txt", *sorted((ROOT / "cmake").glob("*.cmake")),
+               *(ROOT / part / "CMakeLists.txt" for part in ("po", "runtime", "services", "shell"))]
+    text = "\n".join(path.read_text() for path in sources)
+    programs = set()
+    for name in re.findall(r"find_program\(\w+ ([\w+.-]+) REQUIRED\)", text):
+        found = subprocess.run(["sh", "-c", f"command -v {name}"], capture_output=True, text=True, check=True)
+        programs.add(str(Path(found.stdout.strip()).resolve()))
+    for module, variable in re.findall(r"pkg_get_variable\(\w+ ([\w-]+) (\w+)\)", text):
+        programs.add(subprocess.run(["pkg-config", f"--variable={variable}", module], capture_output=True,
+                                    text=True, check=True).stdout.strip())
+    return programs
+
+
 def package_of(path: str) -> str:
     return subprocess.run(["dpkg", "-S", path], capture_output=True, text=True, check=True).stdout.split(":")[0]
 
@@ -49,7 +65,8 @@ def with_dependencies(packages: list[str]) -> set[str]:
 def test_the_run_command_installs_only_what_building_and_running_use():
     build = listed()
     wanted = required_modules() | {"nlohmann_json"}
-    unneeded = [p for p in build if p not in TOOLCHAIN and not modules_of(p) & wanted]
+    programs = {package_of(program) for program in required_programs()}
+    unneeded = [p for p in build if p not in TOOLCHAIN | programs and not modules_of(p) & wanted]
     assert not unneeded, f"installed by the run command, used by no part of the build: {unneeded}"
 
 
@@ -62,7 +79,10 @@ def test_the_run_command_installs_everything_the_build_asks_for():
         package = package_of(pc_file)
         if package not in build:
             missing[module] = package
-    assert not missing, f"modules the build needs that the run command does not install: {missing}"
+    for program in sorted(required_programs()):
+        if package_of(program) not in build:
+            missing[program] = package_of(program)
+    assert not missing, f"modules and programs the build needs that the run command does not install: {missing}"
 
 
 def test_the_test_command_adds_the_test_tools_to_the_same_list():

@@ -55,7 +55,22 @@ describe('accessibility checker', () => {
     ['the messages view', async () => {}],
     ['an item in edit', async (control) => control.clickAction(DEFAULT_TEXTS[1], 'edit')],
     ['the delete dialog open', async (control) => control.clickAction(DEFAULT_TEXTS[2], 'del')],
+    [
+      'the messages view without a tray host',
+      async (control) => {
+        await control.main.waitForListeners('vel-tray-host');
+        await control.session.emitTo('main', 'vel-tray-host', { shown: false });
+      },
+    ],
     ['the settings view', async (control) => control.page.click('#to-settings')],
+    [
+      'the settings view with the full-screen note',
+      async (control) => {
+        await control.page.click('#to-settings');
+        await control.main.waitForListeners('vel-full-screen-reach');
+        await control.session.emitTo('main', 'vel-full-screen-reach', { reach: 'none' });
+      },
+    ],
     [
       'the power on with nothing to show',
       async (control) => {

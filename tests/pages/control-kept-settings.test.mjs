@@ -1,13 +1,14 @@
 // The settings kept between runs beside the list: every control of the settings view comes back
-// at the next start, a damaged member alone falls back to its initial value, and flashing resumes
-// at start only when the resume switch asks for it.
+// at the next start, a damaged member alone falls back to its initial value, flashing resumes at
+// start only when the resume switch asks for it, and a change that cannot be kept is undone.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { controlPagesForThisFile, INITIAL_RECORD, quiet, STORAGE_KEY } from './control-page.mjs';
+import { controlPagesForThisFile, INITIAL_RECORD, KeptDataStandIn, keptList, quiet } from './control-page.mjs';
 
 const pages = controlPagesForThisFile();
+// Where earlier versions kept the settings, in the page's web storage.
 const SETTINGS_KEY = 'velumetra.settings.v1';
-const SETTINGS_COPY_KEY = 'velumetra.settings.v1.unreadable';
+const NBSP = '\u00a0';
 
 /** What the settings view's controls show. */
 function controls(control) {
@@ -25,6 +26,7 @@ function controls(control) {
       screens: document.querySelector('#screens input:checked')?.value,
       testMode: on('test-mode'),
       pauseInFullScreen: on('pause-full-screen'),
+      pauseWhenLocked: on('pause-locked'),
       activeHours: on('active-hours'),
       activeFrom: text('active-from'),
       activeUntil: text('active-until'),
@@ -47,6 +49,7 @@ const INITIAL_CONTROLS = {
   screens: 'primary',
   testMode: 'false',
   pauseInFullScreen: 'true',
+  pauseWhenLocked: 'true',
   activeHours: 'false',
   activeFrom: '08:00',
   activeUntil: '22:00',
@@ -70,6 +73,7 @@ async function changeEverySetting(control, { resume }) {
   await page.locator('#screens label', { hasText: 'Tous les écrans' }).click();
   await page.click('#test-mode');
   await page.click('#pause-full-screen');
+  await page.click('#pause-locked');
   await page.click('#active-hours');
   await page.fill('#active-from', '21:30');
   await page.fill('#active-until', '6:15');
@@ -89,6 +93,7 @@ const CHANGED_CONTROLS = {
   screens: 'all',
   testMode: 'true',
   pauseInFullScreen: 'false',
+  pauseWhenLocked: 'false',
   activeHours: 'true',
   activeFrom: '21:30',
   activeUntil: '06:15',
@@ -106,15 +111,21 @@ const CHANGED_RECORD = {
   outline: '#0a0b0c',
   testMode: true,
   pauseInFullScreen: false,
+  pauseWhenLocked: false,
   activeHours: true,
   activeFrom: '21:30',
   activeUntil: '06:15',
 };
 
-/** The program quits and starts again: a new page with what the last one left in web storage. */
+/** The program quits and starts again: a new page with what the last one kept. */
 async function startAgain(control, options = {}) {
-  const storage = await control.storage();
-  return pages.open({ localStorage: storage, ...options });
+  const kept = new KeptDataStandIn({ list: control.kept.list(), settings: control.kept.settings() });
+  return pages.open({ kept, ...options });
+}
+
+/** The `keepCopy` of each settings write so far. */
+function copiesAsked(control) {
+  return control.session.callsOf('kept_data.write_settings').map((call) => call.args.keepCopy);
 }
 
 /** The font size, fill and stroke of the overlay's flash element. */
@@ -135,7 +146,7 @@ describe('settings kept between runs', () => {
       await first.page.click('#power');
       await first.session.waitFor(() => first.orders().includes('vel-start'), 'vel-start');
       await quiet(first);
-      const stored = JSON.parse((await first.storage())[SETTINGS_KEY]);
+      const stored = first.kept.settings();
       assert.deepEqual(Object.keys(stored), [
         'minInterval',
         'maxInterval',
@@ -147,6 +158,7 @@ describe('settings kept between runs', () => {
         'screens',
         'testMode',
         'pauseInFullScreen',
+        'pauseWhenLocked',
         'activeHours',
         'activeFrom',
         'activeUntil',
@@ -193,24 +205,20 @@ describe('settings kept between runs', () => {
     assert.deepEqual(second.orders(), []);
   });
 
-  test('the list is kept as before, under its own key and in its own form', async () => {
+  test('the list and the settings are kept apart, and the web storage is not written', async () => {
     const first = await pages.open();
     await first.item('Je suis en excellente santé').click();
     await changeEverySetting(first, { resume: false });
     await quiet(first);
-    const storage = await first.storage();
-    assert.deepEqual(Object.keys(storage).sort(), [STORAGE_KEY, SETTINGS_KEY]);
-    const list = JSON.parse(storage[STORAGE_KEY]);
-    assert.deepEqual(
-      list.map((entry) => Object.keys(entry)),
-      list.map(() => ['id', 'text', 'active']),
-    );
+    assert.deepEqual(await first.storage(), {});
+    assert.ok(first.kept.list().every((entry) => entry.length === 3));
     const second = await startAgain(first);
     assert.equal((await second.items())[0][1], false);
+    assert.deepEqual(await controls(second), CHANGED_CONTROLS);
   });
 });
 
-describe('a damaged stored value', () => {
+describe('a damaged kept value', () => {
   const KEPT = {
     minInterval: 2.5,
     maxInterval: 4,
@@ -222,6 +230,7 @@ describe('a damaged stored value', () => {
     screens: 'all',
     testMode: true,
     pauseInFullScreen: false,
+    pauseWhenLocked: false,
     activeHours: true,
     activeFrom: '21:30',
     activeUntil: '06:15',
@@ -238,46 +247,66 @@ describe('a damaged stored value', () => {
     ['a screens choice it does not know', { screens: 'both' }, { ...CHANGED_RECORD, screens: 'primary' }, true],
     ['five positions', { positions: [true, true, true, true, true] }, { ...CHANGED_RECORD, positions: INITIAL_RECORD.positions }, true],
     ['a switch that is a number', { testMode: 1 }, { ...CHANGED_RECORD, testMode: false }, true],
+    ['a pause switch that is text', { pauseWhenLocked: 'non' }, { ...CHANGED_RECORD, pauseWhenLocked: true }, true],
     ['a time that is no time', { activeFrom: '25:00' }, { ...CHANGED_RECORD, activeFrom: '08:00' }, true],
     ['a time that is a number', { activeUntil: 615 }, { ...CHANGED_RECORD, activeUntil: '22:00' }, true],
     ['a resume switch that is text', { resumeAtLaunch: 'oui' }, CHANGED_RECORD, false],
     ['a member it does not know', { note: 'à la main' }, CHANGED_RECORD, true],
   ];
+  // Kept here, the first write puts a copy aside first; kept by an earlier version in the web
+  // storage, that stays as it was.
+  const sources = [
+    ['kept', (text) => ({ kept: new KeptDataStandIn({ settings: JSON.parse(text) }) }), true],
+    ["in an earlier version's web storage", (text) => ({ localStorage: { [SETTINGS_KEY]: text } }), false],
+  ];
   for (const [what, changes, record, resumes] of damaged) {
-    test(`${what}: that setting alone is at its initial value; the stored text is copied aside`, async () => {
-      const text = JSON.stringify({ ...KEPT, ...changes });
-      const control = await pages.open({ localStorage: { [SETTINGS_KEY]: text } });
-      await control.waitForConfigs(1);
-      await quiet(control);
-      assert.deepEqual(control.configs()[0], record);
-      assert.deepEqual(control.orders(), resumes ? ['vel-start'] : []);
-      const storage = await control.storage();
-      assert.equal(storage[SETTINGS_COPY_KEY], text, 'the damaged text is kept beside the settings');
-      assert.notEqual(storage[SETTINGS_KEY], text);
-    });
+    for (const [where, opening, copied] of sources) {
+      test(`${what}, ${where}: that setting alone is at its initial value, and nothing is lost`, async () => {
+        const text = JSON.stringify({ ...KEPT, ...changes });
+        const control = await pages.open(opening(text));
+        await control.waitForConfigs(1);
+        await quiet(control);
+        assert.deepEqual(control.configs()[0], record);
+        assert.deepEqual(control.orders(), resumes ? ['vel-start'] : []);
+        assert.deepEqual(copiesAsked(control), [copied], 'the first write asks for a copy of a damaged kept value');
+        assert.notDeepEqual(control.kept.settings(), JSON.parse(text));
+        if (!copied) assert.deepEqual(await control.storage(), { [SETTINGS_KEY]: text });
+      });
+    }
   }
 
   for (const [what, text] of [
     ['not JSON', '{"minInterval": 2.5, "fontSi'],
     ['a list', '[60, "#ff8800"]'],
   ]) {
-    test(`${what}: every setting at its initial value, stopped, the list untouched`, async () => {
+    test(`${what}, in an earlier version's web storage: every setting at its initial value, stopped, the list untouched`, async () => {
       const list = '[{"id":"a","text":"Gardé","active":true}]';
-      const control = await pages.open({ localStorage: { [SETTINGS_KEY]: text, [STORAGE_KEY]: list } });
+      const control = await pages.open({ localStorage: { [SETTINGS_KEY]: text, 'velumetra.messages.v1': list } });
       await control.waitForConfigs(1);
       await quiet(control);
       assert.deepEqual(await controls(control), INITIAL_CONTROLS);
       assert.deepEqual(control.configs()[0], { ...INITIAL_RECORD, messages: ['Gardé'] });
-      const storage = await control.storage();
-      assert.equal(storage[STORAGE_KEY], list);
-      assert.equal(storage[SETTINGS_COPY_KEY], text);
+      assert.deepEqual(control.kept.texts(), [['Gardé', true]]);
+      assert.deepEqual(await control.storage(), { [SETTINGS_KEY]: text, 'velumetra.messages.v1': list });
     });
   }
+
+  test('kept settings that could not be read at all: the initial ones, and the settings view says so', async () => {
+    const kept = new KeptDataStandIn({ list: keptList([['Gardé', true]]), settingsState: 'unreadable' });
+    const control = await pages.open({ kept, localStorage: { [SETTINGS_KEY]: JSON.stringify(KEPT) } });
+    await control.waitForConfigs(1);
+    await quiet(control);
+    assert.deepEqual(await controls(control), INITIAL_CONTROLS, 'the web storage of an earlier version is not taken');
+    assert.equal(
+      await control.page.textContent('#settings-note'),
+      `Les réglages enregistrés n'ont pas pu être lus${NBSP}: ceux par défaut sont utilisés, et une copie des anciens a été gardée.`,
+    );
+  });
 
   test('a value kept before « Plage horaire » existed is read in full: the range starts off, 08:00 to 22:00', async () => {
     const { activeHours, activeFrom, activeUntil, ...earlier } = KEPT;
     assert.ok(activeHours && activeFrom && activeUntil);
-    const control = await pages.open({ localStorage: { [SETTINGS_KEY]: JSON.stringify(earlier) } });
+    const control = await pages.open({ kept: new KeptDataStandIn({ settings: earlier }) });
     await control.waitForConfigs(1);
     await quiet(control);
     assert.deepEqual(control.configs()[0], {
@@ -286,17 +315,56 @@ describe('a damaged stored value', () => {
       activeFrom: '08:00',
       activeUntil: '22:00',
     });
-    assert.equal((await control.storage())[SETTINGS_COPY_KEY], undefined);
+    assert.deepEqual(copiesAsked(control), [false]);
   });
 
   test('a kept value read in full gets no copy', async () => {
-    const control = await pages.open({ localStorage: { [SETTINGS_KEY]: JSON.stringify(KEPT) } });
+    const control = await pages.open({ kept: new KeptDataStandIn({ settings: KEPT }) });
     await control.waitForConfigs(1);
     await control.page.click('#to-settings');
     await control.page.click('#test-mode');
     await quiet(control);
-    const storage = await control.storage();
-    assert.equal(JSON.parse(storage[SETTINGS_KEY]).testMode, false);
-    assert.equal(storage[SETTINGS_COPY_KEY], undefined);
+    assert.equal(control.kept.settings().testMode, false);
+    assert.deepEqual(copiesAsked(control), [false]);
   });
+});
+
+// A change the kept data refuse (a full disk, a folder that became read-only) does not stay on
+// screen: the control goes back to what is kept, the overlay gets the kept settings again, and
+// the settings view says why.
+describe('a change that cannot be kept', () => {
+  const changes = [
+    ['a switch', (page) => page.click('#test-mode'), { testMode: 'false' }],
+    ['a number typed', (page) => page.fill('#duration', '40'), { duration: '12' }],
+    ['a position', (page) => page.locator('#pos-grid label').nth(1).click(), { positions: INITIAL_CONTROLS.positions }],
+    ['the screens', (page) => page.locator('#screens label', { hasText: 'Tous les écrans' }).click(), { screens: 'primary' }],
+  ];
+  const reasons = [
+    ['full', 'le disque est plein'],
+    ['read-only', 'le dossier des données est en lecture seule'],
+  ];
+  for (const [what, change, shown] of changes) {
+    for (const [reason, words] of reasons) {
+      test(`${what}, refused as ${reason}: undone at once, and said`, async () => {
+        const kept = new KeptDataStandIn();
+        const control = await pages.open({ kept });
+        await control.waitForConfigs(1);
+        await quiet(control);
+        const keptBefore = kept.settings();
+        kept.capacity = 0;
+        kept.refuseWith = reason;
+        await control.page.click('#to-settings');
+        await change(control.page);
+        await control.session.waitFor(() => control.kept.changes.length === 0 && control.configs().length >= 3, 'the undo');
+        await quiet(control);
+        assert.deepEqual(await controls(control), { ...INITIAL_CONTROLS, ...shown });
+        assert.deepEqual(kept.settings(), keptBefore);
+        assert.deepEqual(control.lastConfig(), INITIAL_RECORD, 'the overlay is back on the kept settings');
+        assert.equal(
+          await control.page.textContent('#settings-note'),
+          `Réglage non enregistré${NBSP}: ${words}. Les réglages sont restés comme avant.`,
+        );
+      });
+    }
+  }
 });

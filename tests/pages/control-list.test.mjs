@@ -85,20 +85,31 @@ describe('toggling', () => {
 });
 
 describe('inline edit', () => {
+  const BLANK = "Un message ne peut pas être vide\u00a0: le texte d'avant est gardé.";
+  // [what, typed, how the edit ends, the text then kept, or null when the old one stays, the
+  // note the list then shows]
   const commits = [
-    ['Enter stores the text trimmed', '  Je rayonne  ', (c) => c.page.keyboard.press('Enter'), 'Je rayonne'],
-    ['Enter on a blank field keeps the old text', '    ', (c) => c.page.keyboard.press('Enter'), null],
-    ['Escape keeps the old text', 'Autre chose', (c) => c.page.keyboard.press('Escape'), null],
-    ['leaving the field commits', 'Par la sortie', (c) => c.page.click('.foot-note'), 'Par la sortie'],
+    ['Enter keeps the text trimmed', '  Je rayonne  ', (c) => c.page.keyboard.press('Enter'), 'Je rayonne', ''],
+    ['Enter on a blank field is refused', '    ', (c) => c.page.keyboard.press('Enter'), null, BLANK],
+    [
+      'Enter on a field of invisible characters is refused',
+      '\u200b\u2060\ufeff',
+      (c) => c.page.keyboard.press('Enter'),
+      null,
+      BLANK,
+    ],
+    ['Escape keeps the old text', 'Autre chose', (c) => c.page.keyboard.press('Escape'), null, ''],
+    ['leaving the field commits', 'Par la sortie', (c) => c.page.click('.foot-note'), 'Par la sortie', ''],
     [
       'the confirm button commits, and its press does not end the edit first',
       'Par le bouton',
       (c) => c.page.locator('.msg.editing .act.edit').click(),
       'Par le bouton',
+      '',
     ],
   ];
-  for (const [what, typed, commit, expected] of commits) {
-    test(`${what}; the list is saved and published once`, async () => {
+  for (const [what, typed, commit, expected, note] of commits) {
+    test(`${what}; a kept text is published once, nothing else is`, async () => {
       const control = await pages.open();
       await control.waitForConfigs(1);
       const old = DEFAULT_TEXTS[1];
@@ -133,7 +144,7 @@ describe('inline edit', () => {
 
       await control.page.fill('.msg-edit', typed);
       await commit(control);
-      await control.waitForConfigs(2);
+      if (expected !== null) await control.waitForConfigs(2);
       await quiet(control);
 
       const text = expected ?? old;
@@ -145,9 +156,15 @@ describe('inline edit', () => {
         label: 'Modifier',
         drawing: PENCIL,
       });
-      assert.equal((await control.storedEntries())[1].text, text);
-      assert.equal(control.configs().length, 2);
+      const id = (await control.ids())[1];
+      assert.deepEqual(
+        control.kept.changes,
+        expected === null ? [] : [{ change: { edit: id, text }, outcome: 'kept' }],
+      );
+      assert.equal(control.kept.texts()[1][0], text);
+      assert.equal(control.configs().length, expected === null ? 1 : 2);
       assert.equal(control.lastConfig().messages[1], text);
+      assert.deepEqual(await control.listNote(), { text: note, refused: note !== '' });
     });
   }
 
@@ -197,6 +214,7 @@ describe('deleting', () => {
     test(`the dialog asks with the text, a click beside it does nothing, ${how} changes nothing`, async () => {
       const control = await pages.open();
       await control.waitForConfigs(1);
+      await quiet(control);
       const callsBefore = control.session.calls.length;
       await control.clickAction(DEFAULT_TEXTS[2], 'del');
 
@@ -210,12 +228,12 @@ describe('deleting', () => {
       await quiet(control);
       assert.equal(await control.page.locator('#msg-list > li.msg').count(), 7);
       assert.deepEqual(await control.counters(), ['5', '7']);
-      assert.equal(await control.stored(), null);
+      assert.deepEqual(control.kept.changes, []);
       assert.equal(control.session.calls.length, callsBefore);
     });
   }
 
-  test('a confirmed delete fades the item; counters, storage and overlay follow 150 ms later', async () => {
+  test('a confirmed delete is kept first; counters and overlay follow, and the item fades for 150 ms', async () => {
     const control = await pages.open({
       clock: true,
       stored: storedList([
@@ -231,6 +249,11 @@ describe('deleting', () => {
     await control.page.click('#confirm-ok');
 
     assert.equal(await control.page.evaluate(() => document.getElementById('confirm-modal').open), false);
+    await control.waitForConfigs(2);
+    assert.deepEqual(control.kept.changes, [{ change: { remove: 'm0' }, outcome: 'kept' }]);
+    assert.deepEqual(control.kept.list().map(([id]) => id), ['m1', 'm2']);
+    assert.deepEqual(await control.counters(), ['1', '2']);
+    assert.deepEqual(control.lastConfig().messages, ['Je suis calme']);
     const leaving = await first.evaluate(({ style }) => [
       style.transitionProperty,
       style.transitionDuration,
@@ -244,27 +267,19 @@ describe('deleting', () => {
 
     await control.session.clock.runFor(149);
     assert.equal(await control.page.locator('#msg-list > li.msg').count(), 3);
-    assert.deepEqual(await control.counters(), ['2', '3']);
-    assert.equal(control.configs().length, 1);
-
     await control.session.clock.runFor(1);
     assert.deepEqual(await control.items(), [
       ['Je suis calme', true],
       ['Je respire', false],
     ]);
-    assert.deepEqual(await control.counters(), ['1', '2']);
-    assert.deepEqual(
-      (await control.storedEntries()).map(({ id }) => id),
-      ['m1', 'm2'],
-    );
-    await control.waitForConfigs(2);
-    assert.deepEqual(control.lastConfig().messages, ['Je suis calme']);
+    assert.deepEqual(await control.ids(), ['m1', 'm2']);
   });
 
   test('deleting the last entry shows the empty-list text', async () => {
     const control = await pages.open({ clock: true, stored: storedList([['Seule', true]]) });
     await control.clickAction('Seule', 'del');
     await control.page.click('#confirm-ok');
+    await control.waitForConfigs(2);
     await control.session.clock.runFor(150);
     assert.deepEqual(await control.listContent(), [['msg-empty', EMPTY_LIST_TEXT]]);
     assert.deepEqual(await control.counters(), ['0', '0']);
@@ -275,10 +290,10 @@ describe('deleting', () => {
 });
 
 describe('adding', () => {
-  test('"Ajouter" on an empty list: saved and published at once, then edited in place', async () => {
+  test('"Ajouter" on an empty list: kept and published at once, then edited in place', async () => {
     const control = await pages.open({ stored: '[]' });
     await control.waitForConfigs(1);
-    await control.page.click('#add-msg');
+    await control.add();
 
     assert.equal(await control.page.locator('.msg-empty').count(), 0);
     assert.deepEqual(await control.items(), [['Nouvelle affirmation', true]]);
@@ -301,7 +316,7 @@ describe('adding', () => {
 
     // Leaving the field untouched keeps the text; a second entry's typing replaces its text.
     await control.page.click('.foot-note');
-    await control.page.click('#add-msg');
+    await control.add();
     await control.page.keyboard.type('Je respire');
     await control.page.keyboard.press('Enter');
     assert.deepEqual(await control.items(), [
@@ -318,7 +333,7 @@ describe('adding', () => {
   test('a new entry at the end of a long list is scrolled into view', async () => {
     const pairs = Array.from({ length: 30 }, (_, index) => [`Affirmation ${index + 1}`, true]);
     const control = await pages.open({ stored: storedList(pairs) });
-    await control.page.click('#add-msg');
+    await control.add();
     const visible = await control.page.evaluate(() => {
       const list = document.getElementById('msg-list').getBoundingClientRect();
       const item = document.querySelector('.msg.editing').getBoundingClientRect();

@@ -2,8 +2,12 @@
 // control page sends is asserted as the overlay receives it.
 import assert from 'node:assert/strict';
 import { after, afterEach, before } from 'node:test';
+import { KeptDataStandIn } from './support/kept-data.mjs';
 import { startHarness } from './support/harness.mjs';
 
+export { KeptDataStandIn, LIMITS } from './support/kept-data.mjs';
+
+/** Where earlier versions kept the list, in the page's web storage. */
 export const STORAGE_KEY = 'velumetra.messages.v1';
 
 export const DEFAULT_TEXTS = [
@@ -29,6 +33,7 @@ export const RECORD_FIELDS = [
   'outline',
   'testMode',
   'pauseInFullScreen',
+  'pauseWhenLocked',
   'activeHours',
   'activeFrom',
   'activeUntil',
@@ -48,6 +53,7 @@ export const INITIAL_RECORD = {
   outline: '#222222',
   testMode: false,
   pauseInFullScreen: true,
+  pauseWhenLocked: true,
   activeHours: false,
   activeFrom: '08:00',
   activeUntil: '22:00',
@@ -61,9 +67,14 @@ export const READY_LINE = '[velumetra] control ready · backend online';
 
 const ORDERS = ['vel-start', 'vel-stop', 'vel-flash-now'];
 
-/** Stored form of a list of [text, active] pairs, ids "m0", "m1", … */
+/** Stored form of a list of [text, active] pairs as earlier versions kept it, ids "m0", "m1", … */
 export function storedList(pairs) {
   return JSON.stringify(pairs.map(([text, active], index) => ({ id: `m${index}`, text, active })));
+}
+
+/** Kept form of a list of [text, active] pairs, ids "m0", "m1", … */
+export function keptList(pairs) {
+  return pairs.map(([text, active], index) => [`m${index}`, text, active]);
 }
 
 /**
@@ -79,27 +90,40 @@ export class ControlPages {
   }
 
   /**
-   * Opens overlay then control page. `stored`: the value under the store key (a string), or
-   * undefined for nothing stored; `localStorage`: every stored key and value instead. `autostart`: answer of launch_at_login.is_enabled (a function
+   * Opens overlay then control page. `kept`: the kept data (a KeptDataStandIn; by default one that
+   * keeps nothing yet, a first start). `stored`: the list an earlier version kept in the web
+   * storage (a string), or undefined for none; `localStorage`: every stored key and value instead. `autostart`: answer of launch_at_login.is_enabled (a function
    * answering the command, or a value). `viewport`: the pages' size (the harness default when
    * omitted). `animationSpeed`: as the harness takes it. `beforeOpen(session)` runs before any page
    * opens.
    */
-  async open({ stored, localStorage: kept, autostart = false, clock = false, viewport, animationSpeed, beforeOpen } = {}) {
-    const localStorage = kept ?? (stored === undefined ? undefined : { [STORAGE_KEY]: stored });
+  async open({
+    kept = new KeptDataStandIn(),
+    stored,
+    localStorage: earlier,
+    autostart = false,
+    clock = false,
+    viewport,
+    animationSpeed,
+    beforeOpen,
+  } = {}) {
+    const localStorage = earlier ?? (stored === undefined ? undefined : { [STORAGE_KEY]: stored });
     const session = await this.#harness.newSession({ localStorage, clock, viewport, animationSpeed });
     const opened = { session };
     this.#open.push(opened);
+    kept.answerIn(session);
     session.answer(
       'launch_at_login.is_enabled',
       typeof autostart === 'function' ? autostart : () => autostart,
     );
+    // What the switch shows, for the tray: nothing to answer.
+    session.answer('power.report_state', () => null);
     if (beforeOpen) await beforeOpen(session);
     opened.overlay = await session.openPage('overlay');
     await opened.overlay.waitForListeners('vel-config', ...ORDERS);
     opened.main = await session.openPage('main');
     await opened.main.waitForConsole(READY_LINE);
-    return new ControlPage(session, opened.overlay, opened.main);
+    return new ControlPage(session, opened.overlay, opened.main, kept);
   }
 
   async closeAll() {
@@ -112,11 +136,12 @@ export class ControlPages {
 }
 
 export class ControlPage {
-  constructor(session, overlay, main) {
+  constructor(session, overlay, main, kept) {
     this.session = session;
     this.overlay = overlay;
     this.main = main;
     this.page = main.page;
+    this.kept = kept;
   }
 
   /** Every Flash settings record the overlay received, in order. */
@@ -147,12 +172,15 @@ export class ControlPage {
     return this.session.waitFor(() => this.configs().length >= count, `${count} vel-config records`);
   }
 
+  /** The kept list as earlier versions stored it (JSON of {id, text, active}), or null. */
   stored() {
-    return this.page.evaluate((key) => localStorage.getItem(key), STORAGE_KEY);
+    const list = this.kept.list();
+    return list === null ? null : JSON.stringify(list.map(([id, text, active]) => ({ id, text, active })));
   }
 
-  async storedEntries() {
-    return JSON.parse(await this.stored());
+  /** The kept entries as {id, text, active}. */
+  storedEntries() {
+    return JSON.parse(this.stored());
   }
 
   counters() {
@@ -190,6 +218,19 @@ export class ControlPage {
     });
   }
 
+  /** Clicks « Ajouter » and waits for the new entry's edit field to take the keyboard (the entry
+   * shows once it is kept). */
+  async add() {
+    const before = await this.page.locator('#msg-list > li.msg').count();
+    await this.page.click('#add-msg');
+    await this.page.waitForFunction(
+      (count) =>
+        document.querySelectorAll('#msg-list > li.msg').length > count &&
+        document.activeElement?.classList.contains('msg-edit'),
+      before,
+    );
+  }
+
   /** Clicks a button of an item, the way a pointer reaches it (the actions show on hover). */
   async clickAction(text, kind) {
     const item = this.item(text);
@@ -199,6 +240,14 @@ export class ControlPage {
 
   reload() {
     return this.page.reload().then(() => this.main.waitForConsole(READY_LINE));
+  }
+
+  /** The list note over the list, and whether it says a refusal. */
+  listNote() {
+    return this.page.evaluate(() => {
+      const note = document.getElementById('list-note');
+      return { text: note.textContent, refused: note.classList.contains('is-refused') };
+    });
   }
 
   /** Everything the page has in its web storage, key → text. */

@@ -27,7 +27,7 @@ describe('number fields', () => {
 
   // [field, record member, text typed into the emptied field, value published, text the field shows
   // once it loses focus]. A text with no number in it keeps the value in use before; a key that
-  // would make no number is refused.
+  // would make no number is refused; a power of ten is the number it writes.
   const typed = [
     ['min-interval', 'minInterval', '0', 1, '1'],
     ['min-interval', 'minInterval', '-3', 1, '1'],
@@ -53,7 +53,12 @@ describe('number fields', () => {
     ['font-size', 'fontSize', '3', 10, '10'],
     ['font-size', 'fontSize', '10', 10, '10'],
     ['font-size', 'fontSize', '120', 120, '120'],
-    ['font-size', 'fontSize', '4e,5x', 10, '10'],
+    ['font-size', 'fontSize', '4e,5x', 120, '120'],
+    ['duration', 'durationMs', '1e9', 1000, '1000'],
+    ['duration', 'durationMs', '1e999', 1000, '1000'],
+    ['duration', 'durationMs', '2,5e1', 25, '25'],
+    ['min-interval', 'minInterval', '-1e9', 1, '1'],
+    ['max-interval', 'maxInterval', '1e-3', 8, '8'],
     ['font-size', 'fontSize', '40,5', 40.5, '40,5'],
     ['font-size', 'fontSize', '', 35, '35'],
   ];
@@ -154,6 +159,7 @@ describe('colours, positions and test mode', () => {
   for (const { id, field, initial } of [
     { id: 'test-mode', field: 'testMode', initial: false },
     { id: 'pause-full-screen', field: 'pauseInFullScreen', initial: true },
+    { id: 'pause-locked', field: 'pauseWhenLocked', initial: true },
   ]) {
     test(`${id} flips at each click and is published at once, with no flash order`, async () => {
       const control = await openSettings();
@@ -212,6 +218,7 @@ describe('colours, positions and test mode', () => {
     await control.page.fill('#color', '#123456');
     await control.page.click('#test-mode');
     await control.page.click('#pause-full-screen');
+    await control.page.click('#pause-locked');
     await control.page.locator('#pos-grid label').nth(1).click();
     await control.page.click('#to-messages');
     await control.page.click('#power');
@@ -229,6 +236,7 @@ describe('colours, positions and test mode', () => {
       color: document.getElementById('color').value,
       testMode: document.getElementById('test-mode').getAttribute('aria-checked'),
       pause: document.getElementById('pause-full-screen').getAttribute('aria-checked'),
+      locked: document.getElementById('pause-locked').getAttribute('aria-checked'),
       cell1: document.querySelector('#pos-grid input[data-pos="1"]').checked,
       power: document.getElementById('power').getAttribute('aria-checked'),
       powerLabel: document.getElementById('power-label').textContent,
@@ -239,6 +247,7 @@ describe('colours, positions and test mode', () => {
       color: '#123456',
       testMode: 'true',
       pause: 'false',
+      locked: 'false',
       cell1: true,
       power: 'true',
       powerLabel: 'Actif',
@@ -331,12 +340,14 @@ describe('launch at login', () => {
     assert.equal(control.configs().length, 1);
   });
 
+  // A refused change does not stay on screen: the switch shows the system's state again, and the
+  // settings view says why.
   const failures = [
-    ['enable', false, 'true'],
-    ['disable', true, 'false'],
+    ['enable', false, 'false'],
+    ['disable', true, 'true'],
   ];
   for (const [command, enabledAtLoad, shown] of failures) {
-    test(`a failed ${command} is logged as an error and the switch keeps the asked state`, async () => {
+    test(`a failed ${command} is said, and the switch goes back to what the system says`, async () => {
       const control = await openSettings({ autostart: enabledAtLoad });
       await control.session.waitFor(
         async () => (await autostartSwitch(control)) === String(enabledAtLoad),
@@ -349,7 +360,13 @@ describe('launch at login', () => {
       const line = await control.main.waitForConsole(/^autostart toggle failed/);
       assert.equal(line.type, 'error');
       assert.match(line.text, /launchctl refused/);
+      await quiet(control);
       assert.equal(await autostartSwitch(control), shown);
+      assert.equal(
+        await control.page.textContent('#settings-note'),
+        "Démarrage à la connexion non modifié\u00a0: l'entrée de démarrage n'a pas pu être écrite. " +
+          'Le réglage est resté comme avant.',
+      );
     });
   }
 
@@ -367,4 +384,42 @@ describe('launch at login', () => {
       'the late answer applied',
     );
   });
+});
+
+describe('the note under « Pause en plein écran »', () => {
+  const NOTE_STATE = () => {
+    const note = document.getElementById('full-screen-note');
+    return {
+      shown: !note.hidden && note.getClientRects().length > 0,
+      text: note.textContent,
+      role: note.getAttribute('role'),
+      name: note.getAttribute('aria-label'),
+      describes: document.getElementById('pause-full-screen').getAttribute('aria-describedby') === note.id,
+    };
+  };
+  // [what the native side says, the note's text: none where the pause sees every window or the
+  // word is unknown]. A later word replaces the earlier one.
+  const reaches = [
+    ['every-window', ''],
+    ['x11-windows', 'Ce bureau ne montre que ses fenêtres X11\u00a0: une fenêtre Wayland en plein écran ne suspend pas les messages.'],
+    ['none', 'Ce bureau ne dit pas quelle fenêtre est en plein écran\u00a0: la pause ne peut pas agir ici.'],
+    ['a-later-desktop', ''],
+  ];
+  for (const [reach, text] of reaches) {
+    test(`${reach}: ${text ? 'says what the pause cannot see' : 'no note'}`, async () => {
+      const control = await openSettings();
+      await control.main.waitForListeners('vel-full-screen-reach');
+      assert.equal((await control.page.evaluate(NOTE_STATE)).shown, false, 'a note before the native side spoke');
+      // Said the other way first, so that a note left from it would show.
+      await control.session.emitTo('main', 'vel-full-screen-reach', { reach: text ? 'every-window' : 'none' });
+      await control.session.emitTo('main', 'vel-full-screen-reach', { reach });
+      assert.deepEqual(await control.page.evaluate(NOTE_STATE), {
+        shown: text !== '',
+        text,
+        role: 'note',
+        name: 'Limite de la pause en plein écran',
+        describes: true,
+      });
+    });
+  }
 });

@@ -7,6 +7,9 @@ import {
   controlPagesForThisFile,
   DEFAULT_TEXTS,
   EMPTY_LIST_TEXT,
+  KeptDataStandIn,
+  keptList,
+  LIMITS,
   quiet,
   storedList,
 } from './control-page.mjs';
@@ -35,6 +38,7 @@ async function untouched(control) {
     items: await control.items(),
     counters: await control.counters(),
     stored: await control.stored(),
+    changes: control.kept.changes.length,
     configs: control.configs().length,
   };
 }
@@ -62,6 +66,20 @@ describe('export', () => {
     ]);
     assert.deepEqual(await status(control), { text: '3 messages exportés.', refused: false });
     assert.deepEqual(await untouched(control), before);
+  });
+
+  test('says what it could not write as it is: control characters go as spaces', async () => {
+    const control = await pages.open({ stored: storedList([['Un\u0007', true], ['Deux \ud83d', true]]) });
+    control.session.answer('message_file.export', () => ({ outcome: 'written', altered: 1 }));
+    await control.page.click('#export-list');
+    await control.session.waitForCall('message_file.export');
+    await quiet(control);
+    // Half of a UTF-16 pair is sent as U+FFFD, the character the list already shows.
+    assert.deepEqual(control.session.callsOf('message_file.export')[0].args, { texts: ['Un\u0007', 'Deux \ufffd'] });
+    assert.deepEqual(await status(control), {
+      text: "2 messages exportés. L'un d'eux contenait des caractères de contrôle, écrits comme des espaces.",
+      refused: false,
+    });
   });
 
   test('a dismissed dialog says nothing, a failed write says so', async () => {
@@ -120,6 +138,12 @@ describe('import', () => {
       report: `Import${NBSP}: 3 messages ajoutés, 0 doublon ignoré.`,
     },
     {
+      what: 'a line of invisible characters is blank; one with a letter among them is not',
+      lines: ['\u200b', '\u2060\u200b ', '\ufeff', '\u00ad\u2800', 'a\u200b'],
+      added: ['a\u200b'],
+      report: `Import${NBSP}: 1 message ajouté, 0 doublon ignoré.`,
+    },
+    {
       what: 'a text already in the list is skipped, switched off or not',
       lines: [DEFAULT_TEXTS[0], DEFAULT_TEXTS[6], 'Je rayonne'],
       added: ['Je rayonne'],
@@ -172,11 +196,13 @@ describe('import', () => {
   const changesNothing = [
     ['an empty file', { outcome: 'read', lines: [] }, `Ce fichier ne contient aucun message${NBSP}: la liste n'a pas changé.`, false],
     ['only blank lines', { outcome: 'read', lines: ['', '  ', '\t', '\u00a0'] }, `Ce fichier ne contient aucun message${NBSP}: la liste n'a pas changé.`, false],
+    ['only invisible characters', { outcome: 'read', lines: ['\u200b', '\u2060', '\u200b\u2060\ufeff'] }, `Ce fichier ne contient aucun message${NBSP}: la liste n'a pas changé.`, false],
     ['only texts already there', { outcome: 'read', lines: DEFAULT_TEXTS }, `Import${NBSP}: 0 message ajouté, 7 doublons ignorés.`, false],
     ['a binary file', { outcome: 'refused', reason: 'not-text' }, `Fichier refusé${NBSP}: ce n'est pas un fichier texte. ${KEPT}`, true],
-    ['a Latin-1 file', { outcome: 'refused', reason: 'not-utf8' }, `Fichier refusé${NBSP}: ce texte n'est pas encodé en UTF-8. ${KEPT}`, true],
-    ['a file over 1 MiB', { outcome: 'refused', reason: 'too-large' }, `Fichier refusé${NBSP}: il dépasse 1${NBSP}Mio. ${KEPT}`, true],
-    ['a file over 10,000 lines', { outcome: 'refused', reason: 'too-many-lines' }, `Fichier refusé${NBSP}: il dépasse 10\u202f000 lignes. ${KEPT}`, true],
+    ['a Latin-1 file', { outcome: 'refused', reason: 'not-utf8' }, `Fichier refusé${NBSP}: ce texte n'est pas encodé en UTF-8 (ni en UTF-16 marqué comme tel). ${KEPT}`, true],
+    ['a broken UTF-16 file', { outcome: 'refused', reason: 'bad-utf16' }, `Fichier refusé${NBSP}: ce texte UTF-16 contient des caractères illisibles. ${KEPT}`, true],
+    ['a file larger than the fullest list', { outcome: 'refused', reason: 'too-large' }, `Fichier refusé${NBSP}: il est plus grand que la plus longue liste possible (100\u202f000 messages ou 16${NBSP}Mio de texte). ${KEPT}`, true],
+    ['a file of more lines than the list holds', { outcome: 'refused', reason: 'too-many-lines' }, `Fichier refusé${NBSP}: il a plus de lignes que la liste ne peut tenir de messages (100\u202f000). ${KEPT}`, true],
     ['a refusal this page does not know', { outcome: 'refused', reason: 'haunted' }, `Fichier refusé. ${KEPT}`, true],
     ['a file that cannot be read', () => { throw new Error('cannot open /x: Permission denied'); }, `Impossible de lire ce fichier. ${KEPT}`, true],
     ['a dismissed dialog', { outcome: 'cancelled' }, '', false],
@@ -189,7 +215,7 @@ describe('import', () => {
       importAnswers(control, answer);
       await clickImport(control);
       assert.deepEqual(await untouched(control), before);
-      assert.equal(before.stored, null, 'nothing was stored before either');
+      assert.equal(before.changes, 0);
       assert.deepEqual(await status(control), { text, refused });
     });
   }
@@ -232,6 +258,94 @@ describe('import', () => {
     await clickImport(control);
     assert.equal(control.session.callsOf('message_file.import').length, 2);
   });
+});
+
+// The list's one limit, here made small by the kept data: what « Exporter… » writes of a list
+// at its limit, « Importer… » takes back, and one message more is refused whole.
+describe('the limit', () => {
+  const small = { messages: 20, bytes: 2000 };
+  const numbered = (count, from = 0) => Array.from({ length: count }, (_, at) => `Message n° ${from + at}`);
+
+  async function exported(control) {
+    let texts;
+    control.session.answer('message_file.export', (args) => {
+      texts = args.texts;
+      return { outcome: 'written', altered: 0 };
+    });
+    await control.page.click('#export-list');
+    await control.session.waitFor(() => texts, 'the export');
+    return texts;
+  }
+
+  test('a list full by count exports and imports back whole into the default list', async () => {
+    const full = [...DEFAULT_TEXTS.map((text, at) => [text, at < 5]), ...numbered(13).map((text) => [text, false])];
+    const source = await pages.open({ kept: new KeptDataStandIn({ list: keptList(full), limits: small }) });
+    assert.deepEqual(await source.listNote(), {
+      text: `La liste est pleine${NBSP}: 20 messages ou 2${NBSP}Kio de texte au plus.`,
+      refused: false,
+    });
+    const texts = await exported(source);
+    assert.equal(texts.length, 20);
+
+    const control = await pages.open({ kept: new KeptDataStandIn({ limits: small }) });
+    importAnswers(control, { outcome: 'read', lines: texts });
+    await clickImport(control);
+    assert.deepEqual(await status(control), { text: `Import${NBSP}: 13 messages ajoutés, 7 doublons ignorés.`, refused: false });
+    assert.deepEqual(control.kept.texts().map(([text]) => text), texts);
+    assert.deepEqual((await control.items()).map(([text]) => text), texts);
+  });
+
+  test('a list full by size exports and imports back whole into an empty list', async () => {
+    // 20 texts of 99 bytes in UTF-8, each with its line end: exactly the room.
+    const encoded = (text) => new TextEncoder().encode(text).length;
+    const sized = numbered(20).map((text) => {
+      let sized = `${text} `;
+      while (encoded(sized) < 98) sized += 'é';
+      return encoded(sized) < 99 ? `${sized}e` : sized;
+    });
+    assert.ok(sized.every((text) => encoded(text) === 99));
+    const room = { messages: 100, bytes: 20 * 100 };
+    const source = await pages.open({
+      kept: new KeptDataStandIn({ list: keptList(sized.map((text) => [text, true])), limits: room }),
+    });
+    const written = await exported(source);
+    const control = await pages.open({ kept: new KeptDataStandIn({ list: [], limits: room }) });
+    importAnswers(control, { outcome: 'read', lines: written });
+    await clickImport(control);
+    assert.deepEqual((await status(control)).refused, false);
+    assert.deepEqual(control.kept.texts().map(([text]) => text), sized);
+  });
+
+  const overflows = [
+    [
+      'a message to a full list',
+      keptList(numbered(20).map((text) => [text, true])),
+      ['Un de plus'],
+      `Import refusé${NBSP}: la liste est déjà pleine (20 messages ou 2${NBSP}Kio de texte au plus). La liste est restée comme avant.`,
+    ],
+    [
+      'one message more than the room',
+      keptList(numbered(15).map((text) => [text, true])),
+      numbered(6, 100),
+      `Import refusé${NBSP}: avec ce fichier, la liste aurait 21 messages, pour 20 au plus (place pour 5 de plus). La liste est restée comme avant.`,
+    ],
+    [
+      'text beyond the size',
+      keptList([['Court', true]]),
+      ['x'.repeat(1500), 'y'.repeat(600)],
+      `Import refusé${NBSP}: avec ce fichier, la liste aurait 2,1${NBSP}Kio de texte, pour 2${NBSP}Kio au plus. La liste est restée comme avant.`,
+    ],
+  ];
+  for (const [what, list, lines, refusal] of overflows) {
+    test(`an import of ${what} is refused whole, and the kept list stays as it is shown`, async () => {
+      const control = await pages.open({ kept: new KeptDataStandIn({ list, limits: small }) });
+      const before = await untouched(control);
+      importAnswers(control, { outcome: 'read', lines });
+      await clickImport(control);
+      assert.deepEqual(await status(control), { text: refusal, refused: true });
+      assert.deepEqual(await untouched(control), before);
+    });
+  }
 });
 
 describe('the controls', () => {

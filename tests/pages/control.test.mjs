@@ -1,13 +1,16 @@
-// The control page's start-up and its message store, asserted through what the overlay page
-// receives and what local storage holds.
+// The control page's start-up and its list as it is kept, asserted through what the overlay page
+// receives and what the kept data hold (the native service, played by support/kept-data.mjs).
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   controlPagesForThisFile,
+  quiet,
   INITIAL_RECORD,
   DEFAULT_ACTIVE_TEXTS,
   DEFAULT_TEXTS,
   EMPTY_LIST_TEXT,
+  KeptDataStandIn,
+  keptList,
   READY_LINE,
   RECORD_FIELDS,
   STORAGE_KEY,
@@ -20,13 +23,15 @@ const DEFAULT_PAIRS = DEFAULT_TEXTS.map((text, index) => [text, index < 5]);
 const pages = controlPagesForThisFile();
 
 describe('first start', () => {
-  test('seven default entries, five active, published once, nothing stored', async () => {
+  test('seven default entries, five active, kept at once, published once', async () => {
     const control = await pages.open();
     const { page, session } = control;
 
     assert.deepEqual(await control.items(), DEFAULT_PAIRS);
     assert.deepEqual(await control.counters(), ['5', '7']);
-    assert.equal(await control.stored(), null);
+    await session.waitForCall('kept_data.adopt_list');
+    await quiet(control);
+    assert.deepEqual(control.kept.list(), (await control.ids()).map((id, index) => [id, ...DEFAULT_PAIRS[index]]));
 
     await control.waitForConfigs(1);
     assert.deepEqual(control.traffic(), [
@@ -72,104 +77,126 @@ describe('first start', () => {
   });
 });
 
-describe('storage', () => {
-  test('the first change writes compact JSON, and a reload brings the same list back', async () => {
+describe('kept list', () => {
+  test('each change is one kept change, and a reload brings the same list back', async () => {
     const control = await pages.open();
     const ids = await control.ids();
 
     await control.item("Je mérite ce qu'il y a de meilleur").click();
-
-    const expected = DEFAULT_PAIRS.map(([text, active], index) => ({
-      id: ids[index],
-      text,
-      active: index === 5 ? true : active,
-    }));
-    // Compact, members in order, accented letters as they are.
-    assert.equal(await control.stored(), JSON.stringify(expected));
-    assert.match(await control.stored(), /"text":"Je rééquilibre mon énergie intérieure"/);
+    await control.session.waitFor(() => control.kept.changes.length === 1, 'the kept change');
+    assert.deepEqual(control.kept.changes, [{ change: { switch: ids[5], active: true }, outcome: 'kept' }]);
+    const expected = DEFAULT_PAIRS.map(([text, active], index) => [ids[index], text, index === 5 ? true : active]);
+    assert.deepEqual(control.kept.list(), expected);
 
     await control.reload();
-    assert.equal(await control.stored(), JSON.stringify(expected));
     assert.deepEqual(await control.ids(), ids);
     assert.deepEqual(await control.counters(), ['6', '7']);
     assert.deepEqual(control.lastConfig().messages, [...DEFAULT_ACTIVE_TEXTS, DEFAULT_TEXTS[5]]);
+    assert.deepEqual(control.session.callsOf('kept_data.adopt_list').length, 1, 'kept once, at the first start');
   });
 
-  // Nothing readable in it: the defaults, and the stored value is left alone until a change.
-  const unusable = [
-    ['text that is not JSON (a truncated array)', '[{"id":"a","text":"Bonjour","active":true}'],
-    ['an object', '{"id":"a","text":"Bonjour","active":true}'],
-    ['a number', '42'],
-    ['null', 'null'],
-    ['a JSON string', '"Bonjour"'],
-    ['an array holding null', '[null]'],
-    ['an entry whose text is a number', '[{"id":"a","text":7,"active":true}]'],
-    ['the empty string', ''],
-  ];
-  for (const [what, stored] of unusable) {
-    test(`${what}: the defaults, and the stored value is left alone`, async () => {
-      const control = await pages.open({ stored });
-      assert.deepEqual(await control.items(), DEFAULT_PAIRS);
-      assert.deepEqual(await control.counters(), ['5', '7']);
-      await control.waitForConfigs(1);
-      assert.deepEqual(control.lastConfig().messages, DEFAULT_ACTIVE_TEXTS);
-      assert.equal(await control.stored(), stored);
-    });
-  }
+  test('a kept list is shown as kept, and the web storage of an earlier version is not taken again', async () => {
+    const kept = new KeptDataStandIn({ list: keptList([['Gardé', true], ['Éteint', false]]) });
+    const control = await pages.open({ kept, stored: storedList([['Ancien', true]]) });
+    assert.deepEqual(await control.items(), [['Gardé', true], ['Éteint', false]]);
+    assert.deepEqual(await control.ids(), ['m0', 'm1']);
+    await quiet(control);
+    assert.deepEqual(control.session.callsOf('kept_data.adopt_list'), []);
+    assert.deepEqual(control.lastConfig().messages, ['Gardé']);
+  });
 
-  // Partly readable: every entry with a text is kept; a flag that is not true counts as off.
-  const salvaged = [
+  // What an earlier version kept in the web storage, at the first start of this one: nothing
+  // readable in it gives the defaults; every entry with a text is kept, a flag that is not true
+  // counting as off. Either way the list shown is the list kept, and the web storage stays as it
+  // was, so nothing in it is lost.
+  const earlier = [
+    ['text that is not JSON (a truncated array)', '[{"id":"a","text":"Bonjour","active":true}', DEFAULT_PAIRS],
+    ['an object', '{"id":"a","text":"Bonjour","active":true}', DEFAULT_PAIRS],
+    ['a number', '42', DEFAULT_PAIRS],
+    ['null', 'null', DEFAULT_PAIRS],
+    ['a JSON string', '"Bonjour"', DEFAULT_PAIRS],
+    ['an array holding null', '[null]', DEFAULT_PAIRS],
+    ['an entry whose text is a number', '[{"id":"a","text":7,"active":true}]', DEFAULT_PAIRS],
+    ['the empty string', '', DEFAULT_PAIRS],
     ['an entry without `active`', '[{"id":"a","text":"Bonjour"}]', [['Bonjour', false]]],
     ['an entry without `id`', '[{"text":"Bonjour","active":true}]', [['Bonjour', true]]],
     ['an entry whose flag is a string', '[{"id":"a","text":"Bonjour","active":"true"}]', [['Bonjour', false]]],
-    [
-      'one good entry beside a bad one',
-      '[{"id":"a","text":"Bonjour","active":true},{"id":"b"}]',
-      [['Bonjour', true]],
-    ],
+    ['one good entry beside a bad one', '[{"id":"a","text":"Bonjour","active":true},{"id":"b"}]', [['Bonjour', true]]],
     [
       'two entries with one id',
       '[{"id":"a","text":"Un","active":true},{"id":"a","text":"Deux","active":false}]',
-      [
-        ['Un', true],
-        ['Deux', false],
-      ],
+      [['Un', true], ['Deux', false]],
+    ],
+    ['half of a UTF-16 pair', '[{"id":"a","text":"Un \\ud83d","active":true}]', [['Un \ufffd', true]]],
+    [
+      'a list read in full',
+      storedList([['Un', true], ['« Deux » 😊', false]]),
+      [['Un', true], ['« Deux » 😊', false]],
     ],
   ];
-  for (const [what, stored, pairs] of salvaged) {
-    test(`${what}: the readable entries, with distinct ids; the stored value is left alone`, async () => {
+  for (const [what, stored, pairs] of earlier) {
+    test(`an earlier version's list, ${what}: it is kept as shown, the web storage left as it was`, async () => {
       const control = await pages.open({ stored });
       assert.deepEqual(await control.items(), pairs);
       assert.equal(new Set(await control.ids()).size, pairs.length);
-      await control.waitForConfigs(1);
+      await control.session.waitForCall('kept_data.adopt_list');
+      await quiet(control);
+      assert.deepEqual(control.kept.texts(), pairs);
+      assert.deepEqual(control.kept.list().map(([id]) => id), await control.ids());
       assert.deepEqual(
         control.lastConfig().messages,
         pairs.filter(([, active]) => active).map(([text]) => text),
       );
-      assert.equal(await control.stored(), stored);
-      assert.ok(control.main.console.some((line) => line.text.includes('not fully readable')));
+      assert.deepEqual(await control.storage(), { [STORAGE_KEY]: stored });
     });
   }
 
-  test('the first change copies a damaged stored value aside before replacing it', async () => {
-    const stored = '{"not":"a list"}';
-    const control = await pages.open({ stored });
-    await control.item(DEFAULT_TEXTS[0]).click();
-    const entries = await control.storedEntries();
-    assert.deepEqual(
-      entries.map(({ text, active }) => [text, active]),
-      DEFAULT_PAIRS.map(([text, active], index) => [text, index === 0 ? false : active]),
-    );
-    assert.equal(await control.page.evaluate(() => localStorage.getItem('velumetra.messages.v1.unreadable')), stored);
+  test('the earlier ids are kept, so the first change after the hand-over finds its entry', async () => {
+    const control = await pages.open({ stored: storedList([['Un', true], ['Deux', true]]) });
+    await control.item('Deux').click();
+    await control.session.waitFor(() => control.kept.changes.length === 1, 'the kept change');
+    assert.deepEqual(control.kept.list(), [['m0', 'Un', true], ['m1', 'Deux', false]]);
   });
 
-  test('a stored list read in full gets no copy', async () => {
-    const control = await pages.open({ stored: storedList([['Bonjour', true]]) });
-    await control.item('Bonjour').click();
-    assert.deepEqual(await control.page.evaluate(() => Object.keys(localStorage).sort()), [
-      STORAGE_KEY,
-      'velumetra.settings.v1',
-    ]);
+  test('a kept list that could not be read is set aside: the defaults are kept in its place, and the page says so', async () => {
+    const kept = new KeptDataStandIn({ listState: 'unreadable', setAside: true });
+    const control = await pages.open({ kept, stored: storedList([['Ancien', true]]) });
+    assert.deepEqual(await control.items(), DEFAULT_PAIRS);
+    await control.session.waitForCall('kept_data.adopt_list');
+    await quiet(control);
+    assert.deepEqual(control.kept.texts(), DEFAULT_PAIRS);
+    assert.deepEqual(await control.listNote(), {
+      text: "La liste enregistrée n'a pas pu être lue\u00a0: elle a été mise de côté, et la liste de départ la remplace.",
+      refused: true,
+    });
+  });
+
+  test('a kept list part of which was set aside shows the rest and says so', async () => {
+    const kept = new KeptDataStandIn({ list: keptList([['Reste', true]]), setAside: true });
+    const control = await pages.open({ kept });
+    assert.deepEqual(await control.items(), [['Reste', true]]);
+    assert.match((await control.listNote()).text, /^Une partie de la liste enregistrée n'a pas pu être relue/);
+  });
+
+  test('when nothing kept can be read, the page changes nothing, and says so at each try', async () => {
+    const control = await pages.open({
+      beforeOpen: (session) =>
+        session.answer('kept_data.open', () => {
+          throw new Error('cannot open messages.json: Input/output error');
+        }),
+    });
+    assert.deepEqual(await control.listContent(), [['msg-empty', EMPTY_LIST_TEXT]]);
+    const unavailable = "La liste enregistrée n'a pas pu être lue\u00a0: elle ne peut pas être modifiée pour l'instant.";
+    assert.deepEqual(await control.listNote(), { text: unavailable, refused: true });
+    await control.page.click('#add-msg');
+    await quiet(control);
+    assert.deepEqual(await control.listContent(), [['msg-empty', EMPTY_LIST_TEXT]]);
+    assert.deepEqual(await control.listNote(), { text: unavailable, refused: true });
+    assert.deepEqual(
+      control.session.calls.filter((call) => call.command.startsWith('kept_data.')).map((call) => call.command),
+      ['kept_data.open'],
+      'nothing is written over what could not be read',
+    );
   });
 
   test('an empty stored list stays empty: no defaults come back, no message is published', async () => {
@@ -184,7 +211,7 @@ describe('storage', () => {
     assert.equal(await control.stored(), '[]');
   });
 
-  test('counted when active, published only when not blank, sent untrimmed, in list order', async () => {
+  test('counted when active, published only when something shows, sent untrimmed, in list order', async () => {
     const control = await pages.open({
       stored: storedList([
         ['   ', true],
@@ -192,9 +219,10 @@ describe('storage', () => {
         ['Jamais envoyé', false],
         ['  Avec des espaces  ', true],
         ['', true],
+        ['\u200b\u2060\u00ad', true],
       ]),
     });
-    assert.deepEqual(await control.counters(), ['4', '5']);
+    assert.deepEqual(await control.counters(), ['5', '6']);
     await control.waitForConfigs(1);
     assert.deepEqual(control.lastConfig().messages, ['Je respire', '  Avec des espaces  ']);
   });
@@ -223,8 +251,9 @@ describe('entry ids', () => {
           Object.defineProperty(Crypto.prototype, 'randomUUID', { value: undefined });
         }),
     });
-    await control.page.click('#add-msg');
+    await control.add();
     await control.page.keyboard.press('Enter');
+    await quiet(control);
     const ids = (await control.storedEntries()).map((entry) => entry.id);
     assert.equal(ids.length, 8);
     assert.equal(new Set(ids).size, 8);

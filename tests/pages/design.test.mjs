@@ -225,6 +225,7 @@ describe('switches', () => {
     { selector: '#resume-at-launch', view: 'settings', track: [38, 22], knob: 16 },
     { selector: '#test-mode', view: 'settings', track: [38, 22], knob: 16 },
     { selector: '#pause-full-screen', view: 'settings', track: [38, 22], knob: 16 },
+    { selector: '#pause-locked', view: 'settings', track: [38, 22], knob: 16 },
   ];
 
   async function geometry(page, selector) {
@@ -440,6 +441,7 @@ describe('keyboard', () => {
         'autostart',
         'resume-at-launch',
         'test-mode',
+        'pause-locked',
         'active-hours',
         'active-from',
         'active-until',

@@ -59,11 +59,12 @@ async function drawnRuns(control) {
   return onScreen(await control.overlay.page.evaluate(() => window.__frameClock.frames()));
 }
 
-/** Runs page time until the overlay's next scheduled flash is over and its measure has arrived. */
-async function nextFlash(control) {
+/** Runs page time until the overlay's next scheduled flash is over and its measure has arrived
+ * (a flash at most `longestMs` long, one second from now). */
+async function nextFlash(control, longestMs = 200) {
   const runs = (await drawnRuns(control)).length;
   const told = control.main.received('vel-frame-rate').length;
-  await control.session.clock.runFor(1200);
+  await control.session.clock.runFor(1000 + longestMs);
   await control.session.waitFor(
     () => control.main.received('vel-frame-rate').length > told,
     'a frame rate told to the control page',
@@ -120,6 +121,26 @@ describe('the line under the duration', () => {
     assert.equal((await line(control)).text, '≈ 41,7 ms à l\'écran, 6 images à 144 Hz');
     await control.page.fill('#duration', '1000');
     assert.equal((await line(control)).text, '≈ 1000,0 ms à l\'écran, 144 images à 144 Hz');
+  });
+
+  test('in « Mode test » the line tells what every flash then lasts, as the engine draws it', async () => {
+    const control = await openAt(60);
+    await setField(control, 'min-interval', '1');
+    await setField(control, 'max-interval', '1');
+    const before = control.configs().length;
+    await control.page.click('#test-mode');
+    await control.waitForConfigs(before + 1);
+    await control.page.click('#to-messages');
+    await control.page.click('#power');
+    await control.session.waitFor(() => control.orders().includes('vel-start'), 'vel-start');
+    await control.page.click('#to-settings');
+    const flash = await nextFlash(control, 700);
+    assert.equal(flash.frames, 33, 'frames the engine drew for a test flash');
+    assert.deepEqual(await line(control), { text: '≈ 550,0 ms à l\'écran, 33 images à 60 Hz en mode test', visible: true });
+    // The duration set is what counts again once the test mode is off.
+    await control.page.click('#test-mode');
+    await quiet(control);
+    assert.equal((await line(control)).text, '≈ 16,7 ms à l\'écran, 1 image à 60 Hz');
   });
 
   test('the duration field is described by the line, for those who do not see it', async () => {

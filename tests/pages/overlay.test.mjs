@@ -32,6 +32,7 @@ const events = [
   'vel-stop',
   'vel-flash-now',
   'vel-full-screen',
+  'vel-screen-locked',
   'vel-screens',
   'vel-flash-copy',
 ];
@@ -188,7 +189,7 @@ function flashBox(overlay) {
 }
 
 describe('page load', () => {
-  test('requests the seven registrations, logs ready without waiting for them, never flashes on its own', async () => {
+  test('requests the eight registrations, logs ready without waiting for them, never flashes on its own', async () => {
     const entry = await newSession();
     const { session } = entry;
     let release;

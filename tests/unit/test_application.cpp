@@ -261,6 +261,47 @@ TEST(ApplicationOneInstance, TheHolderHandsEachLaterStartToTheHookAndGivesTheNam
   EXPECT_LT(position(log, "claim released"), first_window_gone);
 }
 
+TEST(ApplicationOneInstance, AStartWithARequestHandsItToTheHolderInsteadOfAskingItToShow) {
+  AppRun run;
+  run.platform.claim.held_elsewhere = true;
+  run.builder.hand_over("toggle");
+  run.start();
+
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(run.platform.claim.handed, std::vector<std::string>{"toggle"});
+  EXPECT_FALSE(run.platform.claim.holder_asked);
+  EXPECT_EQ(std::count(run.platform.log.begin(), run.platform.log.end(), "open display"), 0);
+}
+
+TEST(ApplicationOneInstance, TheHolderRunsEachLaterStartsRequestAndItsOwnIsNotHandedToItself) {
+  AppRun run;
+  auto& platform = run.platform;
+  std::vector<std::string> requests;
+  int shown = 0;
+  bool connected_at_setup = true;
+  run.builder.hand_over("resume");
+  run.builder.setup([&](Application&) {
+    connected_at_setup = static_cast<bool>(platform.claim.requested);
+    return success();
+  });
+  run.builder.on_another_start([&](Application&) { ++shown; });
+  run.builder.on_request(
+      [&](Application&, const std::string& request) { requests.push_back(request); });
+  platform.during_loop([&] {
+    ASSERT_TRUE(platform.claim.requested);
+    platform.claim.requested("pause");
+    platform.claim.requested("test");
+    platform.end_request();
+  });
+  run.start();
+  ASSERT_EQ(run.status(), 0);
+
+  EXPECT_FALSE(connected_at_setup) << "the hook may use only what setup made";
+  EXPECT_EQ(requests, (std::vector<std::string>{"pause", "test"}));
+  EXPECT_EQ(shown, 0) << "a request is not a request to show";
+  EXPECT_TRUE(platform.claim.handed.empty()) << "this start holds the display";
+}
+
 TEST(ApplicationOneInstance, AStartThatWillNotRunAsksTheHolderOfItsDisplaysName) {
   for (const bool holder_runs : {true, false}) {
     SCOPED_TRACE(holder_runs ? "a program runs" : "none runs");
@@ -269,8 +310,10 @@ TEST(ApplicationOneInstance, AStartThatWillNotRunAsksTheHolderOfItsDisplaysName)
     platform.holder_runs = holder_runs;
 
     EXPECT_EQ(show_running_instance(platform, "org.example.flashes"), holder_runs);
+    EXPECT_EQ(hand_to_running_instance(platform, "org.example.flashes", "pause"), holder_runs);
     EXPECT_EQ(platform.asked_to_show,
-              std::vector<std::string>{"org.example.flashes.wayland_wayland_1"});
+              (std::vector<std::string>{"org.example.flashes.wayland_wayland_1",
+                                        "org.example.flashes.wayland_wayland_1 pause"}));
     EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "open display"), 0);
   }
 }

@@ -158,4 +158,39 @@ TEST(EventBus, EveryNewListenerOfAStateGetsItsLastValueAndNoOneElseDoes) {
   EXPECT_FALSE(bus.take_state("main", "vel-full-screen", elsewhere)) << "main keeps no state";
 }
 
+TEST(EventBus, AnOrderNobodyHeardWaitsForTheNextListenerAndIsNeverGivenTwice) {
+  EventBus bus;
+  bus.hold_until_heard("main", "vel-power-order");
+  const auto order = [](const char* name) { return Json{{"order", name}}; };
+  // Sent while the page still loads: both wait, in order; what another window or event gets
+  // does not.
+  (void)bus.emit_to("main", "vel-power-order", order("resume"));
+  (void)bus.emit("vel-power-order", order("test"));
+  (void)bus.emit_to("overlay", "vel-power-order", order("pause"));
+  (void)bus.emit_to("main", "vel-other", order("pause"));
+  const auto late = bus.listen("main", "vel-power-order", 1);
+  const auto first = bus.take_held("main", "vel-power-order", late);
+  ASSERT_EQ(targets(first),
+            (std::vector<std::pair<std::string, std::uint32_t>>{{"main", 1}, {"main", 1}}));
+  EXPECT_EQ(first[0].data["payload"], order("resume"));
+  EXPECT_EQ(first[1].data["payload"], order("test"));
+  EXPECT_EQ(first[1].data["id"], late);
+  EXPECT_TRUE(bus.take_held("main", "vel-power-order", late).empty()) << "handed over once";
+
+  // One the page heard is not kept; after the page is replaced, only what it missed meanwhile
+  // waits, and a flood keeps its latest orders.
+  (void)bus.emit_to("main", "vel-power-order", order("toggle"));
+  bus.forget_window("main");
+  for (std::size_t i = 0; i < EventBus::kHeldOrders + 2; ++i) {
+    (void)bus.emit_to("main", "vel-power-order", Json{{"order", "toggle"}, {"n", i}});
+  }
+  const auto replaced = bus.listen("main", "vel-power-order", 2);
+  const auto missed = bus.take_held("main", "vel-power-order", replaced);
+  ASSERT_EQ(missed.size(), EventBus::kHeldOrders);
+  EXPECT_EQ(missed.front().data["payload"]["n"], 2);
+  EXPECT_EQ(missed.back().data["payload"]["n"], EventBus::kHeldOrders + 1);
+  const auto stranger = bus.listen("overlay", "vel-power-order", 3);
+  EXPECT_TRUE(bus.take_held("overlay", "vel-power-order", stranger).empty()) << "none held there";
+}
+
 }  // namespace

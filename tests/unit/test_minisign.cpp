@@ -1,7 +1,9 @@
 // Signature checks against keys and signatures made by the real minisign tool.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "services/updater/minisign.hpp"
 #include "support/update_fixtures.hpp"
@@ -157,11 +159,11 @@ TEST_F(MinisignTest, KeysAreReadByStructureNotLength) {
   // The tool wrote the key id in its comment; the key line must hold the same one.
   auto parsed = parse_public_key(key_file);
   ASSERT_TRUE(parsed);
-  char hex[17];
-  for (int i = 0; i < 8; ++i) {
-    std::snprintf(hex + 2 * i, 3, "%02X", parsed.value().key_id[7 - i]);
-  }
-  EXPECT_NE(lines[0].find(hex), std::string::npos) << lines[0];
+  // The tool writes the id as a number, without leading zeros: compared as one.
+  std::uint64_t id = 0;
+  for (int i = 7; i >= 0; --i) id = (id << 8) | parsed.value().key_id[i];
+  const auto written = lines[0].substr(lines[0].rfind(' ') + 1);
+  EXPECT_EQ(std::stoull(written, nullptr, 16), id) << lines[0];
 }
 
 TEST_F(MinisignTest, MalformedKeysAreRefused) {

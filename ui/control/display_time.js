@@ -1,19 +1,23 @@
-// The line under « Durée d'affichage »: how long a flash of the duration in use (the one
-// published, held to its limits) really stays on the
-// overlay's screen, in whole frames at the rate the overlay measured while it flashed. Nothing
-// shows before the first measure.
+// The line under « Durée d'affichage »: how long a flash really stays on the overlay's screen, in
+// whole frames at the rate the overlay measured while it flashed: a flash of the duration in use
+// (the one published, held to its limits), or in « Mode test » the test flash, which is what
+// every flash then lasts. Nothing shows before the first measure.
 import { framesOnScreen } from '../shared/display_frames.js';
 import { listen } from '../shared/event.js';
+import { TEST_FLASH_MS } from '../shared/flash_limits.js';
 import { numbersInUse } from './publish.js';
 
 const decimal = (value) => value.toFixed(1).replace('.', ',');
 
-/** « ≈ 16,7 ms à l'écran, 1 image à 60 Hz » for a duration and a frame interval. */
-export function displayTimeText(durationMs, frameIntervalMs) {
-  const frames = framesOnScreen(durationMs, frameIntervalMs);
+/** « ≈ 16,7 ms à l'écran, 1 image à 60 Hz » for a duration and a frame interval; in test mode
+ * the test flash's, said as such. */
+export function displayTimeText(durationMs, frameIntervalMs, { testMode = false } = {}) {
+  const shown = testMode ? TEST_FLASH_MS : durationMs;
+  const frames = framesOnScreen(shown, frameIntervalMs);
   const rate = Math.round(1000 / frameIntervalMs);
   const images = frames === 1 ? 'image' : 'images';
-  return `≈ ${decimal(frames * frameIntervalMs)} ms à l'écran, ${frames} ${images} à ${rate} Hz`;
+  const line = `≈ ${decimal(frames * frameIntervalMs)} ms à l'écran, ${frames} ${images} à ${rate} Hz`;
+  return testMode ? `${line} en mode test` : line;
 }
 
 function isFrameInterval(value) {
@@ -24,15 +28,19 @@ function isFrameInterval(value) {
 export function attachDisplayTime(doc) {
   const line = doc.getElementById('display-time');
   const duration = doc.getElementById('duration');
+  const testMode = doc.getElementById('test-mode');
   // The measure lives on the line itself, like every other state of this page.
   const refresh = () => {
     const interval = Number.parseFloat(line.dataset.frameInterval);
     if (!isFrameInterval(interval)) return;
-    line.textContent = displayTimeText(numbersInUse(doc).durationMs, interval);
+    const inTest = testMode.getAttribute('aria-checked') === 'true';
+    line.textContent = displayTimeText(numbersInUse(doc).durationMs, interval, { testMode: inTest });
     line.hidden = false;
   };
   duration.addEventListener('input', refresh);
   duration.addEventListener('keydown', () => queueMicrotask(refresh));
+  // The switch's own handler turns it first; the line follows once it has.
+  testMode.addEventListener('click', () => queueMicrotask(refresh));
   listen('vel-frame-rate', ({ payload }) => {
     if (!isFrameInterval(payload?.frameIntervalMs)) return;
     line.dataset.frameInterval = String(payload.frameIntervalMs);

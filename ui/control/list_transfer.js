@@ -1,29 +1,36 @@
 // « Importer… » and « Exporter… »: the list in and out of a text file, one message a line.
 //
 // The page never names a file: the native side asks the user in the desktop's own dialog, then
-// reads the file picked there (and refuses what is not a list) or writes the texts into it. Which
-// lines become messages is decided here, so a refused or cancelled import changes nothing.
+// reads the file picked there (and refuses what is not a list) or writes the texts into it.
+// Which lines become messages is the list model's business (appendMany), so a refused or
+// cancelled import changes nothing, and an import is held to the same limit as « Ajouter ».
 import { invoke } from '../shared/event.js';
-import { createEntry } from './message_store.js';
+import { formatCount, limitText } from './message_list.js';
 
 const NBSP = '\u00a0';
-const KEPT = 'La liste n\'a pas changé.';
-const REFUSALS = {
-  'not-text': `Fichier refusé${NBSP}: ce n'est pas un fichier texte. ${KEPT}`,
-  'not-utf8': `Fichier refusé${NBSP}: ce texte n'est pas encodé en UTF-8. ${KEPT}`,
-  'too-large': `Fichier refusé${NBSP}: il dépasse 1${NBSP}Mio. ${KEPT}`,
-  'too-many-lines': `Fichier refusé${NBSP}: il dépasse 10\u202f000 lignes. ${KEPT}`,
-};
+const KEPT = "La liste n'a pas changé.";
 const UNKNOWN_REFUSAL = `Fichier refusé. ${KEPT}`;
 const NOTHING_TO_IMPORT = `Ce fichier ne contient aucun message${NBSP}: ${KEPT.toLowerCase()}`;
 const UNREADABLE = `Impossible de lire ce fichier. ${KEPT}`;
 const UNWRITABLE = `Impossible d'enregistrer ce fichier${NBSP}: rien n'a été exporté.`;
 
-const numbers = new Intl.NumberFormat('fr-FR');
+/** Why the native side refused a file, for a list of `limits`. */
+export function refusalText(reason, limits) {
+  if (limits === null) return UNKNOWN_REFUSAL;
+  const refusals = {
+    'not-text': "ce n'est pas un fichier texte",
+    'not-utf8': "ce texte n'est pas encodé en UTF-8 (ni en UTF-16 marqué comme tel)",
+    'bad-utf16': 'ce texte UTF-16 contient des caractères illisibles',
+    'too-large': `il est plus grand que la plus longue liste possible (${limitText(limits)})`,
+    'too-many-lines': `il a plus de lignes que la liste ne peut tenir de messages (${formatCount(limits.messages)})`,
+  };
+  const why = refusals[reason];
+  return why ? `Fichier refusé${NBSP}: ${why}. ${KEPT}` : UNKNOWN_REFUSAL;
+}
 
 // French counts: 0 and 1 take the singular.
 function counted(count, singular, plural) {
-  return `${numbers.format(count)} ${count > 1 ? plural : singular}`;
+  return `${formatCount(count)} ${count > 1 ? plural : singular}`;
 }
 
 export function importReport(added, skipped) {
@@ -33,46 +40,20 @@ export function importReport(added, skipped) {
   );
 }
 
-export function exportReport(count) {
-  return `${counted(count, 'message exporté', 'messages exportés')}.`;
-}
-
-// Two texts that read the same are the same text, however their accents were typed.
-function sameTextKey(text) {
-  return text.trim().normalize('NFC');
-}
-
-/**
- * The new entries for `lines` read from a file: each line trimmed, blank lines left out, and a
- * line whose text is already in the list, or came earlier in the file, skipped and counted.
- */
-export function entriesFromLines(entries, lines) {
-  const known = new Set(entries.map((entry) => sameTextKey(entry.text)));
-  const added = [];
-  let skipped = 0;
-  for (const line of lines) {
-    const text = line.trim();
-    if (text === '') continue;
-    const key = sameTextKey(text);
-    if (known.has(key)) {
-      skipped += 1;
-      continue;
-    }
-    known.add(key);
-    added.push(createEntry(text));
-  }
-  return { added, skipped };
+/** « 7 messages exportés. », and what could not be written as it is. */
+export function exportReport(count, altered = 0) {
+  const report = counted(count, 'message exporté', 'messages exportés');
+  if (altered === 0) return `${report}.`;
+  const which = altered > 1 ? `${formatCount(altered)} d'entre eux contenaient` : "L'un d'eux contenait";
+  return `${report}. ${which} des caractères de contrôle, écrits comme des espaces.`;
 }
 
 function reason(error) {
   return error instanceof Error ? error.message : String(error);
 }
 
-/**
- * Wires the two buttons. `appendEntries(newEntries)` puts entries at the end of the list and runs
- * the change step once.
- */
-export function attachListTransfer(doc, { entries, appendEntries }) {
+/** Wires the two buttons to the list model `list`. */
+export function attachListTransfer(doc, { list }) {
   const status = doc.getElementById('transfer-status');
   let busy = false;
 
@@ -103,20 +84,24 @@ export function attachListTransfer(doc, { entries, appendEntries }) {
     }
     if (answer.outcome === 'cancelled') return;
     if (answer.outcome === 'refused') {
-      say(REFUSALS[answer.reason] ?? UNKNOWN_REFUSAL, { refused: true });
+      say(refusalText(answer.reason, list.room().limits), { refused: true });
       return;
     }
-    const { added, skipped } = entriesFromLines(entries, answer.lines);
-    if (added.length === 0 && skipped === 0) {
+    const result = await list.appendMany(answer.lines);
+    if (!result.ok) {
+      say(result.refusal, { refused: true });
+      return;
+    }
+    if (result.added === 0 && result.skipped === 0) {
       say(NOTHING_TO_IMPORT);
       return;
     }
-    if (added.length > 0) appendEntries(added);
-    say(importReport(added.length, skipped));
+    say(importReport(result.added, result.skipped));
   };
 
   const exportList = async () => {
-    const texts = entries.map((entry) => entry.text);
+    // Half of a UTF-16 pair has no UTF-8 form: it goes as U+FFFD, as it already shows.
+    const texts = list.entries().map((entry) => entry.text.toWellFormed());
     let answer;
     try {
       answer = await invoke('message_file.export', { texts });
@@ -126,9 +111,13 @@ export function attachListTransfer(doc, { entries, appendEntries }) {
       return;
     }
     if (answer.outcome === 'cancelled') return;
-    say(exportReport(texts.length));
+    say(exportReport(texts.length, answer.altered ?? 0));
   };
 
-  doc.getElementById('import-list').addEventListener('click', once(importList));
+  const importButton = doc.getElementById('import-list');
+  const { limits } = list.room();
+  // The limit is told before it is reached.
+  if (limits !== null) importButton.title += ` (la liste tient jusqu'à ${limitText(limits)})`;
+  importButton.addEventListener('click', once(importList));
   doc.getElementById('export-list').addEventListener('click', once(exportList));
 }

@@ -2,62 +2,132 @@
 import './main.css';
 import { attachColourSwatches } from './colour_swatch.js';
 import { attachConfirmDialog } from './confirm_dialog.js';
-import { openMessageStore } from './message_store.js';
+import { earlierList } from './earlier_storage.js';
+import { createListKeeper, openKeptData, reasonText } from './kept_data.js';
+import { attachListNote } from './list_note.js';
+import { createMessageList, defaultEntries } from './message_list.js';
 import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
 import { attachListTransfer } from './list_transfer.js';
 import { createPublisher } from './publish.js';
+import { attachQuitWithoutTray } from './quit_without_tray.js';
 import { keepControls, restoreControls } from './session_controls.js';
+import { attachRemoteOrders, reportPower } from './remote_orders.js';
 import { openSettingsStore } from './settings_store.js';
 import { createShowNote } from './show_note.js';
 import { attachSettingsView } from './settings_view.js';
 import { runUpdateFlow } from './update_flow.js';
 import { showView } from './views.js';
+import { listen } from '../shared/event.js';
+import { HELD_BACK_EVENT } from '../shared/held_back.js';
 
-function startControlPage(doc, storage, session) {
-  const { entries, save } = openMessageStore(storage);
+const NBSP = '\u00a0';
+const LIST_NOTES = {
+  unavailable: `La liste enregistrée n'a pas pu être lue${NBSP}: elle ne peut pas être modifiée pour l'instant.`,
+  unreadable:
+    `La liste enregistrée n'a pas pu être lue${NBSP}: elle a été mise de côté, ` +
+    'et la liste de départ la remplace.',
+  setAside: "Une partie de la liste enregistrée n'a pas pu être relue et a été mise de côté ; le reste est là.",
+};
+
+/** What was kept, or null when it could not be read at all (the page then changes nothing). */
+async function openKept() {
+  try {
+    return await openKeptData();
+  } catch (error) {
+    console.error('[velumetra] kept data not read:', error instanceof Error ? error.message : String(error));
+    return null;
+  }
+}
+
+// The list to show: the kept one; a list an earlier version kept in the web storage, at the
+// first start of this one; or the default list.
+function startingList(kept, earlierStorage) {
+  if (kept === null) return { entries: [], isKept: false, note: LIST_NOTES.unavailable };
+  const { list } = kept;
+  if (list.state === 'kept') {
+    const entries = list.entries.map(([id, text, active]) => ({ id, text, active }));
+    return { entries, isKept: true, note: list.setAside ? LIST_NOTES.setAside : null };
+  }
+  if (list.state === 'unreadable') return { entries: defaultEntries(), isKept: false, note: LIST_NOTES.unreadable };
+  return { entries: earlierList(earlierStorage), isKept: false, note: null };
+}
+
+function openList(kept, earlierStorage) {
+  const start = startingList(kept, earlierStorage);
+  let list = null;
+  const keeper = createListKeeper({ kept: start.isKept, entries: () => list.entries() });
+  list = createMessageList({
+    entries: start.entries,
+    limits: kept?.limits ?? null,
+    keeper,
+    unavailable: kept === null ? LIST_NOTES.unavailable : null,
+  });
+  return { list, keeper, note: start.note, isKept: start.isKept || kept === null };
+}
+
+async function startControlPage(doc, earlierStorage, session) {
+  const kept = await openKept();
+  const { list, keeper, note: listNoteText, isKept } = openList(kept, earlierStorage);
+  const settingsNote = doc.getElementById('settings-note');
   // Before any control is wired: a number field takes its text as it stands then. The settings
   // kept between runs come first; a page loaded again within the run then takes what it had.
-  const settings = openSettingsStore(doc, storage);
+  const refuseSetting = (text) => {
+    settingsNote.textContent = text;
+  };
+  let publishAgain = () => {};
+  const settings = openSettingsStore(doc, kept?.settings ?? { state: 'unavailable' }, {
+    earlierStorage,
+    onRefused: (text) => {
+      refuseSetting(text);
+      publishAgain();
+    },
+  });
+  if (settings.note) settingsNote.textContent = settings.note;
   const onInThisRun = restoreControls(doc, session);
   const showNote = createShowNote(doc);
-  const { publish, publishInBackground } = createPublisher(doc, entries, {
+  const { publish, publishInBackground } = createPublisher(doc, () => list.entries(), {
     beforeSend: () => {
       keepControls(doc, session);
       settings.save();
     },
     onRecord: (record) => showNote.follow(record),
   });
+  publishAgain = publishInBackground;
 
-  // Every change to the list: counters, then storage, then the overlay.
-  const runChangeStep = () => {
-    refreshCounters(doc, entries);
-    try {
-      save();
-    } catch (error) {
-      console.error('[velumetra] messages not saved:', error);
-    }
+  // Every kept change to the list: the counters, then the overlay.
+  list.subscribe(() => {
+    refreshCounters(doc, list);
     publishInBackground();
-  };
+  });
 
   const askConfirmation = attachConfirmDialog(doc);
-  const { setPower, sendPowerOrder } = attachOrders(doc, { publish, showNote });
+  const power = attachOrders(doc, { publish, showNote, powerShown: reportPower });
+  const { setPower, sendPowerOrder } = power;
   attachSettingsView(doc, {
     publishInBackground,
     keepSettings: settings.save,
     showMessages: () => showView(doc, 'messages'),
+    refuse: refuseSetting,
   });
   attachColourSwatches(doc);
-  const { drawList, appendEntries } = attachMessagesView(doc, {
-    entries,
-    askConfirmation,
-    runChangeStep,
-  });
-  attachListTransfer(doc, { entries, appendEntries });
+  const listNote = attachListNote(doc, list);
+  const { drawList } = attachMessagesView(doc, { list, askConfirmation, note: listNote });
+  attachListTransfer(doc, { list });
   doc.getElementById('to-settings').addEventListener('click', () => showView(doc, 'settings'));
+  attachQuitWithoutTray(doc);
 
   drawList();
-  refreshCounters(doc, entries);
+  refreshCounters(doc, list);
+  if (listNoteText) listNote.refuse(listNoteText);
+  if (!isKept) {
+    // The list shown is kept at once: from now on each change is one line of its journal.
+    keeper.adopt().then((reason) => {
+      if (reason !== null) {
+        listNote.refuse(`Liste non enregistrée${NBSP}: ${reasonText(reason)}. Elle le sera à la prochaine modification.`);
+      }
+    });
+  }
   if (onInThisRun !== null) {
     // The overlay is handed back its last orders by the shell itself; this page only shows them.
     setPower(onInThisRun);
@@ -70,6 +140,11 @@ function startControlPage(doc, storage, session) {
     setPower(false);
     publishInBackground();
   }
+  // Once the switch shows where it starts: an order from outside applies to that.
+  attachRemoteOrders(power);
+  listen(HELD_BACK_EVENT, ({ payload }) => showNote.heldBack(payload)).catch((error) =>
+    console.error('[velumetra] the overlay\'s word on held-back flashes not heard:', error),
+  );
   runUpdateFlow(); // runs on by itself: the page is usable meanwhile
   console.log('[velumetra] control ready · backend online');
 }

@@ -1,9 +1,7 @@
-// The list of affirmations: drawing, toggling, editing in place, deleting and adding.
-//
-// Each list item keeps a reference to its own entry, so every edit changes the one list in place;
-// the caller's change step then counts, saves and publishes it.
+// The list of affirmations on screen: it draws the list model (message_list.js) and sends it the
+// user's intents (switch, edit, delete, add). Nothing here changes an entry: an item changes when
+// the model says its change was kept, and a refusal is shown on the list's note.
 import { icon } from './icons.js';
-import { createEntry, removeEntryById } from './message_store.js';
 
 const NEW_ENTRY_TEXT = 'Nouvelle affirmation';
 const EMPTY_LIST_TEXT = 'Aucun message — cliquez «\u00a0Ajouter\u00a0» pour commencer.';
@@ -12,9 +10,10 @@ const ENTRANCE_MAX_DELAY_MS = 300;
 const REMOVAL_MS = 150;
 
 /** Writes the two counters: active entries (blank texts included) and all entries. */
-export function refreshCounters(doc, entries) {
-  doc.getElementById('count-active').textContent = String(entries.filter((e) => e.active).length);
-  doc.getElementById('count-total').textContent = String(entries.length);
+export function refreshCounters(doc, list) {
+  const { active, total } = list.counts();
+  doc.getElementById('count-active').textContent = String(active);
+  doc.getElementById('count-total').textContent = String(total);
 }
 
 function element(doc, tag, className, text) {
@@ -44,16 +43,23 @@ function actionButton(doc, kind, label, iconName) {
 }
 
 /**
- * Wires the list. `askConfirmation(text)` resolves true when the user confirms a deletion;
- * `runChangeStep()` follows every change to the list. Returns `drawList` and `appendEntries`.
+ * Wires the list. `list` is the model; `askConfirmation(text)` resolves true when the user
+ * confirms a deletion; `note.refuse(text)` shows why a change was refused. Returns `drawList`.
  */
-export function attachMessagesView(doc, { entries, askConfirmation, runChangeStep }) {
-  const list = doc.getElementById('msg-list');
+export function attachMessagesView(doc, { list, askConfirmation, note }) {
+  const listElement = doc.getElementById('msg-list');
+  // Entry id → its drawn item.
+  const drawn = new Map();
 
   const showEmptyItemIfNeeded = () => {
-    if (entries.length === 0 && !list.querySelector('.msg-empty')) {
-      list.append(element(doc, 'li', 'msg-empty', EMPTY_LIST_TEXT));
+    if (list.entries().length === 0 && !listElement.querySelector('.msg-empty')) {
+      listElement.append(element(doc, 'li', 'msg-empty', EMPTY_LIST_TEXT));
     }
+  };
+
+  const refuseUnless = (result) => {
+    if (!result.ok) note.refuse(result.refusal);
+    return result.ok;
   };
 
   function buildItem(entry) {
@@ -77,6 +83,13 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
       editButton.setAttribute('aria-label', editButton.title);
     };
 
+    // The model kept a change of this entry: the item shows the entry as it now is.
+    const refresh = () => {
+      item.classList.toggle('active', entry.active);
+      textSpan.setAttribute('aria-checked', String(entry.active));
+      if (!commitEdit && textSpan.textContent !== entry.text) textSpan.textContent = entry.text;
+    };
+
     const startEdit = () => {
       if (commitEdit) return;
       item.classList.add('editing');
@@ -88,12 +101,11 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
       textSpan.replaceWith(field);
 
       let committed = false;
-      const commit = () => {
+      const commit = ({ keep = true } = {}) => {
         // Enter, Escape, the confirm button and the blur that follows can all fire for one edit.
         if (committed) return;
         committed = true;
-        const typed = field.value.trim();
-        if (typed !== '') entry.text = typed;
+        const typed = field.value;
         const hadFocus = doc.activeElement === field;
         textSpan = textSwitch(doc, entry);
         field.replaceWith(textSpan);
@@ -102,7 +114,7 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
         item.classList.remove('editing');
         showEditButton(false);
         commitEdit = null;
-        runChangeStep();
+        if (keep && typed !== entry.text) list.edit(entry.id, typed).then(refuseUnless);
       };
       commitEdit = commit;
       field.addEventListener('keydown', (event) => {
@@ -110,46 +122,24 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
           event.preventDefault();
           commit();
         } else if (event.key === 'Escape') {
-          field.value = entry.text;
-          commit();
+          commit({ keep: false });
         }
       });
-      field.addEventListener('blur', commit);
+      field.addEventListener('blur', () => commit());
       field.focus();
       field.select();
     };
 
-    const removeItem = async () => {
+    const askRemoval = async () => {
       if (!(await askConfirmation(entry.text))) {
         if (deleteButton.isConnected) deleteButton.focus();
         return;
       }
-      removeEntryById(entries, entry.id);
-      // The button goes with its item: the keyboard goes on to the next item, or else the one
-      // before, or else « Ajouter ».
-      const neighbour = item.nextElementSibling ?? item.previousElementSibling;
-      const next = neighbour?.querySelector('.msg-text') ?? doc.getElementById('add-msg');
-      next.focus();
-      // The entrance animation fills forwards and would hold the item visible over the fade, so it
-      // goes first, and its end state is taken as the fade's starting point.
-      item.style.animation = 'none';
-      doc.defaultView.getComputedStyle(item).opacity;
-      item.style.transition = 'opacity 0.15s ease, transform 0.15s ease';
-      item.style.opacity = '0';
-      item.style.transform = 'translateX(-10px)';
-      setTimeout(() => {
-        item.remove();
-        showEmptyItemIfNeeded();
-        runChangeStep();
-      }, REMOVAL_MS);
+      const result = await list.remove(entry.id);
+      if (!refuseUnless(result) && deleteButton.isConnected) deleteButton.focus();
     };
 
-    const toggle = () => {
-      entry.active = !entry.active;
-      item.classList.toggle('active', entry.active);
-      textSpan.setAttribute('aria-checked', String(entry.active));
-      runChangeStep();
-    };
+    const toggle = () => list.toggle(entry.id).then(refuseUnless);
     item.addEventListener('click', (event) => {
       if (actions.contains(event.target) || item.classList.contains('editing')) return;
       toggle();
@@ -171,48 +161,75 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
     });
     deleteButton.addEventListener('click', (event) => {
       event.stopPropagation();
-      removeItem();
+      askRemoval();
     });
-    return { item, startEdit };
+    return { item, startEdit, refresh };
   }
 
-  doc.getElementById('add-msg').addEventListener('click', () => {
-    const entry = createEntry(NEW_ENTRY_TEXT);
-    entries.push(entry);
-    if (list.querySelector('.msg-empty')) list.replaceChildren();
-    const { item, startEdit } = buildItem(entry);
-    list.append(item);
-    runChangeStep();
-    startEdit();
+  const append = (entry) => {
+    const built = buildItem(entry);
+    drawn.set(entry.id, built);
+    listElement.append(built.item);
+    return built;
+  };
+
+  // The item of a removed entry fades out; the keyboard goes on to the next item, or else the
+  // one before, or else « Ajouter ».
+  const takeOut = (entry) => {
+    const built = drawn.get(entry.id);
+    if (!built) return;
+    drawn.delete(entry.id);
+    const { item } = built;
+    if (item.contains(doc.activeElement)) {
+      const neighbour = item.nextElementSibling ?? item.previousElementSibling;
+      const next = neighbour?.querySelector('.msg-text') ?? doc.getElementById('add-msg');
+      next.focus();
+    }
+    // The entrance animation fills forwards and would hold the item visible over the fade, so it
+    // goes first, and its end state is taken as the fade's starting point.
+    item.style.animation = 'none';
+    doc.defaultView.getComputedStyle(item).opacity;
+    item.style.transition = 'opacity 0.15s ease, transform 0.15s ease';
+    item.style.opacity = '0';
+    item.style.transform = 'translateX(-10px)';
+    setTimeout(() => {
+      item.remove();
+      showEmptyItemIfNeeded();
+    }, REMOVAL_MS);
+  };
+
+  list.subscribe((change) => {
+    if (change.kind === 'add') {
+      if (listElement.querySelector('.msg-empty')) listElement.replaceChildren();
+      const items = change.entries.map((entry) => append(entry).item);
+      items[0]?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    } else if (change.kind === 'remove') {
+      takeOut(change.entry);
+    } else {
+      drawn.get(change.entry.id)?.refresh();
+    }
+  });
+
+  doc.getElementById('add-msg').addEventListener('click', async () => {
+    const result = await list.add(NEW_ENTRY_TEXT);
+    if (!refuseUnless(result)) return;
+    const built = drawn.get(result.entry.id);
+    built.startEdit();
     // Scrolled once the edit field is in: it makes the item taller than its text did.
-    item.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    built.item.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   });
 
   /** Draws every entry with a staggered entrance, or the empty-list item. */
   function drawList() {
-    list.replaceChildren();
+    listElement.replaceChildren();
+    drawn.clear();
     showEmptyItemIfNeeded();
-    entries.forEach((entry, index) => {
-      const { item } = buildItem(entry);
+    list.entries().forEach((entry, index) => {
+      const { item } = append(entry);
       const delay = Math.min(index * ENTRANCE_STEP_MS, ENTRANCE_MAX_DELAY_MS);
       item.style.animation = `viewIn 0.34s cubic-bezier(.22,1,.36,1) ${delay}ms both`;
-      list.append(item);
     });
   }
 
-  /** Puts new entries at the end of the list, as "Ajouter" does but without an edit, then one change step. */
-  function appendEntries(newEntries) {
-    if (newEntries.length === 0) return;
-    if (list.querySelector('.msg-empty')) list.replaceChildren();
-    const items = newEntries.map((entry) => {
-      entries.push(entry);
-      const { item } = buildItem(entry);
-      list.append(item);
-      return item;
-    });
-    runChangeStep();
-    items[0].scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  }
-
-  return { drawList, appendEntries };
+  return { drawList };
 }

@@ -1,13 +1,14 @@
 // The settings' number fields. A French user writes a decimal comma, which the browser's own
 // number field silently turns into "no value" while still showing it; these are plain text fields
-// that accept either separator, refuse anything that could not become a number, and step with the
-// arrow keys like a number field. The value in use is the typed number held between the field's
+// that accept either separator and a power of ten (« 1e9 »), refuse anything that could not become
+// a number, and step with the arrow keys like a number field. The value in use is the typed number held between the field's
 // minimum and maximum (a text with no number in it yet keeps the one before), and once the field
 // loses focus it shows that value, so what the field shows is what is published.
 import { withinLimits } from '../shared/flash_limits.js';
 
-// Everything a user may have on the way to a number: "", "-", "0,", ",5", "12.5".
-const DRAFT = /^-?\d*(?:[.,]\d*)?$/;
+// Everything a user may have on the way to a number: "", "-", "0,", ",5", "12.5", and after a
+// digit a power of ten on its way: "1e", "1e-", "2,5e3".
+const DRAFT = /^-?(?:\d*(?:[.,]\d*)?|(?=[.,]?\d)\d*(?:[.,]\d*)?[eE][-+]?\d*)$/;
 
 /** Whether a field could show this text: a number, or one on its way. */
 export function isNumberDraft(text) {
@@ -23,10 +24,11 @@ function limitsOf(field) {
   return { min: bound(field, 'min', -Infinity), max: bound(field, 'max', Infinity) };
 }
 
-// The number a text holds, or null for "", "-", ",", "-,".
+// The number a text holds, or null for "", "-", ",", "-,". A number too large for a double
+// (« 1e999 ») is infinite, which the limits then hold like any other.
 function typedNumber(text) {
   const value = Number.parseFloat(String(text).trim().replace(',', '.'));
-  return Number.isFinite(value) ? value : null;
+  return Number.isNaN(value) ? null : value;
 }
 
 /** How a number is written back into a field: with the French decimal comma. */
@@ -90,7 +92,8 @@ export function attachNumberField(field, changed) {
     changed();
   });
   return function settle(value) {
-    if (typedNumber(field.value) === value) return;
+    // A power of ten is written out once the field is left: « 2,5e1 » shows as « 25 ».
+    if (typedNumber(field.value) === value && !/e/i.test(field.value)) return;
     setValueInUse(field, value);
     accepted = field.value;
   };

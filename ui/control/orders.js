@@ -1,5 +1,5 @@
 // The two orders of the messages view: the power switch (start or stop the flashing) and
-// "Tester" (one flash now). Each is preceded by a full publication that it waits for, so the
+// "Tester" (one flash now), whether clicked or ordered from outside the window. Each is preceded by a full publication that it waits for, so the
 // overlay acts on the settings the window showed.
 import { emitTo } from '../shared/event.js';
 import { reason } from './publish.js';
@@ -15,10 +15,13 @@ async function sendOrder(publish, orderName) {
 }
 
 /**
- * Wires the power switch and "Tester"; returns `setPower(on)`, which sends nothing, and
- * `sendPowerOrder()`, which publishes and then orders what the switch shows.
+ * Wires the power switch and "Tester"; returns `setPower(on)`, which sends nothing,
+ * `sendPowerOrder()`, which publishes and then orders what the switch shows, and the two paths a
+ * click takes, for orders from outside the window: `switchPower(on)` (nothing when the switch
+ * already shows it) and `testNow()`, with `isRunning()`. `powerShown(on)` hears each setting of
+ * the switch.
  */
-export function attachOrders(doc, { publish, showNote }) {
+export function attachOrders(doc, { publish, showNote, powerShown = () => {} }) {
   const powerSwitch = doc.getElementById('power');
   const powerLabel = doc.getElementById('power-label');
   let running = false;
@@ -29,18 +32,22 @@ export function attachOrders(doc, { publish, showNote }) {
     powerLabel.textContent = on ? 'Actif' : 'En pause';
     powerLabel.style.color = on ? 'var(--accent-2)' : 'var(--text-3)';
     showNote.setRunning(on);
+    powerShown(on);
   };
 
   // The order follows the switch as it stands once the publication is through, so after
   // quick repeated clicks the last order sent matches what the switch shows.
   const sendPowerOrder = () => sendOrder(publish, () => (running ? 'vel-start' : 'vel-stop'));
-  powerSwitch.addEventListener('click', () => {
-    setPower(!running);
+  const switchPower = (on) => {
+    if (on === running) return;
+    setPower(on);
     sendPowerOrder();
-  });
-  doc.getElementById('test-now').addEventListener('click', () => {
+  };
+  const testNow = () => {
     sendOrder(publish, () => 'vel-flash-now');
     showNote.tested();
-  });
-  return { setPower, sendPowerOrder };
+  };
+  powerSwitch.addEventListener('click', () => switchPower(!running));
+  doc.getElementById('test-now').addEventListener('click', testNow);
+  return { setPower, sendPowerOrder, switchPower, testNow, isRunning: () => running };
 }

@@ -3,18 +3,19 @@
 import { emitTo } from '../shared/event.js';
 import { limitedNumbers } from '../shared/flash_limits.js';
 import { keptTime } from './active_hours_fields.js';
+import { isBlankText } from './message_text.js';
 import { valueInUse } from './number_field.js';
 
 const FONT_FAMILY = '"Times New Roman", serif';
 
 /**
- * The texts the overlay may flash: active entries whose text is not blank, sent untrimmed. Pasted
- * text can hold half of a UTF-16 pair, which no JSON reader accepts; it goes as U+FFFD so that one
- * text cannot stop every publication (the stored text is left as it is).
+ * The texts the overlay may flash: active entries whose text shows something, sent untrimmed.
+ * Pasted text can hold half of a UTF-16 pair, which no JSON reader accepts; it goes as U+FFFD so
+ * that one text cannot stop every publication (the stored text is left as it is).
  */
 export function publishedTexts(entries) {
   return entries
-    .filter((entry) => entry.active && entry.text.trim() !== '')
+    .filter((entry) => entry.active && !isBlankText(entry.text))
     .map((entry) => entry.text.toWellFormed());
 }
 
@@ -58,6 +59,7 @@ export function buildFlashSettings(doc, entries) {
     testMode: doc.getElementById('test-mode').getAttribute('aria-checked') === 'true',
     pauseInFullScreen:
       doc.getElementById('pause-full-screen').getAttribute('aria-checked') === 'true',
+    pauseWhenLocked: doc.getElementById('pause-locked').getAttribute('aria-checked') === 'true',
     activeHours: doc.getElementById('active-hours').getAttribute('aria-checked') === 'true',
     activeFrom: keptTime(doc.getElementById('active-from')),
     activeUntil: keptTime(doc.getElementById('active-until')),
@@ -71,14 +73,15 @@ export function reason(error) {
 }
 
 /**
- * A publisher bound to the page: each call sends one complete record and settles with its emit.
+ * A publisher bound to the page and to the list's `entries()`: each call sends one complete
+ * record and settles with its emit.
  * `beforeSend` runs first, every time (the page keeps its controls as they were sent);
  * `onRecord(record)` sees each record before it goes.
  */
 export function createPublisher(doc, entries, { beforeSend = () => {}, onRecord = () => {} } = {}) {
   const publish = () => {
     beforeSend();
-    const record = buildFlashSettings(doc, entries);
+    const record = buildFlashSettings(doc, entries());
     onRecord(record);
     return emitTo('overlay', 'vel-config', record);
   };

@@ -13,7 +13,7 @@ const NUMBER_FIELDS = ['min-interval', 'max-interval', 'duration', 'font-size'];
 const COLOUR_FIELDS = ['color', 'outline'];
 const TEXT_FIELDS = [...NUMBER_FIELDS, ...COLOUR_FIELDS];
 // The power switch is handed back to the caller; the others are put back as they were.
-const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'active-hours'];
+const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'pause-locked', 'active-hours'];
 const SWITCHES = ['power', ...SETTING_SWITCHES];
 
 function positionBoxes(doc) {

@@ -1,25 +1,35 @@
 // The settings of the settings view, and whether the messages were flashing, kept between runs
-// beside the list. The controls stay the one copy in use: the stored value is read once, into the
-// controls, before anything is wired, and written from the controls at every publication and
-// every change of a switch that is not published. Launch at login is not kept here: the system
-// knows whether it is on.
+// beside the list (kept_data.js). The controls stay the one copy in use: what is kept is read
+// once, into the controls, before anything is wired, and written from the controls at every
+// publication and every change of a switch that is not published. A change that cannot be kept
+// is undone at once: the controls go back to what is kept, and the user is told why. Launch at
+// login is not kept here: the system knows whether it is on.
 //
 // Each member is read on its own: one that is missing or damaged leaves its control at its
-// initial value and takes nothing else with it. A stored value that could not be read in full is
-// copied aside before it is first replaced, as the list's is.
-import { keepCopyAside } from './stored_copy.js';
+// initial value and takes nothing else with it, and the first write then puts a copy of what
+// was kept aside.
 import { keptTime, setTime } from './active_hours_fields.js';
+import { earlierSettingsText } from './earlier_storage.js';
+import { keepSettings, reasonText } from './kept_data.js';
 import { setValueInUse } from './number_field.js';
 import { NUMBER_FIELDS, numbersInUse } from './publish.js';
 import { FLASH_LIMITS } from '../shared/flash_limits.js';
 
-export const SETTINGS_KEY = 'velumetra.settings.v1';
-export const SETTINGS_BACKUP_KEY = 'velumetra.settings.v1.unreadable';
+const NBSP = '\u00a0';
+const UNREADABLE =
+  `Les réglages enregistrés n'ont pas pu être lus${NBSP}: ceux par défaut sont utilisés, ` +
+  'et une copie des anciens a été gardée.';
+
+/** « Réglage non enregistré : le disque est plein. Les réglages sont restés comme avant. » */
+export function settingsNotKept(reason) {
+  return `Réglage non enregistré${NBSP}: ${reasonText(reason)}. Les réglages sont restés comme avant.`;
+}
 
 const COLOUR_FIELDS = Object.freeze({ color: 'color', outline: 'outline' });
 const SWITCHES = Object.freeze({
   testMode: 'test-mode',
   pauseInFullScreen: 'pause-full-screen',
+  pauseWhenLocked: 'pause-locked',
   activeHours: 'active-hours',
   resumeAtLaunch: 'resume-at-launch',
   running: 'power',
@@ -137,41 +147,65 @@ function applyStored(doc, text) {
 }
 
 /**
- * Reads the kept settings into the controls, once, at start. Answers whether the messages should
- * start flashing (the resume switch is on and they were flashing at the last save), and `save()`,
- * which stores what the controls hold.
+ * Reads the kept settings into the controls, once, at start: `kept` is what kept_data.open
+ * answered for them (state 'unavailable' when it could not answer); when nothing is kept there yet, the settings an earlier version kept in
+ * `earlierStorage` are taken. Answers whether the messages should start flashing (the resume
+ * switch is on and they were flashing at the last save), a note for the user when what was kept
+ * could not be read (or null), and `save()`, which keeps what the controls hold; when that
+ * fails, the controls are put back and `onRefused(text)` says why.
  */
-export function openSettingsStore(doc, storage, log = console) {
-  let stored = null;
-  try {
-    stored = storage.getItem(SETTINGS_KEY);
-  } catch (error) {
-    log.error('[velumetra] stored settings could not be read:', String(error));
-  }
-  const { complete, wasRunning, note } = applyStored(doc, stored);
-  let unsavedOriginal = complete ? null : stored;
+export function openSettingsStore(doc, kept, { earlierStorage, onRefused = () => {}, log = console }) {
+  const earlier = kept.state === 'none' ? earlierSettingsText(earlierStorage) : null;
+  const text = kept.state === 'kept' ? JSON.stringify(kept.value) : earlier;
+  const { complete, wasRunning, note } = applyStored(doc, text);
+  let keepCopy = kept.state === 'kept' && !complete;
   if (!complete) {
-    log.warn(
-      `[velumetra] stored settings not fully readable (${note}); ` +
-        'the stored text is copied under a backup key before it is first replaced',
-    );
+    log.warn(`[velumetra] kept settings not fully readable (${note}); a copy is kept aside at the first write`);
   }
-  let lastSaved = stored;
+  // What is kept: a save writes when the controls hold anything else, and the controls go back to
+  // it when a change cannot be kept.
+  let lastKept = kept.state === 'kept' ? JSON.stringify(kept.value) : null;
+  const shownAtStart = JSON.stringify(readSettings(doc));
+  let wanted = null;
+  let writing = false;
+
+  const undo = (reason) => {
+    applyStored(doc, lastKept ?? shownAtStart);
+    onRefused(settingsNotKept(reason));
+  };
+
+  // One write at a time; changes made meanwhile are written together once it is through.
+  const drain = async () => {
+    writing = true;
+    while (wanted !== null && wanted !== lastKept) {
+      const text = wanted;
+      const reason = await keepSettings(JSON.parse(text), { keepCopy });
+      if (reason !== null) {
+        wanted = null;
+        undo(reason);
+        break;
+      }
+      lastKept = text;
+      keepCopy = false;
+      if (wanted === text) wanted = null;
+    }
+    writing = false;
+  };
 
   const save = () => {
-    const text = JSON.stringify(readSettings(doc));
-    if (text === lastSaved) return;
-    try {
-      if (unsavedOriginal !== null) {
-        const key = keepCopyAside(storage, SETTINGS_BACKUP_KEY, unsavedOriginal);
-        log.warn(`[velumetra] the unreadable stored settings are kept under "${key}"`);
-        unsavedOriginal = null;
-      }
-      storage.setItem(SETTINGS_KEY, text);
-      lastSaved = text;
-    } catch (error) {
-      log.error('[velumetra] settings not saved:', String(error));
+    const current = JSON.stringify(readSettings(doc));
+    // Nothing kept could be read: keeping anything would write over it.
+    if (kept.state === 'unavailable') {
+      if (current !== shownAtStart) undo('unavailable');
+      return;
     }
+    if (current === (wanted ?? lastKept)) return;
+    wanted = current;
+    if (!writing) drain();
   };
-  return { resume: isOn(doc, SWITCHES.resumeAtLaunch) && wasRunning, save };
+  return {
+    resume: isOn(doc, SWITCHES.resumeAtLaunch) && wasRunning,
+    note: kept.state === 'unreadable' ? UNREADABLE : null,
+    save,
+  };
 }

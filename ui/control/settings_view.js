@@ -3,12 +3,13 @@
 import { invoke } from '../shared/event.js';
 import { attachActiveHoursFields } from './active_hours_fields.js';
 import { attachDisplayTime } from './display_time.js';
+import { attachFullScreenNote } from './full_screen_note.js';
 import { attachNumberField } from './number_field.js';
 import { NUMBER_FIELDS, numbersInUse } from './publish.js';
 
 const COLOUR_FIELDS = ['color', 'outline'];
 // Switches whose state is part of the published settings.
-const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'active-hours'];
+const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'pause-locked', 'active-hours'];
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';
@@ -18,12 +19,20 @@ function setSwitch(switchButton, on) {
   switchButton.setAttribute('aria-checked', on ? 'true' : 'false');
 }
 
-function attachLaunchAtLogin(switchButton) {
+const NBSP = '\u00a0';
+const AUTOSTART_NOT_CHANGED =
+  `Démarrage à la connexion non modifié${NBSP}: l'entrée de démarrage n'a pas pu être écrite. ` +
+  'Le réglage est resté comme avant.';
+
+// The switch shows what the system says: at load, and again after a change it refused.
+function attachLaunchAtLogin(switchButton, refuse) {
+  const showTheSystems = (fallback) =>
+    invoke('launch_at_login.is_enabled').then(
+      (enabled) => setSwitch(switchButton, enabled === true),
+      () => setSwitch(switchButton, fallback),
+    );
   // The system's answer wins whenever it arrives, even after a click; a failed query leaves it off.
-  invoke('launch_at_login.is_enabled').then(
-    (enabled) => setSwitch(switchButton, enabled === true),
-    () => {},
-  );
+  showTheSystems(false);
   switchButton.addEventListener('click', async () => {
     const wanted = !isOn(switchButton);
     setSwitch(switchButton, wanted);
@@ -31,6 +40,8 @@ function attachLaunchAtLogin(switchButton) {
       await invoke(wanted ? 'launch_at_login.enable' : 'launch_at_login.disable');
     } catch (error) {
       console.error('autostart toggle failed', error);
+      refuse(AUTOSTART_NOT_CHANGED);
+      await showTheSystems(!wanted);
     }
   });
 }
@@ -52,9 +63,10 @@ function attachNumberFields(doc, publishInBackground) {
 
 /**
  * Wires the settings controls; `publishInBackground` sends the current settings without waiting,
- * `keepSettings` stores them for the next start (for a switch that is not published).
+ * `keepSettings` stores them for the next start (for a switch that is not published), `refuse(text)`
+ * says why a change did not take.
  */
-export function attachSettingsView(doc, { publishInBackground, keepSettings, showMessages }) {
+export function attachSettingsView(doc, { publishInBackground, keepSettings, showMessages, refuse }) {
   attachNumberFields(doc, publishInBackground);
   for (const id of COLOUR_FIELDS) {
     doc.getElementById(id).addEventListener('input', publishInBackground);
@@ -74,11 +86,12 @@ export function attachSettingsView(doc, { publishInBackground, keepSettings, sho
   }
   attachActiveHoursFields(doc, publishInBackground);
   attachDisplayTime(doc);
+  attachFullScreenNote(doc);
   const resume = doc.getElementById('resume-at-launch');
   resume.addEventListener('click', () => {
     setSwitch(resume, !isOn(resume));
     keepSettings();
   });
-  attachLaunchAtLogin(doc.getElementById('autostart'));
+  attachLaunchAtLogin(doc.getElementById('autostart'), refuse);
   doc.getElementById('to-messages').addEventListener('click', showMessages);
 }

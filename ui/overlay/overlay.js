@@ -1,10 +1,11 @@
 // Flash engine of the overlay window. It holds the Flash settings and the one
 // flash timer of the whole application; the control window only publishes
 // settings and sends orders as window events.
-import { parseClockTime, withinActiveHours } from '../shared/active_hours.js';
+import { formatClockTime, parseClockTime, withinActiveHours } from '../shared/active_hours.js';
 import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
-import { FLASH_LIMITS, limitedNumbers, withinLimits } from '../shared/flash_limits.js';
+import { FLASH_LIMITS, limitedNumbers, TEST_FLASH_MS, withinLimits } from '../shared/flash_limits.js';
+import { HELD_BACK, HELD_BACK_EVENT } from '../shared/held_back.js';
 import { createFrameIntervalMeter } from './frame_rate.js';
 
 // Until the control window publishes its settings, which it always does
@@ -27,6 +28,7 @@ const initialSettings = Object.freeze({
   outline: 'rgba(0,0,0,0.55)',
   testMode: false,
   pauseInFullScreen: true,
+  pauseWhenLocked: true,
   screens: 'primary',
   activeHours: false,
   activeFrom: '08:00',
@@ -37,9 +39,6 @@ const initialSettings = Object.freeze({
 // another screen's overlay misses that screen once; the control window has no way to act on
 // either, so they are not reported.
 const ignoreFailure = () => {};
-
-// A test flash must be long enough for the user to read it.
-const testFlashMs = 550;
 
 // Bounds too close together (or crossed) still give a short spread, so two
 // flashes never fall on a fixed beat.
@@ -109,7 +108,7 @@ function readCopy(record) {
   return {
     text: record.text,
     cell: record.cell,
-    durationMs: withinLimits(record.durationMs, { min: FLASH_LIMITS.durationMs.min, max: testFlashMs }),
+    durationMs: withinLimits(record.durationMs, { min: FLASH_LIMITS.durationMs.min, max: TEST_FLASH_MS }),
     look: {
       fontFamily: look.fontFamily,
       fontSize: withinLimits(look.fontSize, FLASH_LIMITS.fontSize),
@@ -125,21 +124,37 @@ function pickAtRandom(list) {
 
 /**
  * `element` shows the flashes; `frameIntervalMeasured(ms)` hears the screen's frame interval each
- * time a flash has ended and added to its measure.
+ * time a flash has ended and added to its measure; `heldBack(word)` hears why scheduled flashes
+ * are held back (`{ reason, resumeAt }`, reason null when they are not), each time that changes.
  */
-function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
+function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack = () => {} } = {}) {
   let settings = { ...initialSettings };
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
   // One element per screen that shows a flash: `element` on the first, copies of it on the others.
   const copies = [element];
   let flashTimer = null;
-  // Whether the desktop has a full-screen window in front, as the native side last said.
+  // Whether the desktop has a full-screen window in front, and whether the session is locked, as
+  // the native side last said.
   let fullScreenInFront = false;
+  let screenLocked = false;
+  // What the control page was last told; undefined until this page has said anything.
+  let toldHeldBack;
   const frameMeter = createFrameIntervalMeter();
 
   function setFullScreenInFront(inFront) {
     fullScreenInFront = inFront;
+    tellHeldBack();
+  }
+
+  function setScreenLocked(locked) {
+    screenLocked = locked;
+    tellHeldBack();
+  }
+
+  // Nobody sees a locked screen: the flashes wait for the user to come back.
+  function pausedForLockedScreen() {
+    return settings.pauseWhenLocked === true && screenLocked;
   }
 
   // A video, game or presentation in full screen is no place for a flash. The schedule keeps
@@ -159,9 +174,23 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
   }
 
   function skipReason() {
-    if (pausedForFullScreen()) return 'full-screen';
-    if (outsideActiveHours()) return 'active-hours';
+    if (pausedForLockedScreen()) return HELD_BACK.screenLocked;
+    if (pausedForFullScreen()) return HELD_BACK.fullScreen;
+    if (outsideActiveHours()) return HELD_BACK.activeHours;
     return null;
+  }
+
+  // The control page says why the switch shows « Actif » while nothing flashes, and until when.
+  // Told when the reason changes: as the desktop or the settings change, and at each flash due,
+  // which is when the clock leaves or enters the range.
+  function tellHeldBack() {
+    const reason = flashTimer === null ? null : skipReason();
+    const word = { reason };
+    if (reason === HELD_BACK.activeHours) word.resumeAt = formatClockTime(parseClockTime(settings.activeFrom));
+    const text = JSON.stringify(word);
+    if (text === toldHeldBack) return;
+    toldHeldBack = text;
+    heldBack(word);
   }
 
   function setScreens(layout) {
@@ -202,18 +231,24 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
       activeHours: kept('activeHours', (value) => typeof value === 'boolean'),
       activeFrom: kept('activeFrom', (value) => parseClockTime(value) !== null),
       activeUntil: kept('activeUntil', (value) => parseClockTime(value) !== null),
+      pauseInFullScreen: kept('pauseInFullScreen', (value) => typeof value === 'boolean'),
+      pauseWhenLocked: kept('pauseWhenLocked', (value) => typeof value === 'boolean'),
     };
+    tellHeldBack();
   }
 
   function stopFlashing() {
-    if (flashTimer === null) return;
-    clearTimeout(flashTimer);
-    flashTimer = null;
+    if (flashTimer !== null) {
+      clearTimeout(flashTimer);
+      flashTimer = null;
+    }
+    tellHeldBack();
   }
 
   function startFlashing() {
-    stopFlashing();
+    if (flashTimer !== null) clearTimeout(flashTimer);
     scheduleNext();
+    tellHeldBack();
   }
 
   function scheduleNext() {
@@ -230,6 +265,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
         }
       } finally {
         scheduleNext();
+        tellHeldBack();
       }
     }, delaySeconds * 1000);
   }
@@ -248,7 +284,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
     if (candidates.length === 0 || cells.length === 0) return;
     const text = pickAtRandom(candidates);
     const cell = pickAtRandom(cells);
-    const durationMs = testFlag ? testFlashMs : settings.durationMs;
+    const durationMs = testFlag ? TEST_FLASH_MS : settings.durationMs;
     const { fontFamily, fontSize, color, outline } = settings;
     const look = { fontFamily, fontSize, color, outline };
     // Sent first, so that the copies start on their screens as close as can be to this one.
@@ -348,6 +384,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
     flashOnce,
     showCopy,
     setFullScreenInFront,
+    setScreenLocked,
     setScreens,
     screensWanted: () => settings.screens,
   };
@@ -356,9 +393,12 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
 
 // The settings view tells the user how long a flash really stays on this screen. A lost report
 // costs nothing: the next flash sends another.
+// The word on held-back flashes is a state the shell keeps for the control page; a lost one is
+// corrected by the next change.
 const engine = createFlashEngine(document.getElementById('flash'), {
   frameIntervalMeasured: (frameIntervalMs) =>
     emitTo('main', 'vel-frame-rate', { frameIntervalMs }).catch(ignoreFailure),
+  heldBack: (word) => emitTo('main', HELD_BACK_EVENT, word).catch(ignoreFailure),
 });
 
 // The native side sizes the overlay for the screens the settings name; it is asked again only
@@ -384,6 +424,9 @@ listen('vel-flash-now', () => engine.flashOnce(true)).catch(ignoreFailure);
 listen('vel-full-screen', ({ payload }) =>
   engine.setFullScreenInFront(payload?.fullScreen === true),
 ).catch(ignoreFailure);
+listen('vel-screen-locked', ({ payload }) => engine.setScreenLocked(payload?.locked === true)).catch(
+  ignoreFailure,
+);
 listen('vel-screens', ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
 // Only a copy on another screen is sent these; it never flashes by itself, since the control
 // window's settings and orders are addressed to the overlay alone.

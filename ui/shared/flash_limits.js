@@ -10,6 +10,9 @@ export const FLASH_LIMITS = Object.freeze({
   fontSize: Object.freeze({ min: 10, max: 120 }),
 });
 
+/** How long a flash of « Mode test » stays up, whatever the duration set: long enough to read. */
+export const TEST_FLASH_MS = 550;
+
 /** `value` moved into [min, max]. */
 export function withinLimits(value, { min, max }) {
   return Math.min(max, Math.max(min, value));

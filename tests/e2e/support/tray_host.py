@@ -3,17 +3,20 @@
 
 `serve` owns org.kde.StatusNotifierWatcher on the session bus named by
 DBUS_SESSION_BUS_ADDRESS and writes every RegisterStatusNotifierItem it gets as
-one JSON line ({"sender", "service"}) to a record file. The other commands act
-on a registered item the way a tray host would:
+one JSON line ({"sender", "service"}) to a record file. It is its own host, as
+a panel's tray is; with --no-host it is a watcher alone until a host registers
+with it (RegisterStatusNotifierHost, `register_host` below). The other commands
+act on a registered item the way a tray host would:
 
-    tray_host.py serve RECORD_FILE
+    tray_host.py serve RECORD_FILE [--no-host]
     tray_host.py layout SERVICE [SENDER]       # prints the menu entries as JSON
     tray_host.py activate SERVICE [SENDER]     # a left click on the icon
     tray_host.py click SERVICE LABEL [SENDER]  # the menu entry with that label chosen
 
 From Python, `TrayHost` runs `serve` as a child process and the functions below
 (`activate`, `right_click`, `middle_click`, `menu_entries`, `click_entry`,
-`item_property`) call the item directly.
+`item_property`) call the item directly; `register_host` registers a host with
+the watcher; `MenuSignals` hears what its menu says when it changes.
 """
 
 from __future__ import annotations
@@ -55,12 +58,13 @@ WATCHER_XML = """
 
 # --- the host --------------------------------------------------------------------------
 
-def serve(record_file: str) -> None:
+def serve(record_file: str, with_host: bool = True) -> None:
     """Owns the watcher name and records registrations until SIGTERM or SIGINT."""
     address = os.environ["DBUS_SESSION_BUS_ADDRESS"]
     connection = _connect(address)
     record = open(record_file, "a", buffering=1, encoding="utf-8")
     items: list[str] = []
+    hosts: list[str] = ["itself"] if with_host else []
     interface = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
 
     def on_call(connection, sender, path, interface_name, method, parameters, invocation):
@@ -70,12 +74,15 @@ def serve(record_file: str) -> None:
             items.append(service if not service.startswith("/") else sender + service)
             connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierItemRegistered",
                                    GLib.Variant("(s)", (service,)))
+        elif method == "RegisterStatusNotifierHost":
+            hosts.append(parameters.unpack()[0])
+            connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierHostRegistered", None)
         invocation.return_value(None)
 
     def on_property(connection, sender, path, interface_name, name):
         return {
             "RegisteredStatusNotifierItems": GLib.Variant("as", items),
-            "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+            "IsStatusNotifierHostRegistered": GLib.Variant("b", bool(hosts)),
             "ProtocolVersion": GLib.Variant("i", 0),
         }.get(name)
 
@@ -96,14 +103,16 @@ def serve(record_file: str) -> None:
 class TrayHost:
     """The `serve` command as a child process, with its record read back."""
 
-    def __init__(self, env: dict, record_file: Path):
+    def __init__(self, env: dict, record_file: Path, with_host: bool = True):
         self.env = env
         self.record_file = Path(record_file)
+        self.with_host = with_host
         self.process: subprocess.Popen | None = None
 
     def start(self, timeout: float = 10.0) -> "TrayHost":
         self.record_file.write_text("")
-        self.process = subprocess.Popen(["/usr/bin/python3", __file__, "serve", str(self.record_file)],
+        command = ["/usr/bin/python3", __file__, "serve", str(self.record_file)]
+        self.process = subprocess.Popen(command + ([] if self.with_host else ["--no-host"]),
                                         env=self.env, stdin=subprocess.DEVNULL)
         deadline = time.monotonic() + timeout
         while not any(line.get("ready") for line in self._lines()):
@@ -210,6 +219,11 @@ def menu_entries(env: dict, service: str, sender: str | None = None) -> list[dic
     } for child_id, properties, grandchildren in children]
 
 
+def register_host(env: dict, service: str) -> None:
+    """A host (a panel's tray) starting beside the watcher, as it tells the watcher."""
+    _call(env, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierHost", GLib.Variant("(s)", (service,)))
+
+
 def click_entry(env: dict, service: str, label: str, sender: str | None = None) -> None:
     """Chooses the menu entry labelled `label`, as a host does when it is clicked."""
     destination, _ = _item_address(service, sender)
@@ -221,10 +235,45 @@ def click_entry(env: dict, service: str, label: str, sender: str | None = None) 
           GLib.Variant("(isvu)", (matches[0], "clicked", GLib.Variant("i", 0), int(time.time()) & 0xFFFFFFFF)))
 
 
+class MenuSignals:
+    """The signals the item's menu sends on the bus, as a host subscribed to them hears them:
+    [(member, parameters)], oldest first. Read in this process, whose default main context is
+    run only while they are read."""
+
+    def __init__(self, env: dict, service: str, sender: str | None = None):
+        self.connection = _connect(env["DBUS_SESSION_BUS_ADDRESS"])
+        owner = sender or name_owner(env, service)
+        self.received: list[tuple[str, object]] = []
+        self.subscription = self.connection.signal_subscribe(
+            owner, MENU_INTERFACE, None, None, None, Gio.DBusSignalFlags.NONE, self._on_signal)
+        # A round trip after the subscription: the bus has the match rule before anything else.
+        self.connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "GetId", None, None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
+
+    def _on_signal(self, connection, sender, path, interface, member, parameters):
+        self.received.append((member, parameters.unpack()))
+
+    def seen(self) -> list[tuple[str, object]]:
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return list(self.received)
+
+    def labels_updated(self) -> list[tuple[int, str]]:
+        """(entry id, new label) of each ItemsPropertiesUpdated that set a label."""
+        return [(entry_id, properties["label"])
+                for member, (updated, _removed) in ((m, p) for m, p in self.seen() if m == "ItemsPropertiesUpdated")
+                for entry_id, properties in updated if "label" in properties]
+
+    def close(self) -> None:
+        self.connection.signal_unsubscribe(self.subscription)
+        self.connection.close_sync(None)
+
+
 def main(argv: list[str]) -> int:
     env = dict(os.environ)
     if len(argv) >= 3 and argv[1] == "serve":
-        serve(argv[2])
+        serve(argv[2], with_host="--no-host" not in argv[3:])
     elif len(argv) >= 3 and argv[1] == "layout":
         print(json.dumps(menu_entries(env, argv[2], *argv[3:4]), ensure_ascii=False, indent=2))
     elif len(argv) >= 3 and argv[1] == "activate":

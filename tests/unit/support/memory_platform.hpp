@@ -105,9 +105,6 @@ class MemoryWindow final : public runtime::HostWindow {
   runtime::Result<bool> is_visible() const override { return record_.opened_visible; }
   runtime::Result<void> unminimize() override { return runtime::success(); }
   runtime::Result<void> set_focus() override { return runtime::success(); }
-  runtime::Result<std::optional<runtime::Monitor>> primary_monitor() const override {
-    return std::optional<runtime::Monitor>();
-  }
   runtime::Result<std::vector<runtime::Monitor>> monitors() const override {
     return record_.monitors;
   }
@@ -146,6 +143,9 @@ class MemoryTray final : public runtime::TrayIcon {
   MemoryTray(std::vector<std::string>& log, std::string id) : log_(log), id_(std::move(id)) {}
   ~MemoryTray() override { log_.push_back("tray released"); }
   const std::string& id() const override { return id_; }
+  void set_entry_label(const std::string& entry_id, const std::string& label) override {
+    log_.push_back("tray entry " + entry_id + ": " + label);
+  }
 
  private:
   std::vector<std::string>& log_;
@@ -159,6 +159,9 @@ struct ClaimRecord {
   std::string failure;                  // when set, claiming fails with it
   bool holder_asked = false;            // this start asked the holder to show itself
   std::function<void()> asked_to_show;  // the core's handler, for the test to call as another start
+  std::vector<std::string> handed;      // the requests this start handed to the holder
+  // The core's request handler, for the test to call as another start with a request.
+  std::function<void(const std::string&)> requested;
 };
 
 class MemoryClaim final : public runtime::InstanceClaim {
@@ -169,6 +172,10 @@ class MemoryClaim final : public runtime::InstanceClaim {
   void ask_holder_to_show() override { record_.holder_asked = true; }
   void on_asked_to_show(std::function<void()> handler) override {
     record_.asked_to_show = std::move(handler);
+  }
+  void ask_holder(const std::string& request) override { record_.handed.push_back(request); }
+  void on_request(std::function<void(const std::string&)> handler) override {
+    record_.requested = std::move(handler);
   }
 
  private:
@@ -228,6 +235,14 @@ class MemoryPlatform final : public runtime::Platform {
   bool loop_ran = false;
   std::function<const runtime::WebView*()> automation_view;
   std::function<void()> end_request;
+  // The desktop's side of the lock watch and of each global shortcut asked for, for the test to
+  // call as the desktop.
+  std::function<void(bool)> screen_lock;
+  struct ShortcutRecord {
+    runtime::GlobalShortcut shortcut;
+    std::function<void()> activated;
+  };
+  std::vector<ShortcutRecord> shortcuts;
 
   // Steps of the test, run in order inside the loop once nothing else is to be done. A step of
   // during_loop_until answers false to be tried again later (a call's answer may come from
@@ -268,6 +283,10 @@ class MemoryPlatform final : public runtime::Platform {
     asked_to_show.push_back(name);
     return holder_runs;
   }
+  bool ask_instance(const std::string& name, const std::string& request) override {
+    asked_to_show.push_back(name + " " + request);
+    return holder_runs;
+  }
   runtime::Result<void> open_display(const runtime::Identity&) override {
     log.push_back("open display");
     if (!display_failure.empty()) return runtime::fail(display_failure);
@@ -293,6 +312,15 @@ class MemoryPlatform final : public runtime::Platform {
   runtime::Result<std::unique_ptr<runtime::TrayIcon>> create_tray(
       runtime::TrayDescription description) override {
     return std::unique_ptr<runtime::TrayIcon>(std::make_unique<MemoryTray>(log, description.id));
+  }
+  std::unique_ptr<runtime::Watch> watch_screen_lock(std::function<void(bool)> changed) override {
+    screen_lock = std::move(changed);
+    return std::make_unique<LoggedWatch>(log, "screen lock watch");
+  }
+  std::unique_ptr<runtime::Watch> bind_global_shortcut(runtime::GlobalShortcut shortcut,
+                                                       std::function<void()> activated) override {
+    shortcuts.push_back({std::move(shortcut), std::move(activated)});
+    return std::make_unique<LoggedWatch>(log, "global shortcut");
   }
   std::unique_ptr<runtime::Watch> on_end_request(std::function<void()> handler) override {
     end_request = std::move(handler);

@@ -1,0 +1,34 @@
+// The kept list's journal is read back at every start, and a file on disk may hold anything.
+// Its lines, however damaged, are each a change or none: playing them never fails, and the list
+// they leave keeps every id once, each entry as it was added or last changed.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "services/kept_data/kept_list.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace velumetra::services::kept_data;
+  using velumetra::runtime::Json;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  ListInPlay list({{"a", "Un", true}, {"b", "Deux", false}});
+  std::size_t played = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const auto line = text.substr(0, end);
+    auto change = read_change(Json::parse(line, nullptr, false));
+    if (change) played += list.apply(change.value()) ? 1 : 0;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  const auto entries = std::move(list).entries();
+  std::set<std::string> ids;
+  for (const auto& entry : entries) {
+    if (entry.id.empty() || !ids.insert(entry.id).second) std::abort();
+  }
+  (void)played;
+  return 0;
+}

@@ -1,0 +1,347 @@
+// The list and the settings kept between runs, through the commands as the control page calls
+// them, against real files in a scratch folder: what was answered kept is what the next opening
+// reads, whatever stopped a write half-way, and nothing unreadable is ever deleted.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "runtime/core/call_context.hpp"
+#include "services/common/message_list_limits.hpp"
+#include "services/kept_data/kept_data_service.hpp"
+
+namespace {
+
+using namespace velumetra::runtime;
+using velumetra::services::KeptDataService;
+namespace fs = std::filesystem;
+
+class NoLinks : public CallLinks {
+ public:
+  void send(PageChannel, Json) override {}
+  Result<void> run_on_ui_thread(std::function<void()> work, std::stop_token) override {
+    work();
+    return success();
+  }
+  ResourceTable& resources() override { return table; }
+  ResourceTable table;
+};
+
+std::string content_of(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+Json entry(const std::string& id, const std::string& text, bool active = true) {
+  return Json::array({id, text, active});
+}
+
+const Json kKept = {{"outcome", "kept"}};
+
+// Holds the size any file of this process may grow to; a write past it fails with EFBIG, as a
+// full disk fails with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+class KeptData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "velumetra-kept-data-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    folder_ = root_ / "com.example.kept";
+    start();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // A new run of the program: a fresh service over the same folder.
+  void start() {
+    service_ = std::make_unique<KeptDataService>(folder_);
+    registry_ = CommandRegistry();
+    service_->register_commands(registry_);
+  }
+
+  Result<Json> call(const char* name, const Json& args = Json::object()) {
+    CallContext context("main", 1, stop_.get_token(), links_);
+    return registry_.find(name)->run(args, context);
+  }
+  Json must(const char* name, const Json& args = Json::object()) {
+    auto answer = call(name, args);
+    EXPECT_TRUE(answer) << name << ": " << answer.error().message;
+    return answer ? answer.value() : Json();
+  }
+  Json change(const Json& change) { return must("kept_data.change_list", {{"change", change}}); }
+  // The list the next start reads.
+  Json reopened_list() {
+    start();
+    return must("kept_data.open")["list"];
+  }
+  std::set<std::string> files() const {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder_)) names.insert(item.path().filename());
+    return names;
+  }
+  fs::path file(const char* name) const { return folder_ / name; }
+
+  fs::path root_;
+  fs::path folder_;
+
+ private:
+  std::unique_ptr<KeptDataService> service_;
+  CommandRegistry registry_;
+  std::shared_ptr<NoLinks> links_ = std::make_shared<NoLinks>();
+  std::stop_source stop_;
+};
+
+TEST_F(KeptData, AFirstStartFindsNothingAndTheAdoptedListIsKeptOnce) {
+  const Json opened = must("kept_data.open");
+  EXPECT_EQ(opened["list"], (Json{{"state", "none"}}));
+  EXPECT_EQ(opened["settings"], (Json{{"state", "none"}}));
+  EXPECT_EQ(opened["limits"], (Json{{"messages", velumetra::services::kListLimits.messages},
+                                    {"bytes", velumetra::services::kListLimits.bytes}}));
+  EXPECT_FALSE(fs::exists(folder_)) << "opening writes nothing";
+
+  const Json list = {entry("a", "Je suis là"), entry("b", "« Été » 😊", false)};
+  EXPECT_EQ(must("kept_data.adopt_list", {{"entries", list}}), kKept);
+  // A second page, or one loaded again, cannot write its own list over the kept one.
+  EXPECT_EQ(must("kept_data.adopt_list", {{"entries", Json::array({entry("z", "Autre")})}}),
+            (Json{{"outcome", "refused"}, {"reason", "already-kept"}}));
+  EXPECT_EQ(reopened_list(), (Json{{"state", "kept"}, {"entries", list}, {"setAside", false}}));
+  EXPECT_EQ(fs::status(file("messages.json")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(KeptData, EveryKeptChangeIsThereAtTheNextStartInItsOrder) {
+  must("kept_data.open");
+  must("kept_data.adopt_list", {{"entries", {entry("a", "Un"), entry("b", "Deux")}}});
+  EXPECT_EQ(change({{"add", {entry("c", "Trois"), entry("d", "Quatre", false)}}}), kKept);
+  EXPECT_EQ(change({{"switch", "a"}, {"active", false}}), kKept);
+  EXPECT_EQ(change({{"edit", "c"}, {"text", "Trois, réécrit"}}), kKept);
+  EXPECT_EQ(change({{"remove", "b"}}), kKept);
+  EXPECT_EQ(change({{"add", {entry("b", "Deux, revenu")}}}), kKept);
+  EXPECT_EQ(change({{"switch", "d"}, {"active", true}}), kKept);
+  const Json expected = {entry("a", "Un", false), entry("c", "Trois, réécrit"), entry("d", "Quatre"),
+                         entry("b", "Deux, revenu")};
+  EXPECT_EQ(reopened_list()["entries"], expected);
+  // Played again at each start until folded in: the same list every time.
+  EXPECT_EQ(reopened_list()["entries"], expected);
+}
+
+// A change costs one line, whatever the list's length; the lines are folded into the list once
+// they weigh as much as half of it (and at least 1 MiB), and the list read is the same before
+// and after.
+TEST_F(KeptData, TheJournalIsFoldedIntoTheListWhenItGrowsLong) {
+  must("kept_data.open");
+  Json list = Json::array();
+  for (int at = 0; at < 8000; ++at) list.push_back(entry("e" + std::to_string(at), std::string(300, 'x')));
+  must("kept_data.adopt_list", {{"entries", list}});
+  const std::string long_text(4000, 'y');
+  std::uintmax_t longest = 0;
+  for (int round = 0; round < 400; ++round) {
+    const auto id = "e" + std::to_string(round);
+    ASSERT_EQ(change({{"edit", id}, {"text", long_text + std::to_string(round)}}), kKept);
+    list[round][1] = long_text + std::to_string(round);
+    longest = std::max(longest, fs::file_size(file("messages.journal")));
+  }
+  const auto list_size = fs::file_size(file("messages.json"));
+  ASSERT_GT(list_size / 2, 1024u * 1024u);
+  EXPECT_LE(longest, list_size / 2 + 5000) << "folded in before it grew past half the list";
+  EXPECT_LT(fs::file_size(file("messages.journal")), longest);
+  EXPECT_EQ(reopened_list()["entries"], list);
+  EXPECT_EQ(files(), (std::set<std::string>{"messages.json", "messages.journal"}));
+}
+
+TEST_F(KeptData, AChangeThatCannotBeWrittenWholeIsRefusedAndLeavesNoTrace) {
+  must("kept_data.open");
+  must("kept_data.adopt_list", {{"entries", {entry("a", "Un")}}});
+  ASSERT_EQ(change({{"switch", "a"}, {"active", false}}), kKept);
+  const auto journal_before = content_of(file("messages.journal"));
+  {
+    // Room for part of the next line only.
+    FileSizeLimit limit(journal_before.size() + 10);
+    EXPECT_EQ(change({{"add", {entry("b", std::string(200, 'z'))}}}),
+              (Json{{"outcome", "refused"}, {"reason", "full"}}));
+  }
+  EXPECT_EQ(content_of(file("messages.journal")), journal_before) << "the half line is taken back";
+  // The next change is whole, and joins nothing.
+  EXPECT_EQ(change({{"add", {entry("c", "Trois")}}}), kKept);
+  EXPECT_EQ(reopened_list()["entries"], (Json{entry("a", "Un", false), entry("c", "Trois")}));
+
+  // A first list that cannot be written is not kept, and a later one can be.
+  fs::remove_all(folder_);
+  start();
+  must("kept_data.open");
+  {
+    FileSizeLimit limit(16);
+    EXPECT_EQ(must("kept_data.adopt_list", {{"entries", {entry("a", std::string(100, 'a'))}}})["outcome"],
+              "refused");
+  }
+  EXPECT_EQ(reopened_list(), (Json{{"state", "none"}}));
+}
+
+// What a crash leaves: a last line cut short was never answered, so it is no change; the next
+// change does not join it.
+TEST_F(KeptData, ALastLineCutShortIsNoChangeAndTheNextOneIsWhole) {
+  must("kept_data.open");
+  must("kept_data.adopt_list", {{"entries", {entry("a", "Un")}}});
+  change({{"switch", "a"}, {"active", false}});
+  std::ofstream(file("messages.journal"), std::ios::app) << R"({"add":[["b","De)";
+  start();
+  EXPECT_EQ(must("kept_data.open")["list"],
+            (Json{{"state", "kept"}, {"entries", {entry("a", "Un", false)}}, {"setAside", false}}));
+  change({{"add", {entry("c", "Trois")}}});
+  EXPECT_EQ(reopened_list()["entries"], (Json{entry("a", "Un", false), entry("c", "Trois")}));
+}
+
+TEST_F(KeptData, WhatCannotBeReadIsPutAsideAndTheRestKept) {
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string journal;
+    Json answer;
+    std::set<std::string> files;
+  };
+  const std::string good_list = R"({"format":1,"generation":4,"entries":[["a","Un",true],["b","Deux",false]]})";
+  const std::string header = "{\"format\":1,\"generation\":4}\n";
+  const Case cases[] = {
+      {"a list that is not JSON", R"({"format":1,"generation":4,"entr)", header,
+       {{"state", "unreadable"}, {"setAside", true}},
+       {"messages.unreadable.json", "messages.unreadable.journal"}},
+      {"a list of another format", R"({"format":2,"generation":4,"entries":[]})", "",
+       {{"state", "unreadable"}, {"setAside", true}}, {"messages.unreadable.json"}},
+      {"entries of the wrong form", R"({"format":1,"generation":4,"entries":[["a","Un",true],["b",2,true],["","Vide",true],["c","Trois","oui"],["d","Quatre",false]]})",
+       header, {{"state", "kept"}, {"entries", {entry("a", "Un"), entry("d", "Quatre", false)}}, {"setAside", true}},
+       {"messages.json", "messages.journal", "messages.unreadable.json"}},
+      {"a journal line that is no change, one for an unknown entry",
+       good_list, header + "{\"switch\":\"a\",\"active\":false}\nnot json\n{\"remove\":\"zz\"}\n{\"remove\":\"b\"}\n",
+       {{"state", "kept"}, {"entries", {entry("a", "Un", false)}}, {"setAside", true}},
+       {"messages.json", "messages.journal", "messages.unreadable.journal"}},
+      {"a journal of an earlier generation is not played again", good_list,
+       "{\"format\":1,\"generation\":3}\n{\"remove\":\"a\"}\n",
+       {{"state", "kept"}, {"entries", {entry("a", "Un"), entry("b", "Deux", false)}}, {"setAside", false}},
+       {"messages.json", "messages.journal"}},
+      {"no journal at all", good_list, "",
+       {{"state", "kept"}, {"entries", {entry("a", "Un"), entry("b", "Deux", false)}}, {"setAside", false}},
+       {"messages.json", "messages.journal"}},
+  };
+  for (const auto& [what, list, journal, answer, names] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    write_file(file("messages.json"), list);
+    if (!journal.empty()) write_file(file("messages.journal"), journal);
+    start();
+    EXPECT_EQ(must("kept_data.open")["list"], answer);
+    EXPECT_EQ(files(), names);
+    // The copies hold exactly what could not be read.
+    if (names.contains("messages.unreadable.json")) {
+      EXPECT_EQ(content_of(file("messages.unreadable.json")), list);
+    }
+    if (names.contains("messages.unreadable.journal")) {
+      EXPECT_EQ(content_of(file("messages.unreadable.journal")), journal);
+    }
+    // The list answered is the list kept: it takes changes, and reads the same again.
+    if (answer["state"] == "kept") {
+      EXPECT_EQ(change({{"add", {entry("n", "Nouveau")}}}), kKept);
+      Json expected = answer["entries"];
+      expected.push_back(entry("n", "Nouveau"));
+      EXPECT_EQ(reopened_list(), (Json{{"state", "kept"}, {"entries", expected}, {"setAside", false}}));
+    } else {
+      EXPECT_EQ(must("kept_data.adopt_list", {{"entries", {entry("n", "Nouveau")}}}), kKept);
+    }
+  }
+}
+
+TEST_F(KeptData, ASecondDamageIsCopiedBesideTheFirstOneNeverOverIt) {
+  fs::create_directories(folder_);
+  write_file(file("messages.json"), "premier");
+  must("kept_data.open");
+  write_file(file("messages.json"), "deuxième");
+  start();
+  must("kept_data.open");
+  EXPECT_EQ(content_of(file("messages.unreadable.json")), "premier");
+  EXPECT_EQ(content_of(file("messages.unreadable.2.json")), "deuxième");
+}
+
+TEST_F(KeptData, SettingsAreKeptWholeAndAnUnreadableFileGoesAside) {
+  const Json settings = {{"durationMs", 12}, {"positions", {true, false, true}}, {"color", "#ffffff"}};
+  EXPECT_EQ(must("kept_data.write_settings", {{"settings", settings}}), kKept);
+  start();
+  EXPECT_EQ(must("kept_data.open")["settings"], (Json{{"state", "kept"}, {"value", settings}}));
+
+  // The page could not read all of it: a copy goes aside before it is replaced.
+  const auto before = content_of(file("settings.json"));
+  EXPECT_EQ(must("kept_data.write_settings", {{"settings", {{"durationMs", 20}}}, {"keepCopy", true}}), kKept);
+  EXPECT_EQ(content_of(file("settings.unreadable.json")), before);
+
+  write_file(file("settings.json"), "{\"format\":1,\"settings\":[1]}");
+  start();
+  EXPECT_EQ(must("kept_data.open")["settings"], (Json{{"state", "unreadable"}, {"setAside", true}}));
+  EXPECT_EQ(content_of(file("settings.unreadable.2.json")), "{\"format\":1,\"settings\":[1]}");
+  EXPECT_FALSE(fs::exists(file("settings.json")));
+
+  {
+    FileSizeLimit limit(8);
+    EXPECT_EQ(must("kept_data.write_settings", {{"settings", settings}})["outcome"], "refused");
+  }
+  EXPECT_FALSE(fs::exists(file("settings.json"))) << "a refused write leaves nothing";
+}
+
+TEST_F(KeptData, CallsOfNoKnownFormFailAndWriteNothing) {
+  must("kept_data.open");
+  must("kept_data.adopt_list", {{"entries", {entry("a", "Un")}}});
+  const auto journal = content_of(file("messages.journal"));
+  const Json changes[] = {
+      Json::object(),
+      {{"add", "a"}},
+      {{"add", {Json::array({"b", "Deux"})}}},
+      {{"add", {entry("", "Sans id")}}},
+      {{"add", {entry("b", "Deux"), entry("b", "Deux encore")}}},
+      {{"edit", "a"}},
+      {{"edit", "a"}, {"text", 3}},
+      {{"switch", "a"}, {"active", "oui"}},
+      {{"remove", 1}},
+      {{"remove", "a"}, {"edit", "a"}},
+  };
+  for (const auto& bad : changes) {
+    SCOPED_TRACE(bad.dump());
+    EXPECT_FALSE(call("kept_data.change_list", {{"change", bad}}));
+  }
+  EXPECT_FALSE(call("kept_data.change_list"));
+  EXPECT_FALSE(call("kept_data.adopt_list", {{"entries", "Un"}}));
+  EXPECT_FALSE(call("kept_data.write_settings", {{"settings", {1, 2}}}));
+  EXPECT_FALSE(call("kept_data.write_settings", {{"settings", Json::object()}, {"keepCopy", "oui"}}));
+  EXPECT_EQ(content_of(file("messages.journal")), journal);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The page's side of what is kept between runs (the native `kept_data` service): the message
+// list and the settings, in files of the program's own data folder. The page never names a path.
+//
+//   kept_data.open {}
+//     → {limits: {messages, bytes},
+//        list:     {state: 'kept', entries: [[id, text, active], …], setAside} | {state: 'none'}
+//                  | {state: 'unreadable', setAside},
+//        settings: {state: 'kept', value: {…}} | {state: 'none'} | {state: 'unreadable', setAside}}
+//   kept_data.adopt_list {entries: [[id, text, active], …]}   only while no list is kept
+//   kept_data.change_list {change}   {add: [[id, text, active], …]} | {edit: id, text} |
+//                                    {switch: id, active} | {remove: id}
+//   kept_data.write_settings {settings: {…}, keepCopy}
+//     → {outcome: 'kept'} | {outcome: 'refused', reason: 'full' | 'read-only' | 'denied' |
+//                                                         'failed' | 'already-kept'}
+//
+// 'none' means nothing is kept there yet: a first start, or a list and settings an earlier
+// version kept in the page's web storage, which this version then takes over.
+import { invoke } from '../shared/event.js';
+
+// Why a change could not be kept, as the user is told.
+const REASONS = {
+  full: 'le disque est plein',
+  'read-only': 'le dossier des données est en lecture seule',
+  denied: "l'accès au dossier des données est refusé",
+  failed: "l'enregistrement a échoué",
+  unavailable: "ce qui était enregistré n'a pas pu être lu",
+};
+
+/** Why something was not kept, in words: « le disque est plein ». */
+export function reasonText(reason) {
+  return REASONS[reason] ?? REASONS.failed;
+}
+
+function reasonOf(answer) {
+  return answer?.outcome === 'kept' ? null : (answer?.reason ?? 'failed');
+}
+
+// A call that fails (no answer, a broken argument) keeps nothing either.
+async function outcome(command, args) {
+  try {
+    return reasonOf(await invoke(command, args));
+  } catch (error) {
+    console.error(`[velumetra] ${command} failed:`, error instanceof Error ? error.message : String(error));
+    return 'failed';
+  }
+}
+
+/** Opens what is kept; rejects when it cannot be read at all. */
+export function openKeptData() {
+  return invoke('kept_data.open', {});
+}
+
+/** An entry as it travels: [id, text, active]. */
+export function entryRecord({ id, text, active }) {
+  return [id, text, active];
+}
+
+/**
+ * Keeps the list's changes. `kept` says whether a list is kept already; until one is, the first
+ * change first hands over the whole list it was made to (`entries()`, read at that moment). Each
+ * method resolves with null once the change is kept, or with the reason it was not.
+ */
+export function createListKeeper({ kept, entries }) {
+  let listKept = kept;
+  const adoptFirst = async () => {
+    if (listKept) return null;
+    const reason = await outcome('kept_data.adopt_list', { entries: entries().map(entryRecord) });
+    // Kept by someone else meanwhile (this page loaded again): the change goes to that list.
+    if (reason === null || reason === 'already-kept') listKept = true;
+    return reason === 'already-kept' ? null : reason;
+  };
+  return {
+    /** The list as it stands, kept whole (the first list of a new start). */
+    adopt: adoptFirst,
+    /** One change to the kept list. */
+    async change(change) {
+      const notAdopted = await adoptFirst();
+      if (notAdopted !== null) return notAdopted;
+      return outcome('kept_data.change_list', { change });
+    },
+  };
+}
+
+/** Writes the settings; resolves with null once kept, or with the reason they were not. */
+export function keepSettings(settings, { keepCopy = false } = {}) {
+  return outcome('kept_data.write_settings', { settings, keepCopy });
+}
