@@ -7,6 +7,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/overlay_copies.hpp"
+#include "shell/overlay_presence_command.hpp"
 #include "shell/screen_choice_command.hpp"
 
 namespace velumetra::shell {
@@ -22,8 +23,8 @@ runtime::PermissionGrant permission_grant() {
       "opener.open_url",
       // The page hands over or receives the list; the file is the one the user picks.
       "message_file.import", "message_file.export",
-      // The overlay page's choice of screens.
-      kCoverScreensCommand};
+      // The overlay page's choice of screens, and its place on or off them around each flash.
+      kCoverScreensCommand, kEnterScreensCommand, kLeaveScreensCommand};
   // The link opener only hands mail, telephone and web addresses to the desktop.
   std::vector<runtime::AddressScope> scopes = {
       {"opener.open_url", "url", {"mailto:*", "tel:*", "http://*", "https://*"}}};

@@ -743,6 +743,78 @@ describe('display time', () => {
   });
 });
 
+describe('an overlay that waits off its screens between flashes', () => {
+  const primary = { x: 0, y: 0, width: 1280, height: 800 };
+  const presenceCalls = (o) =>
+    o.session.calls
+      .filter((call) => call.command === 'overlay.enter_screens' || call.command === 'overlay.leave_screens')
+      .map((call) => call.command.slice('overlay.'.length));
+
+  /** An overlay told whether it leaves its screens, answering both orders (or refusing to bring it). */
+  async function presenceOverlay(leavesScreens, { refuse = false } = {}) {
+    const o = await openOverlay();
+    o.session.answer('overlay.enter_screens', () => {
+      if (refuse) throw new Error('no monitor');
+      return null;
+    });
+    o.session.answer('overlay.leave_screens', () => null);
+    await o.send('vel-screens', { covers: 'primary', screens: [primary], copies: [], leavesScreens });
+    await o.send('vel-config', { messages: ['Un'], positions: onlyCell(0) });
+    return o;
+  }
+
+  test('a flash asks for its screens, shows two frames after the answer and lets them go after its last frame', async () => {
+    const o = await presenceOverlay(true);
+    await o.send('vel-flash-now');
+    await o.session.waitForCall('overlay.enter_screens');
+    assert.deepEqual(await o.shows(), [], 'shown before the overlay is on its screens');
+    await o.run(300);
+    const [shown] = await o.shows();
+    assert.ok(shown && shown.t > sixtyHertz && shown.t < 2 * sixtyHertz, `shown at ${shown?.t}`);
+    assert.deepEqual(presenceCalls(o), ['enter_screens'], 'let go while it shows');
+    await o.run(1000);
+    await o.session.waitForCall('overlay.leave_screens');
+    assert.deepEqual(onScreen(await o.frames()), [{ text: 'Un', from: shown.t + sixtyHertz, frames: 33 }]);
+    assert.deepEqual(presenceCalls(o), ['enter_screens', 'leave_screens']);
+  });
+
+  test('flashes that overlap keep the overlay on its screens until the last has ended', async () => {
+    const o = await presenceOverlay(true);
+    await o.send('vel-flash-now');
+    await o.session.waitForCall('overlay.enter_screens');
+    await o.run(100);
+    await o.send('vel-flash-now');
+    await o.session.waitFor(() => presenceCalls(o).length === 2, 'the second flash\'s order');
+    await o.run(500);
+    assert.deepEqual(presenceCalls(o), ['enter_screens', 'enter_screens'], 'let go before the second ended');
+    await o.run(1000);
+    await o.session.waitForCall('overlay.leave_screens');
+    assert.equal((await o.shows()).length, 2);
+    assert.deepEqual(presenceCalls(o), ['enter_screens', 'enter_screens', 'leave_screens']);
+  });
+
+  test('an overlay that could not be brought still shows the flash, and says so', async () => {
+    const o = await presenceOverlay(true, { refuse: true });
+    await o.send('vel-flash-now');
+    await o.session.waitForCall('overlay.enter_screens');
+    await o.session.waitFor(() => o.overlay.console.some((line) => line.type === 'error'), 'the complaint');
+    await o.run(1000);
+    assert.equal((await o.shows()).length, 1);
+    assert.deepEqual(
+      o.overlay.console.filter((line) => line.type === 'error').map((line) => line.text),
+      ['[velumetra] overlay not brought onto its screens: no monitor'],
+    );
+  });
+
+  test('where the overlay stays on its screens, a flash asks nothing and shows at once', async () => {
+    const o = await presenceOverlay(false);
+    await o.send('vel-flash-now');
+    await o.run(1000);
+    assert.deepEqual((await o.shows()).map((show) => show.t), [0]);
+    assert.deepEqual(presenceCalls(o), []);
+  });
+});
+
 describe('the screen\'s frame rate', () => {
   const rates = [60, 75, 144];
 

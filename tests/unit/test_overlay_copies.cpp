@@ -116,13 +116,18 @@ TEST(OverlayCopies, EveryOtherOutputGetsACopyThatFollowsTheOutputsAndTheChoice) 
   run.run();
 
   const Json own_output = Json::array({{{"x", 0}, {"y", 0}, {"width", 1280}, {"height", 800}}});
-  EXPECT_EQ(
-      all,
-      (Json{{"covers", "all"}, {"screens", own_output}, {"copies", {"overlay-2", "overlay-3"}}}));
-  EXPECT_EQ(unplugged,
-            (Json{{"covers", "all"}, {"screens", own_output}, {"copies", {"overlay-2"}}}));
-  EXPECT_EQ(primary,
-            (Json{{"covers", "primary"}, {"screens", own_output}, {"copies", Json::array()}}));
+  EXPECT_EQ(all, (Json{{"covers", "all"},
+                       {"screens", own_output},
+                       {"copies", {"overlay-2", "overlay-3"}},
+                       {"leavesScreens", false}}));
+  EXPECT_EQ(unplugged, (Json{{"covers", "all"},
+                             {"screens", own_output},
+                             {"copies", {"overlay-2"}},
+                             {"leavesScreens", false}}));
+  EXPECT_EQ(primary, (Json{{"covers", "primary"},
+                           {"screens", own_output},
+                           {"copies", Json::array()},
+                           {"leavesScreens", false}}));
 }
 
 TEST(OverlayCopies, NoneWhereOneOverlaySpansEveryMonitorNorForOneMonitor) {

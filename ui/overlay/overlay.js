@@ -6,6 +6,7 @@ import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
 import { FLASH_LIMITS, limitedNumbers, withinLimits } from '../shared/flash_limits.js';
 import { createFrameIntervalMeter } from './frame_rate.js';
+import { createScreenPresence } from './screen_presence.js';
 
 // Until the control window publishes its settings, which it always does
 // before any order, the page flashes with these.
@@ -127,7 +128,7 @@ function pickAtRandom(list) {
  * `element` shows the flashes; `frameIntervalMeasured(ms)` hears the screen's frame interval each
  * time a flash has ended and added to its measure.
  */
-function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
+function createFlashEngine(element, { frameIntervalMeasured = () => {}, presence } = {}) {
   let settings = { ...initialSettings };
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
@@ -166,6 +167,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
 
   function setScreens(layout) {
     screens = layout;
+    presence.setLeavesScreens(layout?.leavesScreens);
   }
 
   // As many flash elements as screens, all alike; the first is the page's own.
@@ -303,6 +305,10 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
 
   // `areas`: the screens of this overlay, null for its whole viewport.
   function showFlash(text, index, duration, look, areas, { measured = true } = {}) {
+    presence.whenOnScreens(() => drawFlash(text, index, duration, look, areas, measured));
+  }
+
+  function drawFlash(text, index, duration, look, areas, measured) {
     const places = cellPlaces(index, areas);
     const shown = flashElements(places.length);
     shown.forEach((flash, screen) => {
@@ -333,6 +339,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
           for (const flash of shown) flash.style.opacity = '0';
           const interval = frameMeter.frameInterval();
           if (measured && interval !== null) frameIntervalMeasured(interval);
+          presence.done();
         } else {
           requestAnimationFrame(hideWhenDue);
         }
@@ -359,6 +366,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
 const engine = createFlashEngine(document.getElementById('flash'), {
   frameIntervalMeasured: (frameIntervalMs) =>
     emitTo('main', 'vel-frame-rate', { frameIntervalMs }).catch(ignoreFailure),
+  presence: createScreenPresence((operation) => invoke(operation)),
 });
 
 // The native side sizes the overlay for the screens the settings name; it is asked again only

@@ -1,0 +1,56 @@
+// Where clicks cannot pass through the overlay (XWayland: its compositor hands it the clicks over
+// it whatever its input shape), the native side keeps it off the screens between flashes, and its
+// `vel-screens` says so (`leavesScreens`). Each flash then asks for the overlay on its screens
+// and waits until the compositor has had time to put it there before it shows; once no flash
+// shows any more, the overlay is let go. Elsewhere a flash shows at once.
+
+// Frames left for the compositor to move the overlay onto its screens before the text is drawn.
+const FRAMES_TO_SETTLE = 2;
+
+function afterFrames(count) {
+  return new Promise((resolve) => {
+    const step = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    step(count);
+  });
+}
+
+/** `call(operation)` asks the native side (`invoke` of the page's bridge). */
+export function createScreenPresence(call) {
+  let leaves = false;
+  let showing = 0;
+
+  const complain = (what) => (error) =>
+    console.error(`[velumetra] overlay not ${what}:`, error?.message ?? String(error));
+
+  return {
+    setLeavesScreens(value) {
+      leaves = value === true;
+    },
+    /**
+     * Runs `show` once the overlay is on its screens: at once where it never leaves them. An
+     * overlay that could not be brought shows the flash anyway, wherever it is.
+     */
+    whenOnScreens(show) {
+      showing += 1;
+      if (!leaves) {
+        show();
+        return;
+      }
+      call('overlay.enter_screens')
+        .catch(complain('brought onto its screens'))
+        .then(() => afterFrames(FRAMES_TO_SETTLE))
+        .then(show);
+    },
+    /**
+     * A flash has hidden its text; the last one to end lets the overlay go, once the frame that
+     * hides the text is drawn.
+     */
+    done() {
+      showing = Math.max(0, showing - 1);
+      if (!leaves || showing > 0) return;
+      requestAnimationFrame(() => {
+        if (showing === 0) call('overlay.leave_screens').catch(complain('let go'));
+      });
+    },
+  };
+}
