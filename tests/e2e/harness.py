@@ -254,6 +254,30 @@ for (const box of document.querySelectorAll('#pos-grid input[data-pos]')) {
 }""", cell)
 
 
+# One active message and one cell, stored as the user would have left them.
+STORE_ONE_MESSAGE = """
+const [text, cell] = arguments;
+localStorage.setItem('velumetra.messages.v1', JSON.stringify([{ id: 'a', text, active: true }]));
+const positions = [0, 1, 2, 3, 4, 5].map((index) => index === cell);
+localStorage.setItem('velumetra.settings.v1', JSON.stringify({ positions }));
+document.getElementById('msg-list').replaceChildren();
+location.reload();
+"""
+
+
+def one_message_at(driven: "Driven", text: str, cell: int):
+    """The control page reloaded with `text` its one active message and `cell` its one position."""
+    driven.in_page("main", STORE_ONE_MESSAGE, text, cell)
+
+    def ready():
+        try:
+            shown = "return document.querySelector('#msg-list li.msg .msg-text')?.textContent"
+            return driven.in_page("main", shown) == text
+        except RuntimeError:  # between documents
+            return False
+    wait_until(ready, 20, what="the control page with the one message")
+
+
 def choose_screens(driven: "Driven", value: str):
     """Chooses « Écran principal » ("primary") or « Tous les écrans » ("all")."""
     driven.in_page("main", "document.querySelector(`#screens input[value=\"${arguments[0]}\"]`).click()", value)

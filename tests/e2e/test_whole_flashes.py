@@ -5,21 +5,11 @@ as the program shows it."""
 
 import pytest
 
-from harness import Desktop, wait_until
+from harness import Desktop, one_message_at, wait_until
 
 LONGEST_DEFAULT = "Les pensées positives prennent la première place"
 WORDS = "Je rayonne de calme, de confiance et de gratitude envers la vie chaque jour " * 40
 TEXTS = [LONGEST_DEFAULT, WORDS[:299].rstrip() + ".", WORDS[:1999].rstrip() + "."]
-
-# One active message and one cell, stored as the user would have left them.
-STORE = """
-const [text, cell] = arguments;
-localStorage.setItem('velumetra.messages.v1', JSON.stringify([{ id: 'a', text, active: true }]));
-const positions = [0, 1, 2, 3, 4, 5].map((index) => index === cell);
-localStorage.setItem('velumetra.settings.v1', JSON.stringify({ positions }));
-document.getElementById('msg-list').replaceChildren();
-location.reload();
-"""
 
 FLASH = """
 const flash = document.getElementById('flash');
@@ -30,17 +20,6 @@ return { text: flash.textContent, opacity: getComputedStyle(flash).opacity,
 """
 
 
-def reloaded_with(driven, text, cell):
-    driven.in_page("main", STORE, text, cell)
-
-    def ready():
-        try:
-            return driven.in_page("main", "return document.querySelector('#msg-list li.msg .msg-text')?.textContent") == text
-        except RuntimeError:  # between documents
-            return False
-    wait_until(ready, 20, what="the control page with the one message")
-
-
 @pytest.mark.parametrize("screen", [(1280, 800), (1024, 768)], ids=["1280x800", "1024x768"])
 def test_every_flash_lies_whole_inside_the_screen(screen):
     with Desktop(screen=screen) as desktop, desktop.driven_app() as driven:
@@ -48,7 +27,7 @@ def test_every_flash_lies_whole_inside_the_screen(screen):
                    what="the overlay page")
         for text in TEXTS:
             for cell in range(6):
-                reloaded_with(driven, text, cell)
+                one_message_at(driven, text, cell)
                 driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
                 driven.in_page("main", "document.getElementById('test-now').click()")
                 flash = wait_until(lambda: (facts := driven.in_page("overlay", FLASH))["text"] and facts,
