@@ -16,17 +16,30 @@ FLASH_HIDDEN = "return document.getElementById('flash').style.opacity === '0'"
 
 
 def in_overview(desktop) -> bool:
-    """The shell starts in its overview, over a grey backdrop; the desktop's picture is blue-green."""
-    red, green, _ = desktop.screenshot().getpixel((60, 400))
-    return green - red < 30
+    """The shell starts in its overview, over a grey backdrop."""
+    red, green, blue = desktop.screenshot().getpixel((60, 400))
+    return red == green == blue and 20 < red < 60
+
+
+def on_desktop(desktop) -> bool:
+    """Out of the overview: the desktop's picture is blue-green and the bar black."""
+    shot = desktop.screenshot()
+    red, green, _ = shot.getpixel((60, 400))
+    return green - red >= 30 and shot.getpixel((300, 2)) == (0, 0, 0)
 
 
 @pytest.fixture(scope="module")
 def desktop():
     with MutterWaylandDesktop(shell=True) as running:
         wait_until(lambda: in_overview(running), 30, what="the shell's overview at start")
-        running.pointer("key", "Escape")
-        wait_until(lambda: not in_overview(running), 30, interval=0.2, what="the shell to leave its overview")
+
+        # A key pressed while the overview still comes in is lost: pressed again until it goes.
+        def left():
+            if on_desktop(running):
+                return True
+            running.pointer("key", "Escape")
+            return False
+        wait_until(left, 60, interval=1.0, what="the shell to leave its overview")
         yield running
 
 
