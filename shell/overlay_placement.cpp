@@ -60,8 +60,6 @@ void follow_screens(runtime::Application& app, const OverlayStage& stage) {
   // After start-up a failed window operation is not worth a message: the next change of
   // screens tries again.
   (void)cover(*overlay, layout, stage.on_screens);
-  // A Wayland surface's input region is not kept across every change of its size.
-  (void)overlay->set_ignore_cursor_events(true);
   // No monitor known: the copies too keep what they have.
   if (!layout) return;
   const auto copies = keep_overlay_copies(app, layout->copies.size());

@@ -27,8 +27,8 @@ struct OverlayStage {
 runtime::Result<void> place_overlay(runtime::Application& app);
 
 // Stretches the overlay again over the chosen screens as they are now (the screens, the choice
-// or its place on or off them changed), still letting the mouse through, keeps a copy on each
-// other screen it cannot stretch over, and tells its page where they lie.
+// or its place on or off them changed; the input shape it was given holds), keeps a copy on
+// each other screen it cannot stretch over, and tells its page where they lie.
 void follow_screens(runtime::Application& app, const OverlayStage& stage);
 
 // Where the overlay waits off the screens between flashes, puts it on them or beside them as
