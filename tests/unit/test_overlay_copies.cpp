@@ -9,6 +9,7 @@
 #include "shell/desktop_following.hpp"
 #include "shell/overlay_placement.hpp"
 #include "tests/unit/support/memory_platform.hpp"
+#include "tests/unit/support/overlay_context.hpp"
 
 namespace velumetra::shell {
 namespace {
@@ -16,24 +17,11 @@ namespace {
 using runtime::Json;
 using runtime::Monitor;
 using test::MemoryPlatform;
+using test::overlay_only;
 
 const Monitor kLaptop{{0, 0}, {1280, 800}, 1};
 const Monitor kRight{{1280, 0}, {1024, 768}, 1};
 const Monitor kAbove{{0, -1080}, {1920, 1080}, 1};
-
-runtime::AppContext overlay_only() {
-  runtime::AppContext context;
-  context.identity.product_name = "Velumetra";
-  context.identity.identifier = "org.example.flashes";
-  context.identity.version = runtime::SemanticVersion::parse("1.0.0").value();
-  runtime::WindowDefinition overlay;
-  overlay.label = kOverlayLabel;
-  overlay.page = "overlay.html";
-  overlay.transparent = true;
-  overlay.desktop_overlay = true;
-  context.windows = {overlay};
-  return context;
-}
 
 struct CopiesRun {
   MemoryPlatform platform;

@@ -8,6 +8,7 @@
 #include "shell/desktop_following.hpp"
 #include "shell/overlay_placement.hpp"
 #include "tests/unit/support/memory_platform.hpp"
+#include "tests/unit/support/overlay_context.hpp"
 
 namespace velumetra::shell {
 namespace {
@@ -16,24 +17,10 @@ using runtime::Json;
 using runtime::Monitor;
 using runtime::Point;
 using test::MemoryPlatform;
+using test::overlay_only;
 
 const Monitor kLaptop{{0, 0}, {1280, 800}, 1};
 const Monitor kWide{{0, 0}, {1920, 1080}, 1};
-
-runtime::AppContext overlay_only() {
-  runtime::AppContext context;
-  context.identity.product_name = "Velumetra";
-  context.identity.identifier = "org.example.flashes";
-  context.identity.version = runtime::SemanticVersion::parse("1.0.0").value();
-  runtime::WindowDefinition overlay;
-  overlay.label = kOverlayLabel;
-  overlay.page = "overlay.html";
-  overlay.transparent = true;
-  overlay.desktop_overlay = true;
-  overlay.visible = false;
-  context.windows = {overlay};
-  return context;
-}
 
 struct Case {
   const char* name;
