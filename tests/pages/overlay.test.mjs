@@ -766,16 +766,25 @@ describe('an overlay that waits off its screens between flashes', () => {
   test('a flash asks for its screens, shows two frames after the answer and lets them go after its last frame', async () => {
     const o = await presenceOverlay(true);
     await o.send('vel-flash-now');
-    await o.session.waitForCall('overlay.enter_screens');
+    await o.session.waitFor(() => presenceCalls(o).includes('enter_screens'), 'the order to bring it');
     assert.deepEqual(await o.shows(), [], 'shown before the overlay is on its screens');
     await o.run(300);
     const [shown] = await o.shows();
     assert.ok(shown && shown.t > sixtyHertz && shown.t < 2 * sixtyHertz, `shown at ${shown?.t}`);
-    assert.deepEqual(presenceCalls(o), ['enter_screens'], 'let go while it shows');
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go while it shows');
     await o.run(1000);
-    await o.session.waitForCall('overlay.leave_screens');
+    await o.session.waitFor(() => presenceCalls(o).length === 3, 'the order to let go');
     assert.deepEqual(onScreen(await o.frames()), [{ text: 'Un', from: shown.t + sixtyHertz, frames: 33 }]);
-    assert.deepEqual(presenceCalls(o), ['enter_screens', 'leave_screens']);
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens', 'leave_screens']);
+  });
+
+  test('a page told it first lets the overlay go, in case a lost page left it on its screens', async () => {
+    const o = await presenceOverlay(true);
+    await o.session.waitForCall('overlay.leave_screens');
+    await o.send('vel-screens', { covers: 'primary', screens: [primary], copies: [], leavesScreens: true });
+    await o.send('vel-flash-now');
+    await o.session.waitForCall('overlay.enter_screens');
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go again on the same news');
   });
 
   test('flashes that overlap keep the overlay on its screens until the last has ended', async () => {
@@ -784,13 +793,13 @@ describe('an overlay that waits off its screens between flashes', () => {
     await o.session.waitForCall('overlay.enter_screens');
     await o.run(100);
     await o.send('vel-flash-now');
-    await o.session.waitFor(() => presenceCalls(o).length === 2, 'the second flash\'s order');
+    await o.session.waitFor(() => presenceCalls(o).length === 3, 'the second flash\'s order');
     await o.run(500);
-    assert.deepEqual(presenceCalls(o), ['enter_screens', 'enter_screens'], 'let go before the second ended');
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens', 'enter_screens'], 'let go before the second ended');
     await o.run(1000);
-    await o.session.waitForCall('overlay.leave_screens');
+    await o.session.waitFor(() => presenceCalls(o).length === 4, 'the order to let go');
     assert.equal((await o.shows()).length, 2);
-    assert.deepEqual(presenceCalls(o), ['enter_screens', 'enter_screens', 'leave_screens']);
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens', 'enter_screens', 'leave_screens']);
   });
 
   test('an overlay that could not be brought still shows the flash, and says so', async () => {

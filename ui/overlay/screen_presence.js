@@ -23,8 +23,14 @@ export function createScreenPresence(call) {
     console.error(`[velumetra] overlay not ${what}:`, error?.message ?? String(error));
 
   return {
+    /**
+     * Told once the page knows, and again with every change of screens. A page that replaced one
+     * lost in the middle of a flash lets go of the overlay that flash brought.
+     */
     setLeavesScreens(value) {
+      const learnt = value === true && !leaves;
       leaves = value === true;
+      if (learnt && showing === 0) call('overlay.leave_screens').catch(complain('let go'));
     },
     /**
      * Runs `show` once the overlay is on its screens: at once where it never leaves them. An
