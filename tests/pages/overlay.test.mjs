@@ -772,9 +772,14 @@ describe('an overlay that waits off its screens between flashes', () => {
     const [shown] = await o.shows();
     assert.ok(shown && shown.t > sixtyHertz && shown.t < 2 * sixtyHertz, `shown at ${shown?.t}`);
     assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go while it shows');
+    // Drawn from the next frame for 33, hidden at the 34th; still there five frames after that.
+    await o.run(shown.t + 39 * sixtyHertz - 300);
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go before its last frame was shown');
     await o.run(1000);
     await o.session.waitFor(() => presenceCalls(o).length === 3, 'the order to let go');
-    assert.deepEqual(onScreen(await o.frames()), [{ text: 'Un', from: shown.t + sixtyHertz, frames: 33 }]);
+    const [run] = onScreen(await o.frames());
+    assert.deepEqual([run.text, run.frames], ['Un', 33]);
+    assert.ok(run.from > shown.t && run.from - shown.t <= sixtyHertz, 'drawn from the next frame');
     assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens', 'leave_screens']);
   });
 
@@ -813,6 +818,17 @@ describe('an overlay that waits off its screens between flashes', () => {
       o.overlay.console.filter((line) => line.type === 'error').map((line) => line.text),
       ['[velumetra] overlay not brought onto its screens: no monitor'],
     );
+  });
+
+  test('a 12 ms flash is drawn in one frame, as where the overlay never leaves its screens', async () => {
+    const o = await presenceOverlay(true);
+    await o.send('vel-config', { minInterval: 1, maxInterval: 1 });
+    await o.overlay.queueRandom(0, 0, 0);
+    await o.send('vel-start');
+    await o.run(1000);
+    await o.session.waitForCall('overlay.enter_screens');
+    await o.run(500);
+    assert.deepEqual(onScreen(await o.frames()).map((run) => run.frames), [1]);
   });
 
   test('where the overlay stays on its screens, a flash asks nothing and shows at once', async () => {

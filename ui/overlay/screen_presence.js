@@ -6,12 +6,24 @@
 
 // Frames left for the compositor to move the overlay onto its screens before the text is drawn.
 const FRAMES_TO_SETTLE = 2;
+// Frames the overlay stays after the one that hides the last flash, for the compositor to show
+// that one before the overlay leaves: moved off every screen, a window's last frame is shown
+// only when it comes back, as a ghost of the flash before (measured with mutter 43: a flash in
+// twenty came late and a ghost with it when the overlay left at the next frame, none in forty at
+// six).
+const FRAMES_TO_LINGER = 6;
 
 function afterFrames(count) {
   return new Promise((resolve) => {
     const step = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
     step(count);
   });
+}
+
+// A flash counts its frames from the first one after it is shown: shown from inside a frame's
+// callbacks, it would be drawn in that frame, one more than it counts.
+function betweenFrames() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 /** `call(operation)` asks the native side (`invoke` of the page's bridge). */
@@ -45,16 +57,17 @@ export function createScreenPresence(call) {
       call('overlay.enter_screens')
         .catch(complain('brought onto its screens'))
         .then(() => afterFrames(FRAMES_TO_SETTLE))
+        .then(betweenFrames)
         .then(show);
     },
     /**
-     * A flash has hidden its text; the last one to end lets the overlay go, once the frame that
-     * hides the text is drawn.
+     * A flash has hidden its text; the last one to end lets the overlay go once the compositor
+     * has had time to show that.
      */
     done() {
       showing = Math.max(0, showing - 1);
       if (!leaves || showing > 0) return;
-      requestAnimationFrame(() => {
+      afterFrames(FRAMES_TO_LINGER).then(() => {
         if (showing === 0) call('overlay.leave_screens').catch(complain('let go'));
       });
     },
