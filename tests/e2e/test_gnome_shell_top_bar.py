@@ -40,6 +40,8 @@ def desktop():
             running.pointer("key", "Escape")
             return False
         wait_until(left, 60, interval=1.0, what="the shell to leave its overview")
+        # Off the bar: a pointer resting on « Activities » lights it up as it comes and goes.
+        running.pointer("mousemove", "900", "600")
         yield running
 
 
