@@ -7,6 +7,7 @@
 #include "shell/app_config.hpp"
 #include "shell/desktop_following.hpp"
 #include "shell/overlay_placement.hpp"
+#include "shell/page_protocol.hpp"
 #include "tests/unit/support/memory_platform.hpp"
 #include "tests/unit/support/overlay_context.hpp"
 
