@@ -25,7 +25,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from harness import SCREEN, Desktop, stop_process, wait_until
+from harness import SCREEN, Desktop, wait_until
 
 CLICK_LOGGER = Path(__file__).parent / "support" / "click_logger.py"
 WAYLAND_SOCKET = "velumetra-mutter"
@@ -204,7 +204,3 @@ class MutterWaylandDesktop(MutterDesktop):
     def screenshot(self):
         from PIL import ImageGrab
         return ImageGrab.grab(xdisplay=self.host_env["DISPLAY"]).convert("RGB")
-
-
-def stop_client(client: Client):
-    stop_process(client.process, timeout=5)

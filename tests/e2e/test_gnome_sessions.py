@@ -86,7 +86,7 @@ def test_a_drag_on_a_title_bar_beneath_moves_its_window(desktop, beneath):
 
 
 def test_a_flash_shows_above_the_windows_beneath(desktop, driven, beneath):
-    _, small, window = beneath
+    _, _, window = beneath
     cell = 5
     x, y = CELLS[cell]
     box = desktop.geometry(window)

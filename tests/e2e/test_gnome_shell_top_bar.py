@@ -53,8 +53,21 @@ def same(first, second) -> bool:
     return ImageChops.difference(first, second).getbbox() is None
 
 
+def bar_at_rest(desktop):
+    """The bar's left end once two looks at it a moment apart agree (its buttons fade as the
+    pointer leaves them)."""
+    last = []
+
+    def steady():
+        now = bar_start(desktop)
+        agreed = bool(last) and same(now, last[-1])
+        last.append(now)
+        return agreed and now
+    return wait_until(steady, 10, interval=0.2, what="the top bar to stand still")
+
+
 def test_the_top_bar_stays_while_the_program_runs_and_flashes(desktop):
-    before = bar_start(desktop)
+    before = bar_at_rest(desktop)
     assert max(before.convert("L").getdata()) > 200, "no « Activities » on the bar before the program"
     with desktop.ready_app() as driven:
         assert same(bar_start(desktop), before), "the top bar changed once the program started"
