@@ -7,6 +7,7 @@ import { emitTo, invoke, listen } from '../shared/event.js';
 import { FLASH_LIMITS, limitedNumbers, TEST_FLASH_MS, withinLimits } from '../shared/flash_limits.js';
 import { HELD_BACK, HELD_BACK_EVENT } from '../shared/held_back.js';
 import { createFrameIntervalMeter } from './frame_rate.js';
+import { createScreenPresence } from './screen_presence.js';
 
 // Until the control window publishes its settings, which it always does
 // before any order, the page flashes with these.
@@ -127,7 +128,10 @@ function pickAtRandom(list) {
  * time a flash has ended and added to its measure; `heldBack(word)` hears why scheduled flashes
  * are held back (`{ reason, resumeAt }`, reason null when they are not), each time that changes.
  */
-function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack = () => {} } = {}) {
+function createFlashEngine(
+  element,
+  { frameIntervalMeasured = () => {}, heldBack = () => {}, presence } = {},
+) {
   let settings = { ...initialSettings };
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
@@ -195,6 +199,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack
 
   function setScreens(layout) {
     screens = layout;
+    presence.setLeavesScreens(layout?.leavesScreens);
   }
 
   // As many flash elements as screens, all alike; the first is the page's own.
@@ -339,6 +344,10 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack
 
   // `areas`: the screens of this overlay, null for its whole viewport.
   function showFlash(text, index, duration, look, areas, { measured = true } = {}) {
+    presence.whenOnScreens(() => drawFlash(text, index, duration, look, areas, measured));
+  }
+
+  function drawFlash(text, index, duration, look, areas, measured) {
     const places = cellPlaces(index, areas);
     const shown = flashElements(places.length);
     shown.forEach((flash, screen) => {
@@ -369,6 +378,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack
           for (const flash of shown) flash.style.opacity = '0';
           const interval = frameMeter.frameInterval();
           if (measured && interval !== null) frameIntervalMeasured(interval);
+          presence.done();
         } else {
           requestAnimationFrame(hideWhenDue);
         }
@@ -399,6 +409,7 @@ const engine = createFlashEngine(document.getElementById('flash'), {
   frameIntervalMeasured: (frameIntervalMs) =>
     emitTo('main', 'vel-frame-rate', { frameIntervalMs }).catch(ignoreFailure),
   heldBack: (word) => emitTo('main', HELD_BACK_EVENT, word).catch(ignoreFailure),
+  presence: createScreenPresence((operation) => invoke(operation)),
 });
 
 // The native side sizes the overlay for the screens the settings name; it is asked again only
