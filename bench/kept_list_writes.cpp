@@ -31,9 +31,10 @@ Entries french_list(std::size_t count) {
   Entries entries;
   entries.reserve(count);
   for (std::size_t at = 0; at < count; ++at) {
-    entries.push_back({"00000000-0000-4000-8000-" + std::to_string(100000000000 + at),
-                       std::to_string(at) + " — Je m’épanouis à mon rythme, élan après élan, sérénité.",
-                       at % 2 == 0});
+    entries.push_back(
+        {"00000000-0000-4000-8000-" + std::to_string(100000000000 + at),
+         std::to_string(at) + " — Je m’épanouis à mon rythme, élan après élan, sérénité.",
+         at % 2 == 0});
   }
   return entries;
 }
@@ -97,11 +98,12 @@ int main(int argc, char** argv) {
   fs::create_directories(root);
   const std::size_t lengths[] = {10, 10000, 50000, 100000};
   std::vector<Costs> costs;
-  std::printf("%10s %14s %16s %14s\n", "messages", "change (ms)", "whole list (ms)", "whole/change");
+  std::printf("%10s %14s %16s %14s\n", "messages", "change (ms)", "whole list (ms)",
+              "whole/change");
   for (const auto length : lengths) {
     costs.push_back(measure(root, length, changes));
-    std::printf("%10zu %14.3f %16.3f %14.1f\n", length, costs.back().change_ms, costs.back().whole_ms,
-                costs.back().whole_ms / costs.back().change_ms);
+    std::printf("%10zu %14.3f %16.3f %14.1f\n", length, costs.back().change_ms,
+                costs.back().whole_ms, costs.back().whole_ms / costs.back().change_ms);
   }
   fs::remove_all(root);
   const double ratio = costs.back().change_ms / costs.front().change_ms;

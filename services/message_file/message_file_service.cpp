@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "services/common/file_system.hpp"
 #include "services/common/bounded_read.hpp"
+#include "services/common/file_system.hpp"
 #include "services/message_file/message_lines.hpp"
 
 namespace velumetra::services {

@@ -9,7 +9,6 @@ import {
   EMPTY_LIST_TEXT,
   KeptDataStandIn,
   keptList,
-  LIMITS,
   quiet,
   storedList,
 } from './control-page.mjs';

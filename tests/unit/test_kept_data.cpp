@@ -150,8 +150,8 @@ TEST_F(KeptData, EveryKeptChangeIsThereAtTheNextStartInItsOrder) {
   EXPECT_EQ(change({{"remove", "b"}}), kKept);
   EXPECT_EQ(change({{"add", {entry("b", "Deux, revenu")}}}), kKept);
   EXPECT_EQ(change({{"switch", "d"}, {"active", true}}), kKept);
-  const Json expected = {entry("a", "Un", false), entry("c", "Trois, réécrit"), entry("d", "Quatre"),
-                         entry("b", "Deux, revenu")};
+  const Json expected = {entry("a", "Un", false), entry("c", "Trois, réécrit"),
+                         entry("d", "Quatre"), entry("b", "Deux, revenu")};
   EXPECT_EQ(reopened_list()["entries"], expected);
   // Played again at each start until folded in: the same list every time.
   EXPECT_EQ(reopened_list()["entries"], expected);
@@ -163,7 +163,8 @@ TEST_F(KeptData, EveryKeptChangeIsThereAtTheNextStartInItsOrder) {
 TEST_F(KeptData, TheJournalIsFoldedIntoTheListWhenItGrowsLong) {
   must("kept_data.open");
   Json list = Json::array();
-  for (int at = 0; at < 8000; ++at) list.push_back(entry("e" + std::to_string(at), std::string(300, 'x')));
+  for (int at = 0; at < 8000; ++at)
+    list.push_back(entry("e" + std::to_string(at), std::string(300, 'x')));
   must("kept_data.adopt_list", {{"entries", list}});
   const std::string long_text(4000, 'y');
   std::uintmax_t longest = 0;
@@ -203,8 +204,9 @@ TEST_F(KeptData, AChangeThatCannotBeWrittenWholeIsRefusedAndLeavesNoTrace) {
   must("kept_data.open");
   {
     FileSizeLimit limit(16);
-    EXPECT_EQ(must("kept_data.adopt_list", {{"entries", {entry("a", std::string(100, 'a'))}}})["outcome"],
-              "refused");
+    EXPECT_EQ(
+        must("kept_data.adopt_list", {{"entries", {entry("a", std::string(100, 'a'))}}})["outcome"],
+        "refused");
   }
   EXPECT_EQ(reopened_list(), (Json{{"state", "none"}}));
 }
@@ -231,27 +233,46 @@ TEST_F(KeptData, WhatCannotBeReadIsPutAsideAndTheRestKept) {
     Json answer;
     std::set<std::string> files;
   };
-  const std::string good_list = R"({"format":1,"generation":4,"entries":[["a","Un",true],["b","Deux",false]]})";
+  const std::string good_list =
+      R"({"format":1,"generation":4,"entries":[["a","Un",true],["b","Deux",false]]})";
   const std::string header = "{\"format\":1,\"generation\":4}\n";
   const Case cases[] = {
-      {"a list that is not JSON", R"({"format":1,"generation":4,"entr)", header,
+      {"a list that is not JSON",
+       R"({"format":1,"generation":4,"entr)",
+       header,
        {{"state", "unreadable"}, {"setAside", true}},
        {"messages.unreadable.json", "messages.unreadable.journal"}},
-      {"a list of another format", R"({"format":2,"generation":4,"entries":[]})", "",
-       {{"state", "unreadable"}, {"setAside", true}}, {"messages.unreadable.json"}},
-      {"entries of the wrong form", R"({"format":1,"generation":4,"entries":[["a","Un",true],["b",2,true],["","Vide",true],["c","Trois","oui"],["d","Quatre",false]]})",
-       header, {{"state", "kept"}, {"entries", {entry("a", "Un"), entry("d", "Quatre", false)}}, {"setAside", true}},
+      {"a list of another format",
+       R"({"format":2,"generation":4,"entries":[]})",
+       "",
+       {{"state", "unreadable"}, {"setAside", true}},
+       {"messages.unreadable.json"}},
+      {"entries of the wrong form",
+       R"({"format":1,"generation":4,"entries":[["a","Un",true],["b",2,true],["","Vide",true],["c","Trois","oui"],["d","Quatre",false]]})",
+       header,
+       {{"state", "kept"},
+        {"entries", {entry("a", "Un"), entry("d", "Quatre", false)}},
+        {"setAside", true}},
        {"messages.json", "messages.journal", "messages.unreadable.json"}},
       {"a journal line that is no change, one for an unknown entry",
-       good_list, header + "{\"switch\":\"a\",\"active\":false}\nnot json\n{\"remove\":\"zz\"}\n{\"remove\":\"b\"}\n",
+       good_list,
+       header + "{\"switch\":\"a\",\"active\":false}\nnot "
+                "json\n{\"remove\":\"zz\"}\n{\"remove\":\"b\"}\n",
        {{"state", "kept"}, {"entries", {entry("a", "Un", false)}}, {"setAside", true}},
        {"messages.json", "messages.journal", "messages.unreadable.journal"}},
-      {"a journal of an earlier generation is not played again", good_list,
+      {"a journal of an earlier generation is not played again",
+       good_list,
        "{\"format\":1,\"generation\":3}\n{\"remove\":\"a\"}\n",
-       {{"state", "kept"}, {"entries", {entry("a", "Un"), entry("b", "Deux", false)}}, {"setAside", false}},
+       {{"state", "kept"},
+        {"entries", {entry("a", "Un"), entry("b", "Deux", false)}},
+        {"setAside", false}},
        {"messages.json", "messages.journal"}},
-      {"no journal at all", good_list, "",
-       {{"state", "kept"}, {"entries", {entry("a", "Un"), entry("b", "Deux", false)}}, {"setAside", false}},
+      {"no journal at all",
+       good_list,
+       "",
+       {{"state", "kept"},
+        {"entries", {entry("a", "Un"), entry("b", "Deux", false)}},
+        {"setAside", false}},
        {"messages.json", "messages.journal"}},
   };
   for (const auto& [what, list, journal, answer, names] : cases) {
@@ -275,7 +296,8 @@ TEST_F(KeptData, WhatCannotBeReadIsPutAsideAndTheRestKept) {
       EXPECT_EQ(change({{"add", {entry("n", "Nouveau")}}}), kKept);
       Json expected = answer["entries"];
       expected.push_back(entry("n", "Nouveau"));
-      EXPECT_EQ(reopened_list(), (Json{{"state", "kept"}, {"entries", expected}, {"setAside", false}}));
+      EXPECT_EQ(reopened_list(),
+                (Json{{"state", "kept"}, {"entries", expected}, {"setAside", false}}));
     } else {
       EXPECT_EQ(must("kept_data.adopt_list", {{"entries", {entry("n", "Nouveau")}}}), kKept);
     }
@@ -294,19 +316,23 @@ TEST_F(KeptData, ASecondDamageIsCopiedBesideTheFirstOneNeverOverIt) {
 }
 
 TEST_F(KeptData, SettingsAreKeptWholeAndAnUnreadableFileGoesAside) {
-  const Json settings = {{"durationMs", 12}, {"positions", {true, false, true}}, {"color", "#ffffff"}};
+  const Json settings = {
+      {"durationMs", 12}, {"positions", {true, false, true}}, {"color", "#ffffff"}};
   EXPECT_EQ(must("kept_data.write_settings", {{"settings", settings}}), kKept);
   start();
   EXPECT_EQ(must("kept_data.open")["settings"], (Json{{"state", "kept"}, {"value", settings}}));
 
   // The page could not read all of it: a copy goes aside before it is replaced.
   const auto before = content_of(file("settings.json"));
-  EXPECT_EQ(must("kept_data.write_settings", {{"settings", {{"durationMs", 20}}}, {"keepCopy", true}}), kKept);
+  EXPECT_EQ(
+      must("kept_data.write_settings", {{"settings", {{"durationMs", 20}}}, {"keepCopy", true}}),
+      kKept);
   EXPECT_EQ(content_of(file("settings.unreadable.json")), before);
 
   write_file(file("settings.json"), "{\"format\":1,\"settings\":[1]}");
   start();
-  EXPECT_EQ(must("kept_data.open")["settings"], (Json{{"state", "unreadable"}, {"setAside", true}}));
+  EXPECT_EQ(must("kept_data.open")["settings"],
+            (Json{{"state", "unreadable"}, {"setAside", true}}));
   EXPECT_EQ(content_of(file("settings.unreadable.2.json")), "{\"format\":1,\"settings\":[1]}");
   EXPECT_FALSE(fs::exists(file("settings.json")));
 
@@ -340,7 +366,8 @@ TEST_F(KeptData, CallsOfNoKnownFormFailAndWriteNothing) {
   EXPECT_FALSE(call("kept_data.change_list"));
   EXPECT_FALSE(call("kept_data.adopt_list", {{"entries", "Un"}}));
   EXPECT_FALSE(call("kept_data.write_settings", {{"settings", {1, 2}}}));
-  EXPECT_FALSE(call("kept_data.write_settings", {{"settings", Json::object()}, {"keepCopy", "oui"}}));
+  EXPECT_FALSE(
+      call("kept_data.write_settings", {{"settings", Json::object()}, {"keepCopy", "oui"}}));
   EXPECT_EQ(content_of(file("messages.journal")), journal);
 }
 

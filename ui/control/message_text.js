@@ -5,6 +5,7 @@
 // blank Braille pattern, a favourite stand-in for a space.
 const INVISIBLE_ONLY = /^[\s\p{Default_Ignorable_Code_Point}\p{Cc}\p{Cf}\u2800]*$/u;
 // Control characters other than tab: an import refuses a file holding one, so no text takes one.
+// eslint-disable-next-line no-control-regex -- finding control characters is its purpose
 const CONTROL = /[\u0000-\u0008\u000a-\u001f\u007f]/g;
 
 const encoder = new TextEncoder();
