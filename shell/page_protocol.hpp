@@ -1,8 +1,7 @@
 // What the native side and the two pages say to each other: every event and command name this
-// shell speaks, each with its payload. The page side writes the same names once, in
-// ui/shared/protocol.js. The pages' own events to each other (vel-config, vel-start, ...) pass
-// through the event bus untouched; they are here because the shell keeps some of them for a
-// page that listens late (shell/kept_events.cpp).
+// shell speaks, each with its payload. The pages' own events to each other (vel-config, vel-start,
+// ...) pass through the event bus untouched; they are here because the shell keeps some of them for
+// a page that listens late (shell/kept_events.cpp).
 #pragma once
 
 namespace velumetra::shell {
