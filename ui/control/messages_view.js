@@ -1,20 +1,30 @@
 // The list of affirmations: drawing, toggling, editing in place, deleting and adding.
 //
-// Each list item keeps a reference to its own entry, so every edit changes the one list in place;
-// the caller's change step then counts, saves and publishes it.
+// Only the rows in view (and a few on each side, visible_rows.js) are in the document; the space
+// of the others is kept above and below them, so the list scrolls as if every row were there. Each
+// row keeps a reference to its own entry, so every edit changes the one list in place; the
+// caller's change step then counts, saves and publishes it.
+import { formatCount } from './french_numbers.js';
 import { icon } from './icons.js';
 import { createEntry, removeEntryById } from './message_store.js';
+import { rowsToDraw, scrollToShow } from './visible_rows.js';
 
 const NEW_ENTRY_TEXT = 'Nouvelle affirmation';
 const EMPTY_LIST_TEXT = 'Aucun message — cliquez «\u00a0Ajouter\u00a0» pour commencer.';
 const ENTRANCE_STEP_MS = 28;
 const ENTRANCE_MAX_DELAY_MS = 300;
 const REMOVAL_MS = 150;
+// A row's height until one has been measured (the style sheet's, at the default text size).
+const ASSUMED_ROW_PX = 53;
 
-/** Writes the two counters: active entries (blank texts included) and all entries. */
+/** Writes the two counters (active entries, blank texts included, and all entries) and shows
+ * them: until the list has loaded they show nothing. */
 export function refreshCounters(doc, entries) {
-  doc.getElementById('count-active').textContent = String(entries.filter((e) => e.active).length);
-  doc.getElementById('count-total').textContent = String(entries.length);
+  let active = 0;
+  for (const entry of entries) if (entry.active) active += 1;
+  doc.getElementById('count-active').textContent = formatCount(active);
+  doc.getElementById('count-total').textContent = formatCount(entries.length);
+  doc.getElementById('counts').classList.remove('is-loading');
 }
 
 function element(doc, tag, className, text) {
@@ -49,14 +59,105 @@ function actionButton(doc, kind, label, iconName) {
  */
 export function attachMessagesView(doc, { entries, askConfirmation, runChangeStep }) {
   const list = doc.getElementById('msg-list');
+  // The drawn rows, by entry; a row leaving by its fade is no longer among them.
+  const rows = new Map();
+  const leaving = new Set();
+  let rowHeight = null;
 
-  const showEmptyItemIfNeeded = () => {
-    if (entries.length === 0 && !list.querySelector('.msg-empty')) {
-      list.append(element(doc, 'li', 'msg-empty', EMPTY_LIST_TEXT));
+  const viewHeight = () => list.clientHeight || doc.defaultView.innerHeight;
+  const heightOfRow = () => rowHeight ?? ASSUMED_ROW_PX;
+
+  // A row that goes out of the document ends its edit as leaving the field would; the keyboard
+  // it had stays in the list, from where Tab goes on to the rows in view.
+  function dropRow(entry, row) {
+    if (row.commitEdit) row.commitEdit();
+    const hadFocus = row.item.contains(doc.activeElement);
+    row.item.remove();
+    rows.delete(entry);
+    if (hadFocus) list.focus({ preventScroll: true });
+  }
+
+  function showEmptyItem() {
+    for (const [entry, row] of rows) dropRow(entry, row);
+    if (!list.querySelector('.msg-empty')) list.append(element(doc, 'li', 'msg-empty', EMPTY_LIST_TEXT));
+    list.style.removeProperty('--room-above');
+    list.style.removeProperty('--room-below');
+  }
+
+  // Rows are drawn without an edit field, whose row is taller.
+  function measureRowHeight() {
+    const row = [...rows.values()].find(({ item }) => !item.classList.contains('editing'));
+    const measured = row?.item.getBoundingClientRect().height;
+    if (!measured || Math.abs(measured - heightOfRow()) < 0.5) return false;
+    rowHeight = measured;
+    return true;
+  }
+
+  /** Puts in the document the rows the view shows and those beside them, and only those. */
+  function draw({ entrance = false } = {}) {
+    if (entries.length === 0) {
+      showEmptyItem();
+      return;
     }
-  };
+    list.querySelector('.msg-empty')?.remove();
+    const height = heightOfRow();
+    const { first, last } = rowsToDraw({
+      count: entries.length,
+      rowHeight: height,
+      scrollTop: list.scrollTop,
+      viewHeight: viewHeight(),
+    });
+    const wanted = entries.slice(first, last);
+    const kept = new Set(wanted);
+    for (const [entry, row] of rows) if (!kept.has(entry)) dropRow(entry, row);
 
-  function buildItem(entry) {
+    let cursor = list.firstElementChild;
+    const skipLeaving = () => {
+      while (cursor && leaving.has(cursor)) cursor = cursor.nextElementSibling;
+    };
+    wanted.forEach((entry, offset) => {
+      let row = rows.get(entry);
+      if (!row) {
+        row = buildRow(entry);
+        rows.set(entry, row);
+        if (entrance) {
+          const delay = Math.min(offset * ENTRANCE_STEP_MS, ENTRANCE_MAX_DELAY_MS);
+          row.item.style.animation = `viewIn 0.34s cubic-bezier(.22,1,.36,1) ${delay}ms both`;
+        }
+      }
+      const index = first + offset;
+      // Screen readers count the rows of the whole list, not those in the document.
+      row.item.setAttribute('aria-posinset', String(index + 1));
+      row.item.setAttribute('aria-setsize', String(entries.length));
+      row.item.toggleAttribute('data-last', index === entries.length - 1);
+      skipLeaving();
+      if (row.item === cursor) cursor = cursor.nextElementSibling;
+      else list.insertBefore(row.item, cursor);
+    });
+    list.style.setProperty('--room-above', `${first * height}px`);
+    list.style.setProperty('--room-below', `${(entries.length - last) * height}px`);
+    if (measureRowHeight()) draw();
+  }
+
+  /** Scrolls as little as brings entry `index` into view, its row drawn. */
+  function scrollToEntry(index) {
+    draw();
+    list.scrollTop = scrollToShow({
+      index,
+      rowHeight: heightOfRow(),
+      scrollTop: list.scrollTop,
+      viewHeight: viewHeight(),
+    });
+    draw();
+    return rows.get(entries[index]);
+  }
+
+  function focusAfterRemoval(index) {
+    const next = rows.get(entries[index]) ?? rows.get(entries[index - 1]);
+    (next?.item.querySelector('.msg-text') ?? doc.getElementById('add-msg')).focus();
+  }
+
+  function buildRow(entry) {
     const item = element(doc, 'li', 'msg');
     item.classList.toggle('active', entry.active);
     item.dataset.id = entry.id;
@@ -68,7 +169,7 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
     const dot = element(doc, 'span', 'msg-dot');
     dot.setAttribute('aria-hidden', 'true');
     item.append(dot, textSpan, actions);
-    let commitEdit = null;
+    const row = { item, commitEdit: null, startEdit: null };
 
     const showEditButton = (editing) => {
       editButton.replaceChildren(icon(editing ? 'check' : 'pencil'));
@@ -77,8 +178,9 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
       editButton.setAttribute('aria-label', editButton.title);
     };
 
-    const startEdit = () => {
-      if (commitEdit) return;
+    // `added`: the entry was just made by « Ajouter », and Escape takes it back out.
+    row.startEdit = ({ added = false } = {}) => {
+      if (row.commitEdit) return;
       item.classList.add('editing');
       showEditButton(true);
       const field = element(doc, 'input', 'msg-edit');
@@ -87,11 +189,16 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
       field.value = entry.text;
       textSpan.replaceWith(field);
 
-      let committed = false;
-      const commit = () => {
+      let ended = false;
+      const endEdit = () => {
         // Enter, Escape, the confirm button and the blur that follows can all fire for one edit.
-        if (committed) return;
-        committed = true;
+        if (ended) return false;
+        ended = true;
+        row.commitEdit = null;
+        return true;
+      };
+      const commit = () => {
+        if (!endEdit()) return;
         const typed = field.value.trim();
         if (typed !== '') entry.text = typed;
         const hadFocus = doc.activeElement === field;
@@ -101,15 +208,28 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
         if (hadFocus) textSpan.focus();
         item.classList.remove('editing');
         showEditButton(false);
-        commitEdit = null;
         runChangeStep();
       };
-      commitEdit = commit;
+      // The entry was stored and published when it was added: taking it back out is a change.
+      const cancelAdding = () => {
+        if (!endEdit()) return;
+        removeEntryById(entries, entry.id);
+        rows.delete(entry);
+        item.remove();
+        draw();
+        doc.getElementById('add-msg').focus();
+        runChangeStep();
+      };
+      row.commitEdit = commit;
       field.addEventListener('keydown', (event) => {
         if (event.key === 'Enter') {
           event.preventDefault();
           commit();
         } else if (event.key === 'Escape') {
+          if (added) {
+            cancelAdding();
+            return;
+          }
           field.value = entry.text;
           commit();
         }
@@ -124,12 +244,15 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
         if (deleteButton.isConnected) deleteButton.focus();
         return;
       }
+      const index = entries.indexOf(entry);
+      if (index < 0) return;
       removeEntryById(entries, entry.id);
+      rows.delete(entry);
+      leaving.add(item);
       // The button goes with its item: the keyboard goes on to the next item, or else the one
       // before, or else « Ajouter ».
-      const neighbour = item.nextElementSibling ?? item.previousElementSibling;
-      const next = neighbour?.querySelector('.msg-text') ?? doc.getElementById('add-msg');
-      next.focus();
+      draw();
+      focusAfterRemoval(index);
       // The entrance animation fills forwards and would hold the item visible over the fade, so it
       // goes first, and its end state is taken as the fade's starting point.
       item.style.animation = 'none';
@@ -138,8 +261,9 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
       item.style.opacity = '0';
       item.style.transform = 'translateX(-10px)';
       setTimeout(() => {
+        leaving.delete(item);
         item.remove();
-        showEmptyItemIfNeeded();
+        draw();
         runChangeStep();
       }, REMOVAL_MS);
     };
@@ -162,56 +286,49 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
     });
     // While editing, pressing the confirm button must not blur the field: the click commits.
     editButton.addEventListener('mousedown', (event) => {
-      if (commitEdit) event.preventDefault();
+      if (row.commitEdit) event.preventDefault();
     });
     editButton.addEventListener('click', (event) => {
       event.stopPropagation();
-      if (commitEdit) commitEdit();
-      else startEdit();
+      if (row.commitEdit) row.commitEdit();
+      else row.startEdit();
     });
     deleteButton.addEventListener('click', (event) => {
       event.stopPropagation();
       removeItem();
     });
-    return { item, startEdit };
+    return row;
   }
 
   doc.getElementById('add-msg').addEventListener('click', () => {
     const entry = createEntry(NEW_ENTRY_TEXT);
     entries.push(entry);
-    if (list.querySelector('.msg-empty')) list.replaceChildren();
-    const { item, startEdit } = buildItem(entry);
-    list.append(item);
+    const row = scrollToEntry(entries.length - 1);
     runChangeStep();
-    startEdit();
+    row.startEdit({ added: true });
     // Scrolled once the edit field is in: it makes the item taller than its text did.
-    item.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    row.item.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   });
 
-  /** Draws every entry with a staggered entrance, or the empty-list item. */
+  list.addEventListener('scroll', () => draw(), { passive: true });
+  // The row that gets the keyboard is scrolled into view; the rows beside it follow at once.
+  list.addEventListener('focusin', () => draw());
+  // A window of another height, or the view shown again after the settings, shows other rows.
+  new doc.defaultView.ResizeObserver(() => draw()).observe(list);
+
+  /** Draws the rows in view with a staggered entrance, or the empty-list item. */
   function drawList() {
-    list.replaceChildren();
-    showEmptyItemIfNeeded();
-    entries.forEach((entry, index) => {
-      const { item } = buildItem(entry);
-      const delay = Math.min(index * ENTRANCE_STEP_MS, ENTRANCE_MAX_DELAY_MS);
-      item.style.animation = `viewIn 0.34s cubic-bezier(.22,1,.36,1) ${delay}ms both`;
-      list.append(item);
-    });
+    draw({ entrance: true });
+    list.removeAttribute('aria-busy');
   }
 
   /** Puts new entries at the end of the list, as "Ajouter" does but without an edit, then one change step. */
   function appendEntries(newEntries) {
     if (newEntries.length === 0) return;
-    if (list.querySelector('.msg-empty')) list.replaceChildren();
-    const items = newEntries.map((entry) => {
-      entries.push(entry);
-      const { item } = buildItem(entry);
-      list.append(item);
-      return item;
-    });
+    const firstNew = entries.length;
+    for (const entry of newEntries) entries.push(entry);
+    scrollToEntry(firstNew);
     runChangeStep();
-    items[0].scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
 
   return { drawList, appendEntries };
