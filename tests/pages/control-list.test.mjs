@@ -4,6 +4,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   controlPagesForThisFile,
+  DEFAULT_ACTIVE_TEXTS,
   DEFAULT_TEXTS,
   EMPTY_LIST_TEXT,
   holdPublications,
@@ -314,6 +315,36 @@ describe('adding', () => {
       'both entries published',
     );
   });
+
+  const escapes = [
+    ['Escape right after « Ajouter » takes the new entry back out', async () => {}, false],
+    ['Escape after typing in the new entry takes it back out too', (c) => c.page.keyboard.type('Je commence'), false],
+    [
+      'Escape in a later edit of an added entry keeps it',
+      async (c) => {
+        await c.page.keyboard.press('Enter');
+        await c.page.locator('.msg:last-child .act.edit').click();
+      },
+      true,
+    ],
+  ];
+  for (const [what, before, kept] of escapes) {
+    test(what, async () => {
+      const control = await pages.open();
+      await control.waitForConfigs(1);
+      await control.page.click('#add-msg');
+      await before(control);
+      await control.page.keyboard.press('Escape');
+      const texts = kept ? [...DEFAULT_TEXTS, 'Nouvelle affirmation'] : DEFAULT_TEXTS;
+      assert.deepEqual((await control.items()).map(([text]) => text), texts);
+      assert.deepEqual(await control.counters(), [kept ? '6' : '5', String(texts.length)]);
+      assert.deepEqual((await control.storedEntries()).map(({ text }) => text), texts);
+      await quiet(control);
+      const published = kept ? [...DEFAULT_ACTIVE_TEXTS, 'Nouvelle affirmation'] : DEFAULT_ACTIVE_TEXTS;
+      assert.deepEqual(control.lastConfig().messages, published);
+      if (!kept) assert.equal(await control.page.evaluate(() => document.activeElement.id), 'add-msg');
+    });
+  }
 
   test('a new entry at the end of a long list is scrolled into view', async () => {
     const pairs = Array.from({ length: 30 }, (_, index) => [`Affirmation ${index + 1}`, true]);
