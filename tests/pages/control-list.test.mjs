@@ -378,8 +378,11 @@ describe('orders to the overlay', () => {
     assert.deepEqual(control.orders(), [], 'no order before its publication has gone through');
     await gate.release();
     await control.session.waitFor(() => control.orders().length === 1, 'vel-start');
+    // The texts have not changed: the record leaves them out.
+    const { messages, ...settings } = control.configs()[0];
+    assert.deepEqual(messages, DEFAULT_ACTIVE_TEXTS);
     assert.deepEqual(control.traffic().slice(1), [
-      ['vel-config', control.configs()[0]],
+      ['vel-config', settings],
       ['vel-start', {}],
     ]);
 
@@ -387,6 +390,54 @@ describe('orders to the overlay', () => {
     assert.deepEqual(await power(), ['false', 'En pause', 'var(--text-3)']);
     await control.session.waitFor(() => control.orders().length === 2, 'vel-stop');
     assert.deepEqual(control.traffic().slice(3).map(([event]) => event), ['vel-config', 'vel-stop']);
+  });
+
+  test('the texts go to the overlay in the first record and after each change to the list only', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    const steps = [
+      ['the power switch', (c) => c.page.click('#power'), false],
+      ['an item switched off', (c) => c.item(DEFAULT_TEXTS[0]).click(), true],
+      ['« Tester »', (c) => c.page.click('#test-now'), false],
+      ['a setting', (c) => c.page.click('#to-settings').then(() => c.page.click('#test-mode')), false],
+      [
+        'an item edited',
+        async (c) => {
+          await c.page.click('#to-messages');
+          await c.clickAction(DEFAULT_TEXTS[1], 'edit');
+          await c.page.keyboard.type('Je respire');
+          await c.page.keyboard.press('Enter');
+        },
+        true,
+      ],
+    ];
+    for (const [what, step, withTexts] of steps) {
+      const before = control.records().length;
+      await step(control);
+      await quiet(control);
+      const records = control.records().slice(before);
+      assert.ok(records.length > 0, `${what} publishes`);
+      const withTextsEach = records.map((record) => 'messages' in record);
+      assert.deepEqual(withTextsEach, [withTexts, ...Array(records.length - 1).fill(false)], what);
+    }
+    assert.deepEqual(control.lastConfig().messages, ['Je respire', ...DEFAULT_ACTIVE_TEXTS.slice(2)]);
+    assert.equal(control.lastConfig().testMode, true);
+  });
+
+  test('texts that did not reach the overlay go again with the next record', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    let refuse = true;
+    control.session.answer('event.emit_to', (args, { forward }) => {
+      if (refuse && args.event === 'vel-config') throw new Error('overlay unreachable');
+      return forward();
+    });
+    await control.item(DEFAULT_TEXTS[0]).click();
+    await control.main.waitForConsole(/overlay unreachable/);
+    refuse = false;
+    await control.page.click('#power');
+    await control.session.waitFor(() => control.orders().length === 1, 'vel-start');
+    assert.deepEqual(control.records().at(-1).messages, DEFAULT_ACTIVE_TEXTS.slice(1));
   });
 
   test('two quick clicks: both orders match the switch as it stands when they are sent', async () => {

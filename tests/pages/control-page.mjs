@@ -119,8 +119,18 @@ export class ControlPage {
     this.page = main.page;
   }
 
-  /** Every Flash settings record the overlay received, in order. */
+  /** The Flash settings as the overlay held them after each record it received, in order: a
+   * record leaves out the texts when they have not changed since the last it was sent. */
   configs() {
+    let held = {};
+    return this.overlay.received('vel-config').map((record) => {
+      held = { ...held, ...record };
+      return held;
+    });
+  }
+
+  /** The records themselves, as sent. */
+  records() {
     return this.overlay.received('vel-config');
   }
 

@@ -21,7 +21,7 @@ function startControlPage(doc, storage, session) {
   const settings = openSettingsStore(doc, storage);
   const onInThisRun = restoreControls(doc, session);
   const showNote = createShowNote(doc);
-  const { publish, publishInBackground } = createPublisher(doc, entries, {
+  const { publish, publishInBackground, listChanged } = createPublisher(doc, entries, {
     beforeSend: () => {
       keepControls(doc, session);
       settings.save();
@@ -37,6 +37,7 @@ function startControlPage(doc, storage, session) {
     } catch (error) {
       console.error('[velumetra] messages not saved:', error);
     }
+    listChanged();
     publishInBackground();
   };
 

@@ -119,6 +119,17 @@ function readCopy(record) {
   };
 }
 
+// What a flash may show of the texts it was sent: each trimmed, the blank ones left out. Worked
+// out once per list, not at each flash: the list may hold tens of thousands of texts.
+function flashTexts(messages) {
+  const texts = [];
+  for (const text of messages) {
+    const trimmed = text.trim();
+    if (trimmed !== '') texts.push(trimmed);
+  }
+  return texts;
+}
+
 function pickAtRandom(list) {
   return list[Math.floor(Math.random() * list.length)];
 }
@@ -129,6 +140,7 @@ function pickAtRandom(list) {
  */
 function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
   let settings = { ...initialSettings };
+  let candidates = flashTexts(settings.messages);
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
   // One element per screen that shows a flash: `element` on the first, copies of it on the others.
@@ -189,10 +201,12 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
     const kept = (name, isRightKind) => (isRightKind(merged[name]) ? merged[name] : settings[name]);
     const isString = (value) => typeof value === 'string';
     const isList = (value) => Array.isArray(value);
+    // Most records leave the texts out: the list is only gone through when one brings it.
+    const messages = isList(changes.messages) ? changes.messages.filter(isString) : null;
     settings = {
       ...merged,
       ...limitedNumbers(merged, settings),
-      messages: kept('messages', isList).filter(isString),
+      messages: messages ?? settings.messages,
       positions: kept('positions', isList),
       fontFamily: kept('fontFamily', isString),
       color: kept('color', isString),
@@ -203,6 +217,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
       activeFrom: kept('activeFrom', (value) => parseClockTime(value) !== null),
       activeUntil: kept('activeUntil', (value) => parseClockTime(value) !== null),
     };
+    if (messages) candidates = flashTexts(messages);
   }
 
   function stopFlashing() {
@@ -243,7 +258,6 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
   }
 
   function flashOnce(testFlag = settings.testMode) {
-    const candidates = settings.messages.map((text) => text.trim()).filter((text) => text !== '');
     const cells = enabledPositions();
     if (candidates.length === 0 || cells.length === 0) return;
     const text = pickAtRandom(candidates);
