@@ -9,6 +9,9 @@ const LONGEST_FRAME_MS = 100; // 10 Hz
 const RECENT_INTERVALS = 60;
 // An interval this far from the median is a missed frame (twice the median) or a late one.
 const NEAR_MEDIAN = 0.25;
+// A measure that moved by less than this share of the last one told is not told again: it would
+// change the time on screen of the longest flash (1000 ms) by at most a millisecond.
+const MOVED_SHARE = 0.001;
 
 function median(sorted) {
   const middle = Math.floor(sorted.length / 2);
@@ -34,4 +37,20 @@ export function createFrameIntervalMeter() {
   }
 
   return { addInterval, frameInterval };
+}
+
+/**
+ * `tell(intervalMs)` (answering a promise) for the first measure, then only for a measure that
+ * moved by more than `MOVED_SHARE` from the last one told; one that could not be told is told
+ * again with the next.
+ */
+export function tellWhenMoved(tell) {
+  let told = null;
+  return (intervalMs) => {
+    if (told !== null && Math.abs(intervalMs - told) <= told * MOVED_SHARE) return;
+    told = intervalMs;
+    tell(intervalMs).catch(() => {
+      if (told === intervalMs) told = null;
+    });
+  };
 }

@@ -5,7 +5,7 @@ import { parseClockTime, withinActiveHours } from '../shared/active_hours.js';
 import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
 import { FLASH_LIMITS, limitedNumbers, withinLimits } from '../shared/flash_limits.js';
-import { createFrameIntervalMeter } from './frame_rate.js';
+import { createFrameIntervalMeter, tellWhenMoved } from './frame_rate.js';
 
 // Until the control window publishes its settings, which it always does
 // before any order, the page flashes with these.
@@ -368,11 +368,14 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
 }
 
 
-// The settings view tells the user how long a flash really stays on this screen. A lost report
-// costs nothing: the next flash sends another.
+// The settings view tells the user how long a flash really stays on this screen. The measure
+// goes there when it is first known and when it has moved (a report after every flash of what did
+// not change woke the overlay, the shell and the control page for nothing); a lost report goes
+// again after the next flash.
 const engine = createFlashEngine(document.getElementById('flash'), {
-  frameIntervalMeasured: (frameIntervalMs) =>
-    emitTo('main', 'vel-frame-rate', { frameIntervalMs }).catch(ignoreFailure),
+  frameIntervalMeasured: tellWhenMoved((frameIntervalMs) =>
+    emitTo('main', 'vel-frame-rate', { frameIntervalMs }),
+  ),
 });
 
 // The native side sizes the overlay for the screens the settings name; it is asked again only
