@@ -41,10 +41,13 @@ function checkRows(rows, { name = text } = {}) {
   return { first, last: rows.at(-1)[0], inView };
 }
 
+/** Scrolls the list to `where` (pixels, or 'end'; anything else leaves it), then lets two frames
+ * pass. */
 function scrollListTo(control, where) {
   return control.page.evaluate(async (target) => {
     const list = document.getElementById('msg-list');
-    list.scrollTop = target === 'end' ? list.scrollHeight : target;
+    if (target === 'end') list.scrollTop = list.scrollHeight;
+    else if (typeof target === 'number') list.scrollTop = target;
     await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   }, where);
 }
@@ -107,6 +110,16 @@ describe('a list of ten thousand messages', () => {
     assert.ok(middle.inView[0] > 3900 && middle.inView[0] < 4100, `row ${middle.inView[0]} in view`);
     await scrollListTo(control, 0);
     assert.equal(checkRows(await drawnRows(control)).first, 1);
+  });
+
+  test('back from the settings, the list shows the rows it showed', async () => {
+    const control = await pages.open({ stored: LONG_LIST });
+    await scrollListTo(control, 53 * 5000);
+    const before = checkRows(await drawnRows(control)).inView;
+    await control.page.click('#to-settings');
+    await control.page.click('#to-messages');
+    await scrollListTo(control, 'where it is');
+    assert.deepEqual(checkRows(await drawnRows(control)).inView, before);
   });
 
   test('Tab goes on through the rows beyond the first screen, and Shift+Tab back', async () => {

@@ -64,7 +64,7 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
   const leaving = new Set();
   let rowHeight = null;
 
-  const viewHeight = () => list.clientHeight || doc.defaultView.innerHeight;
+  const viewHeight = () => list.clientHeight;
   const heightOfRow = () => rowHeight ?? ASSUMED_ROW_PX;
 
   // A row that goes out of the document ends its edit as leaving the field would; the keyboard
@@ -95,8 +95,11 @@ export function attachMessagesView(doc, { entries, askConfirmation, runChangeSte
 
   /** Puts in the document the rows the view shows and those beside them, and only those. */
   function draw({ entrance = false } = {}) {
+    // A hidden list (the settings in view) has no rows in view; it is drawn again once shown.
+    if (list.getClientRects().length === 0) return;
     if (entries.length === 0) {
-      showEmptyItem();
+      // The empty-list text waits for the last row's fade.
+      if (leaving.size === 0) showEmptyItem();
       return;
     }
     list.querySelector('.msg-empty')?.remove();
