@@ -2,19 +2,9 @@
 // published, held to its limits) really stays on the
 // overlay's screen, in whole frames at the rate the overlay measured while it flashed. Nothing
 // shows before the first measure.
-import { framesOnScreen } from '../shared/display_frames.js';
+import { displayTimeText } from '../shared/display_frames.js';
 import { listen } from '../shared/event.js';
 import { numbersInUse } from './publish.js';
-
-const decimal = (value) => value.toFixed(1).replace('.', ',');
-
-/** « ≈ 16,7 ms à l'écran, 1 image à 60 Hz » for a duration and a frame interval. */
-export function displayTimeText(durationMs, frameIntervalMs) {
-  const frames = framesOnScreen(durationMs, frameIntervalMs);
-  const rate = Math.round(1000 / frameIntervalMs);
-  const images = frames === 1 ? 'image' : 'images';
-  return `≈ ${decimal(frames * frameIntervalMs)} ms à l'écran, ${frames} ${images} à ${rate} Hz`;
-}
 
 function isFrameInterval(value) {
   return typeof value === 'number' && Number.isFinite(value) && value > 0;

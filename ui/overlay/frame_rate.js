@@ -2,6 +2,7 @@
 // frame callbacks that show and hide each flash. A busy moment makes the engine miss a frame or
 // two, and a coarse page clock rounds each timestamp; so the estimate is the mean of the recent
 // intervals that lie near their median, which drops the missed frames and evens out the rounding.
+import { displayTimeText } from '../shared/display_frames.js';
 
 // Frame intervals outside these are no display's: a page held back, or a clock that jumped.
 const SHORTEST_FRAME_MS = 2; // 500 Hz
@@ -9,9 +10,6 @@ const LONGEST_FRAME_MS = 100; // 10 Hz
 const RECENT_INTERVALS = 60;
 // An interval this far from the median is a missed frame (twice the median) or a late one.
 const NEAR_MEDIAN = 0.25;
-// A measure that moved by less than this share of the last one told is not told again: it would
-// change the time on screen of the longest flash (1000 ms) by at most a millisecond.
-const MOVED_SHARE = 0.001;
 
 function median(sorted) {
   const middle = Math.floor(sorted.length / 2);
@@ -40,14 +38,15 @@ export function createFrameIntervalMeter() {
 }
 
 /**
- * `tell(intervalMs)` (answering a promise) for the first measure, then only for a measure that
- * moved by more than `MOVED_SHARE` from the last one told; one that could not be told is told
- * again with the next.
+ * `tell(intervalMs)` (answering a promise) for the first measure, then only for a measure with
+ * which the settings view's line for the duration in use would read differently; one that could
+ * not be told is told again with the next. Answers `(intervalMs, durationMs) => …`.
  */
-export function tellWhenMoved(tell) {
+export function tellWhenTheLineMoves(tell) {
   let told = null;
-  return (intervalMs) => {
-    if (told !== null && Math.abs(intervalMs - told) <= told * MOVED_SHARE) return;
+  return (intervalMs, durationMs) => {
+    const line = (interval) => displayTimeText(durationMs, interval);
+    if (told !== null && line(told) === line(intervalMs)) return;
     told = intervalMs;
     tell(intervalMs).catch(() => {
       if (told === intervalMs) told = null;

@@ -5,7 +5,7 @@ import { parseClockTime, withinActiveHours } from '../shared/active_hours.js';
 import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
 import { FLASH_LIMITS, limitedNumbers, withinLimits } from '../shared/flash_limits.js';
-import { createFrameIntervalMeter, tellWhenMoved } from './frame_rate.js';
+import { createFrameIntervalMeter, tellWhenTheLineMoves } from './frame_rate.js';
 
 // Until the control window publishes its settings, which it always does
 // before any order, the page flashes with these.
@@ -135,8 +135,8 @@ function pickAtRandom(list) {
 }
 
 /**
- * `element` shows the flashes; `frameIntervalMeasured(ms)` hears the screen's frame interval each
- * time a flash has ended and added to its measure.
+ * `element` shows the flashes; `frameIntervalMeasured(ms, durationMs)` hears the screen's frame
+ * interval and the duration in use each time a flash has ended and added to its measure.
  */
 function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
   let settings = { ...initialSettings };
@@ -346,7 +346,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
         if (hideIsDue(frameTime - firstDrawn, duration)) {
           for (const flash of shown) flash.style.opacity = '0';
           const interval = frameMeter.frameInterval();
-          if (measured && interval !== null) frameIntervalMeasured(interval);
+          if (measured && interval !== null) frameIntervalMeasured(interval, settings.durationMs);
         } else {
           requestAnimationFrame(hideWhenDue);
         }
@@ -369,11 +369,11 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {} } = {}) {
 
 
 // The settings view tells the user how long a flash really stays on this screen. The measure
-// goes there when it is first known and when it has moved (a report after every flash of what did
-// not change woke the overlay, the shell and the control page for nothing); a lost report goes
-// again after the next flash.
+// goes there when it is first known and when the view's line would read differently (a report
+// after every flash of what changed nothing there woke the overlay, the shell and the control page
+// for nothing); a lost report goes again after the next flash.
 const engine = createFlashEngine(document.getElementById('flash'), {
-  frameIntervalMeasured: tellWhenMoved((frameIntervalMs) =>
+  frameIntervalMeasured: tellWhenTheLineMoves((frameIntervalMs) =>
     emitTo('main', 'vel-frame-rate', { frameIntervalMs }),
   ),
 });
