@@ -51,10 +51,13 @@ def driven(desktop, driven):
 
 
 def item_count(driven):
+    """How many messages the list holds: only the rows in view are drawn, each knowing the
+    list's length."""
     try:
-        return driven.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length")
-    except (RuntimeError, OSError):  # between documents, or busy drawing past the request's timeout
+        size = driven.in_page("main", "return document.querySelector('#msg-list li.msg')?.getAttribute('aria-setsize')")
+    except (RuntimeError, OSError):  # between documents, or busy past the request's timeout
         return 0
+    return int(size) if size else 0
 
 
 def click_in_main(driven, element_id):
@@ -68,8 +71,8 @@ def test_ten_thousand_long_messages_publish_and_flash(desktop, driven):
         entries.append([f"id-{i}", head + "é" * (LENGTH - len(head)), True])
     keep_list(desktop, entries)
     driven.in_page("main", RELOAD)
-    # Drawing ten thousand items takes the page a long while on a busy machine.
-    wait_until(lambda: item_count(driven) == COUNT, 300, interval=1, what="the long list drawn")
+    # Reading ten thousand long texts takes the page a while on a busy machine.
+    wait_until(lambda: item_count(driven) == COUNT, 120, interval=1, what="the long list drawn")
 
     click_in_main(driven, "test-now")
     first = wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash of the long list")
