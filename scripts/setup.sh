@@ -51,6 +51,9 @@ test_packages=(
   waybar
   # an X server whose dummy outputs RandR plugs in and out as monitors (two monitors at once)
   xserver-xorg-core xserver-xorg-video-dummy
+  # GNOME's window manager and shell (nested, both sessions) and XFCE's window manager, panel and
+  # settings daemon, as the real desktops the program is tried on; the test windows beneath them
+  mutter gnome-shell xfwm4 xfce4-panel xfconf gir1.2-gtk-3.0
   # page tests: the engine without a browser's windows around it, which costs a test less to start
   chromium-headless-shell
   # desktop entry, AppStream and Debian package: build, validate, install into a throw-away root

@@ -8,7 +8,6 @@
 #include "shell/app_config.hpp"
 #include "shell/overlay_copies.hpp"
 #include "shell/page_protocol.hpp"
-#include "shell/power_remote.hpp"
 #include "shell/screen_choice_command.hpp"
 #include "shell/tray.hpp"
 
@@ -29,8 +28,9 @@ runtime::PermissionGrant permission_grant() {
       "images.add", "images.forget",
       // The list and the settings kept between runs, in the program's own data folder.
       "kept_data.open", "kept_data.adopt_list", "kept_data.change_list", "kept_data.write_settings",
-      // The overlay page's choice of screens; the control page's word on its power switch.
-      kCoverScreensCommand, kPowerReportCommand,
+      // The overlay page's choice of screens, and its place on or off them around each flash;
+      // the control page's word on its power switch.
+      kCoverScreensCommand, kEnterScreensCommand, kLeaveScreensCommand, kPowerReportCommand,
       // The control window's way to quit where no tray host shows the tray's menu.
       kQuitCommand};
   // The link opener only hands mail, telephone and web addresses to the desktop.

@@ -4,6 +4,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/overlay_placement.hpp"
+#include "shell/overlay_presence_command.hpp"
 #include "shell/page_protocol.hpp"
 #include "shell/screen_choice_command.hpp"
 
@@ -27,11 +28,13 @@ const char* reach_name(runtime::FullScreenReach reach) {
 runtime::Result<void> follow_desktop(runtime::Application& app) {
   if (!app.window(kOverlayLabel)) return runtime::success();
   // A page that loads (or is reloaded) after the change must not wait for the next one.
-  // Start-up covers the primary screen; the page says when its settings want every screen.
-  auto choice = std::make_shared<ScreenChoice>(ScreenChoice::primary);
-  offer_screen_choice(app, choice);
+  // Start-up covers the primary screen (or waits beside it); the page says when its settings
+  // want every screen, and when a flash wants the overlay on them.
+  auto stage = std::make_shared<OverlayStage>();
+  offer_screen_choice(app, stage);
+  offer_overlay_presence(app, stage);
   runtime::DesktopHandlers handlers;
-  handlers.screens_changed = [&app, choice] { follow_screens(app, *choice); };
+  handlers.screens_changed = [&app, stage] { follow_screens(app, *stage); };
   handlers.full_screen_changed = [&app](bool full_screen) {
     app.emit_to(kOverlayLabel, kFullScreenEvent, runtime::Json{{"fullScreen", full_screen}});
   };
@@ -41,7 +44,7 @@ runtime::Result<void> follow_desktop(runtime::Application& app) {
   if (auto watching = app.watch_desktop(kOverlayLabel, std::move(handlers)); !watching) {
     return watching;
   }
-  follow_screens(app, *choice);
+  follow_screens(app, *stage);
   return runtime::success();
 }
 

@@ -14,13 +14,22 @@ std::optional<ScreenLayout> layout_for(const runtime::Window& overlay, ScreenCho
   return lay_out_screens(choice, monitors.value(), overlay.spans_monitors());
 }
 
-runtime::Result<void> cover(runtime::Window& overlay, const std::optional<ScreenLayout>& layout) {
+bool waits_off_screens(const runtime::Window& overlay) {
+  return !overlay.lets_clicks_through();
+}
+
+runtime::Result<void> cover(runtime::Window& overlay, const std::optional<ScreenLayout>& layout,
+                            bool on_screens) {
   if (!layout) return runtime::success();
-  if (auto moved = overlay.move(layout->position); !moved) return moved;
+  const bool beside = waits_off_screens(overlay) && !on_screens;
+  if (auto moved = overlay.move(beside ? layout->aside : layout->position); !moved) {
+    return moved;
+  }
   return overlay.resize(layout->size);
 }
 
-runtime::Json describe(const ScreenLayout& layout, const std::vector<std::string>& copies) {
+runtime::Json describe(const ScreenLayout& layout, const std::vector<std::string>& copies,
+                       bool leaves_screens) {
   auto screens = runtime::Json::array();
   for (const auto& screen : layout.screens) {
     screens.push_back(
@@ -28,7 +37,8 @@ runtime::Json describe(const ScreenLayout& layout, const std::vector<std::string
   }
   return {{"covers", screen_choice_name(layout.covers)},
           {"screens", std::move(screens)},
-          {"copies", copies}};
+          {"copies", copies},
+          {"leavesScreens", leaves_screens}};
 }
 
 }  // namespace
@@ -36,28 +46,31 @@ runtime::Json describe(const ScreenLayout& layout, const std::vector<std::string
 runtime::Result<void> place_overlay(runtime::Application& app) {
   auto* overlay = app.window(kOverlayLabel);
   if (!overlay) return runtime::success();
-  if (auto covered = cover(*overlay, layout_for(*overlay, ScreenChoice::primary)); !covered) {
-    return covered;
-  }
+  const auto layout = layout_for(*overlay, ScreenChoice::primary);
+  if (auto covered = cover(*overlay, layout, false); !covered) return covered;
   if (auto through = overlay->set_ignore_cursor_events(true); !through) return through;
   if (auto above = overlay->set_always_on_top(true); !above) return above;
   (void)overlay->show();
   return runtime::success();
 }
 
-void follow_screens(runtime::Application& app, ScreenChoice choice) {
+void follow_screens(runtime::Application& app, const OverlayStage& stage) {
   auto* overlay = app.window(kOverlayLabel);
   if (!overlay) return;
-  const auto layout = layout_for(*overlay, choice);
+  const auto layout = layout_for(*overlay, stage.choice);
   // After start-up a failed window operation is not worth a message: the next change of
   // screens tries again.
-  (void)cover(*overlay, layout);
-  // Some window managers reset the frame's input shape with its size.
-  (void)overlay->set_ignore_cursor_events(true);
+  (void)cover(*overlay, layout, stage.on_screens);
   // No monitor known: the copies too keep what they have.
   if (!layout) return;
   const auto copies = keep_overlay_copies(app, layout->copies.size());
-  app.emit_to(kOverlayLabel, kScreensEvent, describe(*layout, copies));
+  app.emit_to(kOverlayLabel, kScreensEvent, describe(*layout, copies, waits_off_screens(*overlay)));
+}
+
+void move_overlay_for(runtime::Application& app, const OverlayStage& stage) {
+  auto* overlay = app.window(kOverlayLabel);
+  if (!overlay || !waits_off_screens(*overlay)) return;
+  (void)cover(*overlay, layout_for(*overlay, stage.choice), stage.on_screens);
 }
 
 }  // namespace velumetra::shell

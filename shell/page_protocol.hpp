@@ -20,9 +20,11 @@ inline constexpr const char* kFullScreenEvent = "vel-full-screen";
 // Native → overlay, a state: {"locked": bool}, the session locked or its screensaver running.
 inline constexpr const char* kScreenLockedEvent = "vel-screen-locked";
 // Native → overlay, a state: {"covers": "primary" | "all", "screens": [{"x", "y", "width",
-// "height"}, ...], "copies": [label, ...]}: the screens in the page's pixels from its top-left
-// corner, the primary first; the copies, the overlays of the other screens where one overlay
-// cannot span them, to which the page sends each flash it shows.
+// "height"}, ...], "copies": [label, ...], "leavesScreens": bool}: the screens in the page's
+// pixels from its top-left corner, the primary first; the copies, the overlays of the other
+// screens where one overlay cannot span them, to which the page sends each flash it shows;
+// leavesScreens, whether the overlay waits off the screens between flashes, so that the page
+// asks for it before each flash and lets it go after.
 inline constexpr const char* kScreensEvent = "vel-screens";
 
 // Overlay → control page, a state: {"frameIntervalMs": number}, the screen's measured frame.
@@ -41,6 +43,10 @@ inline constexpr const char* kPowerOrderEvent = "vel-power-order";
 
 // Overlay page → native: {"screens": "primary" | "all"}, the screens to cover; answers null.
 inline constexpr const char* kCoverScreensCommand = "overlay.cover_screens";
+// Overlay page → native, where it waits off the screens between flashes (`leavesScreens`):
+// onto the chosen screens before a flash, off them after it. Elsewhere both answer at once.
+inline constexpr const char* kEnterScreensCommand = "overlay.enter_screens";
+inline constexpr const char* kLeaveScreensCommand = "overlay.leave_screens";
 // Control page → native: {"running": bool}, what its power switch shows; answers null.
 inline constexpr const char* kPowerReportCommand = "power.report_state";
 // Control page → native: quit, its own way out where no tray host shows the menu; no payload.

@@ -40,6 +40,9 @@ runtime::WindowDefinition overlay_window() {
   window.inner_size = {1440, 900};
   window.resizable = false;
   window.focus_on_create = false;
+  // Shown once it lies where it belongs, with clicks let through: a window manager or
+  // compositor judges a window by what it is when it maps.
+  window.visible = false;
   // Never the focus: the keys the user meant for the control window (Alt+F4 above all)
   // must not reach the surface that flashes.
   window.focusable = false;

@@ -5,6 +5,9 @@
 namespace velumetra::shell {
 namespace {
 
+// How far left of the leftmost monitor a waiting frame keeps, beyond its own width.
+constexpr int kAsideGap = 64;
+
 struct Box {
   int left;
   int top;
@@ -33,22 +36,13 @@ ScreenArea area_within(const runtime::Monitor& monitor, runtime::Point origin, i
           monitor.size.width / scale, monitor.size.height / scale};
 }
 
-}  // namespace
-
-std::optional<ScreenChoice> parse_screen_choice(std::string_view text) {
-  if (text == "primary") return ScreenChoice::primary;
-  if (text == "all") return ScreenChoice::all;
-  return std::nullopt;
+// Off every monitor: left of the box that holds them all by the frame's width and a gap.
+runtime::Point aside_of(const ScreenLayout& layout, const std::vector<runtime::Monitor>& monitors) {
+  return {bounding_box(monitors).left - layout.size.width - kAsideGap, layout.position.y};
 }
 
-const char* screen_choice_name(ScreenChoice choice) {
-  return choice == ScreenChoice::all ? "all" : "primary";
-}
-
-std::optional<ScreenLayout> lay_out_screens(ScreenChoice choice,
-                                            const std::vector<runtime::Monitor>& monitors,
-                                            bool frame_spans_monitors) {
-  if (monitors.empty()) return std::nullopt;
+ScreenLayout frame_over(ScreenChoice choice, const std::vector<runtime::Monitor>& monitors,
+                        bool frame_spans_monitors) {
   const auto& primary = monitors.front();
   const int scale = std::max(1, primary.scale_factor);
   ScreenLayout layout;
@@ -69,6 +63,27 @@ std::optional<ScreenLayout> lay_out_screens(ScreenChoice choice,
     layout.covers = ScreenChoice::all;
     layout.copies.assign(monitors.begin() + 1, monitors.end());
   }
+  return layout;
+}
+
+}  // namespace
+
+std::optional<ScreenChoice> parse_screen_choice(std::string_view text) {
+  if (text == "primary") return ScreenChoice::primary;
+  if (text == "all") return ScreenChoice::all;
+  return std::nullopt;
+}
+
+const char* screen_choice_name(ScreenChoice choice) {
+  return choice == ScreenChoice::all ? "all" : "primary";
+}
+
+std::optional<ScreenLayout> lay_out_screens(ScreenChoice choice,
+                                            const std::vector<runtime::Monitor>& monitors,
+                                            bool frame_spans_monitors) {
+  if (monitors.empty()) return std::nullopt;
+  auto layout = frame_over(choice, monitors, frame_spans_monitors);
+  layout.aside = aside_of(layout, monitors);
   return layout;
 }
 

@@ -28,6 +28,9 @@ struct ScreenArea {
 struct ScreenLayout {
   runtime::Point position;  // the overlay's frame, in physical pixels
   runtime::Size size;
+  // Where the frame may wait off every monitor (left of the leftmost, at the same height), so
+  // that none of it lies under the pointer.
+  runtime::Point aside;
   ScreenChoice covers = ScreenChoice::primary;  // what the frame really covers
   std::vector<ScreenArea> screens;              // the primary first
   // Where one frame cannot span monitors (a Wayland layer surface lies on one output) and all

@@ -54,6 +54,11 @@ class Window {
   // Whether one frame of this window may stretch over several monitors (a Wayland layer surface
   // lies on one output).
   virtual bool spans_monitors() const = 0;
+  // Whether an empty input shape (set_ignore_cursor_events) lets every click through to what lies
+  // beneath for as long as the window lies over it. Not under XWayland: its compositor gives the
+  // pointer to the surfaces it sees, and GNOME's (mutter 43) soon hands the whole window every
+  // click over it again, whatever its X input shape says.
+  virtual bool lets_clicks_through() const = 0;
 };
 
 }  // namespace velumetra::runtime

@@ -53,6 +53,11 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
   gtk_window_set_title(window_.get(), definition.title.c_str());
   gtk_window_set_role(window_.get(), definition.label.c_str());
   if (definition.desktop_overlay) layer_surface_ = make_overlay_layer_surface(window_.get());
+  // Without the layer shell an overlay is an X11 window no window manager manages (set once it
+  // exists, before it maps): none takes it for a full-screen program, keeps it out of a panel's
+  // strut, frames it or gives it the focus, and it lies above every window it manages.
+  unmanaged_ = definition.desktop_overlay && !layer_surface_;
+  xwayland_ = is_xwayland(gtk_widget_get_display(GTK_WIDGET(window_.get())));
   // Non-resizable GTK windows size to their content's request, so the page area
   // carries the configured inner size. A layer surface takes the size of its output,
   // as the compositor says, so it asks for none.
@@ -91,8 +96,10 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
 }
 
 void WindowGtk::on_realize(GtkWidget* widget, gpointer self) {
-  gdk_window_set_functions(gtk_widget_get_window(widget),
-                           static_cast<WindowGtk*>(self)->functions_);
+  auto* window = static_cast<WindowGtk*>(self);
+  auto* gdk_window = gtk_widget_get_window(widget);
+  gdk_window_set_functions(gdk_window, window->functions_);
+  if (window->unmanaged_) gdk_window_set_override_redirect(gdk_window, TRUE);
 }
 
 void WindowGtk::make_transparent() {
@@ -172,6 +179,8 @@ Result<void> WindowGtk::move(Point physical) {
     return success();
   }
   gtk_window_move(window_.get(), physical.x / scale, physical.y / scale);
+  // An unmanaged window moves at once; whoever moved it may act on it right after.
+  if (unmanaged_) gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window_.get())));
   return success();
 }
 
@@ -204,9 +213,6 @@ Result<void> WindowGtk::set_ignore_cursor_events(bool ignore) {
 void WindowGtk::apply_input_passthrough() {
   const UniqueHandle<cairo_region_t, cairo_region_destroy> empty(cairo_region_create());
   gtk_widget_input_shape_combine_region(GTK_WIDGET(window_.get()), empty.get());
-  if (auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()))) {
-    clear_frame_input_shape(gdk_window);
-  }
 }
 
 Result<void> WindowGtk::set_always_on_top(bool on_top) {
@@ -218,7 +224,9 @@ Result<void> WindowGtk::set_always_on_top(bool on_top) {
 Result<void> WindowGtk::show() {
   if (destroyed_) return fail("the window is gone");
   gtk_widget_show_all(GTK_WIDGET(window_.get()));
-  gtk_window_present(window_.get());
+  // A window that never takes the focus is not asked to: presenting it would ask the window
+  // manager to activate it (with no timestamp, which mutter reports as a client's fault).
+  if (gtk_window_get_accept_focus(window_.get())) gtk_window_present(window_.get());
   return success();
 }
 

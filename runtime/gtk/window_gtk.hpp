@@ -46,6 +46,7 @@ class WindowGtk final : public HostWindow {
   Result<std::vector<Monitor>> monitors() const override;
   Result<void> cover_monitor(std::size_t index) override;
   bool spans_monitors() const override { return !layer_surface_; }
+  bool lets_clicks_through() const override { return layer_surface_ || !xwayland_; }
 
   // For what the platform puts above the window (a file dialog).
   GtkWindow* widget() const { return window_.get(); }
@@ -77,6 +78,8 @@ class WindowGtk final : public HostWindow {
   bool iconified_ = false;
   bool destroyed_ = false;
   bool layer_surface_ = false;  // sized and placed by the compositor, on the output it is given
+  bool unmanaged_ = false;      // override-redirect: placed and stacked by us alone
+  bool xwayland_ = false;       // the X server is XWayland
 };
 
 }  // namespace velumetra::runtime

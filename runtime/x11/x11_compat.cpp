@@ -1,7 +1,6 @@
 #include "runtime/x11/x11_compat.hpp"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
 #include "runtime/core/localized.hpp"
@@ -30,22 +29,23 @@ std::string no_x11_display_message() {
   return message;
 }
 
-void clear_frame_input_shape(GdkWindow* window) {
-  if (!GDK_IS_X11_WINDOW(window)) return;
-  auto* display = GDK_WINDOW_XDISPLAY(window);
-  ::Window current = GDK_WINDOW_XID(window);
-  ::Window root = 0, parent = 0;
-  ::Window* children = nullptr;
-  unsigned int count = 0;
-  gdk_x11_display_error_trap_push(gdk_window_get_display(window));
-  while (XQueryTree(display, current, &root, &parent, &children, &count)) {
-    const UniqueHandle<::Window, XFree> listed(children);
-    children = nullptr;
-    if (parent == 0 || parent == root) break;
-    XShapeCombineRectangles(display, parent, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    current = parent;
+bool is_xwayland(GdkDisplay* display) {
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  int opcode = 0, first_event = 0, first_error = 0;
+  if (XQueryExtension(GDK_DISPLAY_XDISPLAY(display), "XWAYLAND", &opcode, &first_event,
+                      &first_error)) {
+    return true;
   }
-  gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(window));
+  auto* seat = gdk_display_get_default_seat(display);
+  if (!seat) return false;
+  GList* devices = gdk_seat_get_slaves(seat, GDK_SEAT_CAPABILITY_ALL);
+  bool found = false;
+  for (GList* item = devices; item && !found; item = item->next) {
+    const char* name = gdk_device_get_name(GDK_DEVICE(item->data));
+    found = name && g_str_has_prefix(name, "xwayland-");
+  }
+  g_list_free(devices);
+  return found;
 }
 
 guint32 current_user_time(GtkWidget* widget) {

@@ -16,12 +16,10 @@ void use_x11_backend();
 // Why no X11 display could be opened, worded for the user on standard error.
 std::string no_x11_display_message();
 
-// Some window managers (openbox among them) frame even an undecorated window and
-// do not copy the client's input shape to the frame, so the frame swallows the
-// clicks the client lets through. Clearing the input shape of every ancestor up
-// to the root makes the whole stack click-through. Harmless where the window
-// manager already does it; remove once the supported window managers all do.
-void clear_frame_input_shape(GdkWindow* window);
+// Whether the X server is XWayland: there the Wayland compositor, not the X server, decides which
+// window the pointer is over. XWayland 23.1 and later offer an extension of that name; every
+// version names its input devices "xwayland-…".
+bool is_xwayland(GdkDisplay* display);
 
 // A timestamp for focus requests made outside an input event (a tray or D-Bus
 // call): with none, focus-stealing prevention may refuse to raise the window.

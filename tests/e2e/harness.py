@@ -266,6 +266,7 @@ for (const box of document.querySelectorAll('#pos-grid input[data-pos]')) {
 }""", cell)
 
 
+# One active message and one cell, stored as the user would have left them.
 def choose_screens(driven: "Driven", value: str):
     """Chooses « Écran principal » ("primary") or « Tous les écrans » ("all")."""
     driven.in_page("main", "document.querySelector(`#screens input[value=\"${arguments[0]}\"]`).click()", value)
@@ -488,6 +489,12 @@ class Desktop:
         return path.read_text(errors="replace") if path.exists() else ""
 
     # --- looking and touching ---------------------------------------------------------
+    @property
+    def screen_env(self) -> dict:
+        """The environment whose DISPLAY shows what reaches the screen (a nested compositor's
+        host, where the test desktop has one)."""
+        return self.env
+
     def run(self, command, check=True, env=None) -> str:
         result = subprocess.run(command, env=env or self.env, capture_output=True, text=True, timeout=30)
         if check and result.returncode != 0:
@@ -554,6 +561,21 @@ class Desktop:
             box = self.geometry(windows[0])
             return self.screenshot().getpixel((box["x"] + box["width"] // 2, box["y"] + box["height"] - 80)) == (13, 12, 10)
         wait_until(painted, timeout, interval=0.2, what="the control page's first paint")
+
+    def stacking_order(self) -> list[int]:
+        """The top-level windows (frames, unmanaged windows), bottom first."""
+        listed = self.run(["xwininfo", "-root", "-children"])
+        return [int(match, 16) for match in reversed(re.findall(r"^\s+(0x[0-9a-f]+) ", listed, re.M))]
+
+    def toplevel_of(self, window: int) -> int:
+        """The window manager's frame of a client window, or the window itself when unframed."""
+        while True:
+            tree = self.run(["xwininfo", "-tree", "-id", str(window)])
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            if parent in (0, root):
+                return window
+            window = parent
 
     def window_state(self, window: int) -> str:
         return self.run(["xprop", "-id", str(window), "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE",

@@ -95,3 +95,24 @@ def forget_kept(desktop):
     web storage)."""
     for name in (LIST, JOURNAL, SETTINGS):
         (data_folder(desktop) / name).unlink(missing_ok=True)
+
+
+RELOAD = "document.getElementById('msg-list').replaceChildren(); location.reload()"
+
+
+def one_message_at(desktop, driven, text: str, cell: int):
+    """The control page reloaded with `text` its one active message and `cell` its one position,
+    kept as the user would have left them."""
+    from harness import wait_until
+
+    keep_list(desktop, [["a", text, True]])
+    keep_settings(desktop, {"positions": [index == cell for index in range(6)]})
+    driven.in_page("main", RELOAD)
+
+    def ready():
+        try:
+            shown = "return document.querySelector('#msg-list li.msg .msg-text')?.textContent"
+            return driven.in_page("main", shown) == text
+        except RuntimeError:  # between documents
+            return False
+    wait_until(ready, 20, what="the control page with the one message")

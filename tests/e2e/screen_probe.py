@@ -50,7 +50,7 @@ class ScreenProbe:
         for region in regions:
             command += ["--region", ",".join(str(int(v)) for v in region)]
         self.command = command
-        self.env = desktop.env
+        self.env = desktop.screen_env
         self.shown: list[dict] = []
         self.gaps: list[dict] = []
         self.summary: dict | None = None

@@ -11,8 +11,9 @@ from harness import BROKEN_CONTEXT_BINARY, ENGINE_SETTINGS, SCREEN, STARTED_LINE
 @pytest.fixture(scope="module")
 def app(desktop):
     started = desktop.start_app()
-    overlay = wait_until(lambda: desktop.find_windows("^overlay$"), what="the overlay window")[0]
-    wait_until(lambda: managed(desktop, overlay), what="the window manager to take the overlay")
+    wait_until(lambda: desktop.find_windows("^overlay$"), what="the overlay window")
+    control = wait_until(lambda: desktop.find_windows("^Velumetra$"), what="the control window")[0]
+    wait_until(lambda: managed(desktop, control), what="the window manager to take the control window")
     yield started
     started.stop()
 
@@ -51,15 +52,17 @@ def test_control_window_is_centred_decorated_and_fixed_size(desktop, app):
     assert top > 0, "the control window has a title bar"
 
 
-def test_overlay_covers_the_screen_above_other_windows(desktop, app):
+def test_overlay_covers_the_screen_above_other_windows_unmanaged(desktop, app):
     window = only_window(desktop, "^overlay$")
     full_screen = {"x": 0, "y": 0, "width": SCREEN[0], "height": SCREEN[1]}
     wait_until(lambda: desktop.geometry(window) == full_screen, 10, what="the overlay to cover the screen")
-    state = desktop.window_state(window)
-    assert "_NET_WM_STATE_ABOVE" in state
-    assert "_NET_WM_STATE_SKIP_TASKBAR" in state
-    frame_extents = desktop.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
-    assert "= 0, 0, 0, 0" in frame_extents, "the overlay has no decorations"
+    # No window manager's rules apply to it (a full-screen program's, a panel's strut, a frame, the
+    # focus): it is override-redirect, never framed nor managed.
+    assert "Override Redirect State: yes" in desktop.run(["xwininfo", "-id", str(window)])
+    assert "not found" in desktop.run(["xprop", "-id", str(window), "WM_STATE"], check=False)
+    stacking = desktop.stacking_order()
+    control = desktop.toplevel_of(only_window(desktop, "^Velumetra$"))
+    assert window in stacking and stacking.index(window) > stacking.index(control), "above the control window"
 
 
 @pytest.fixture

@@ -6,13 +6,11 @@ as the program shows it."""
 import pytest
 
 from harness import Desktop, wait_until
-from kept_files import keep_list, keep_settings
+from kept_files import one_message_at
 
 LONGEST_DEFAULT = "Les pensées positives prennent la première place"
 WORDS = "Je rayonne de calme, de confiance et de gratitude envers la vie chaque jour " * 40
 TEXTS = [LONGEST_DEFAULT, WORDS[:299].rstrip() + ".", WORDS[:1999].rstrip() + "."]
-
-RELOAD = "document.getElementById('msg-list').replaceChildren(); location.reload()"
 
 FLASH = """
 const flash = document.getElementById('flash');
@@ -23,20 +21,6 @@ return { text: flash.textContent, opacity: getComputedStyle(flash).opacity,
 """
 
 
-def reloaded_with(desktop, driven, text, cell):
-    """One active message and one cell, kept as the user would have left them."""
-    keep_list(desktop, [["a", text, True]])
-    keep_settings(desktop, {"positions": [index == cell for index in range(6)]})
-    driven.in_page("main", RELOAD)
-
-    def ready():
-        try:
-            return driven.in_page("main", "return document.querySelector('#msg-list li.msg .msg-text')?.textContent") == text
-        except RuntimeError:  # between documents
-            return False
-    wait_until(ready, 20, what="the control page with the one message")
-
-
 @pytest.mark.parametrize("screen", [(1280, 800), (1024, 768)], ids=["1280x800", "1024x768"])
 def test_every_flash_lies_whole_inside_the_screen(screen):
     with Desktop(screen=screen) as desktop, desktop.driven_app() as driven:
@@ -44,7 +28,7 @@ def test_every_flash_lies_whole_inside_the_screen(screen):
                    what="the overlay page")
         for text in TEXTS:
             for cell in range(6):
-                reloaded_with(desktop, driven, text, cell)
+                one_message_at(desktop, driven, text, cell)
                 driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
                 driven.in_page("main", "document.getElementById('test-now').click()")
                 flash = wait_until(lambda: (facts := driven.in_page("overlay", FLASH))["text"] and facts,

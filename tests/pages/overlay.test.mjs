@@ -744,6 +744,103 @@ describe('display time', () => {
   });
 });
 
+describe('an overlay that waits off its screens between flashes', () => {
+  const primary = { x: 0, y: 0, width: 1280, height: 800 };
+  const presenceCalls = (o) =>
+    o.session.calls
+      .filter((call) => call.command === 'overlay.enter_screens' || call.command === 'overlay.leave_screens')
+      .map((call) => call.command.slice('overlay.'.length));
+
+  /** An overlay told whether it leaves its screens, answering both orders (or refusing to bring it). */
+  async function presenceOverlay(leavesScreens, { refuse = false } = {}) {
+    const o = await openOverlay();
+    o.session.answer('overlay.enter_screens', () => {
+      if (refuse) throw new Error('no monitor');
+      return null;
+    });
+    o.session.answer('overlay.leave_screens', () => null);
+    await o.send('vel-screens', { covers: 'primary', screens: [primary], copies: [], leavesScreens });
+    await o.send('vel-config', { messages: ['Un'], positions: onlyCell(0) });
+    return o;
+  }
+
+  test('a flash asks for its screens, shows two frames after the answer and lets them go after its last frame', async () => {
+    const o = await presenceOverlay(true);
+    await o.send('vel-flash-now');
+    await o.session.waitFor(() => presenceCalls(o).includes('enter_screens'), 'the order to bring it');
+    assert.deepEqual(await o.shows(), [], 'shown before the overlay is on its screens');
+    await o.run(300);
+    const [shown] = await o.shows();
+    assert.ok(shown && shown.t > sixtyHertz && shown.t < 2 * sixtyHertz, `shown at ${shown?.t}`);
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go while it shows');
+    // Drawn from the next frame for 33, hidden at the 34th; still there five frames after that.
+    await o.run(shown.t + 39 * sixtyHertz - 300);
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go before its last frame was shown');
+    await o.run(1000);
+    await o.session.waitFor(() => presenceCalls(o).length === 3, 'the order to let go');
+    const [run] = onScreen(await o.frames());
+    assert.deepEqual([run.text, run.frames], ['Un', 33]);
+    assert.ok(run.from > shown.t && run.from - shown.t <= sixtyHertz, 'drawn from the next frame');
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens', 'leave_screens']);
+  });
+
+  test('a page told it first lets the overlay go, in case a lost page left it on its screens', async () => {
+    const o = await presenceOverlay(true);
+    await o.session.waitForCall('overlay.leave_screens');
+    await o.send('vel-screens', { covers: 'primary', screens: [primary], copies: [], leavesScreens: true });
+    await o.send('vel-flash-now');
+    await o.session.waitForCall('overlay.enter_screens');
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go again on the same news');
+  });
+
+  test('flashes that overlap keep the overlay on its screens until the last has ended', async () => {
+    const o = await presenceOverlay(true);
+    await o.send('vel-flash-now');
+    await o.session.waitForCall('overlay.enter_screens');
+    await o.run(100);
+    await o.send('vel-flash-now');
+    await o.session.waitFor(() => presenceCalls(o).length === 3, 'the second flash\'s order');
+    await o.run(500);
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens', 'enter_screens'], 'let go before the second ended');
+    await o.run(1000);
+    await o.session.waitFor(() => presenceCalls(o).length === 4, 'the order to let go');
+    assert.equal((await o.shows()).length, 2);
+    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens', 'enter_screens', 'leave_screens']);
+  });
+
+  test('an overlay that could not be brought still shows the flash, and says so', async () => {
+    const o = await presenceOverlay(true, { refuse: true });
+    await o.send('vel-flash-now');
+    await o.session.waitForCall('overlay.enter_screens');
+    await o.session.waitFor(() => o.overlay.console.some((line) => line.type === 'error'), 'the complaint');
+    await o.run(1000);
+    assert.equal((await o.shows()).length, 1);
+    assert.deepEqual(
+      o.overlay.console.filter((line) => line.type === 'error').map((line) => line.text),
+      ['[velumetra] overlay not brought onto its screens: no monitor'],
+    );
+  });
+
+  test('a 12 ms flash is drawn in one frame, as where the overlay never leaves its screens', async () => {
+    const o = await presenceOverlay(true);
+    await o.send('vel-config', { minInterval: 1, maxInterval: 1 });
+    await o.overlay.queueRandom(0, 0, 0);
+    await o.send('vel-start');
+    await o.run(1000);
+    await o.session.waitForCall('overlay.enter_screens');
+    await o.run(500);
+    assert.deepEqual(onScreen(await o.frames()).map((run) => run.frames), [1]);
+  });
+
+  test('where the overlay stays on its screens, a flash asks nothing and shows at once', async () => {
+    const o = await presenceOverlay(false);
+    await o.send('vel-flash-now');
+    await o.run(1000);
+    assert.deepEqual((await o.shows()).map((show) => show.t), [0]);
+    assert.deepEqual(presenceCalls(o), []);
+  });
+});
+
 describe('the screen\'s frame rate', () => {
   const rates = [60, 75, 144];
 

@@ -10,6 +10,7 @@
 #include "shell/overlay_placement.hpp"
 #include "shell/page_protocol.hpp"
 #include "tests/unit/support/memory_platform.hpp"
+#include "tests/unit/support/overlay_context.hpp"
 
 namespace velumetra::shell {
 namespace {
@@ -17,24 +18,11 @@ namespace {
 using runtime::Json;
 using runtime::Monitor;
 using test::MemoryPlatform;
+using test::overlay_only;
 
 const Monitor kLaptop{{0, 0}, {1280, 800}, 1};
 const Monitor kRight{{1280, 0}, {1024, 768}, 1};
 const Monitor kAbove{{0, -1080}, {1920, 1080}, 1};
-
-runtime::AppContext overlay_only() {
-  runtime::AppContext context;
-  context.identity.product_name = "Velumetra";
-  context.identity.identifier = "org.example.flashes";
-  context.identity.version = runtime::SemanticVersion::parse("1.0.0").value();
-  runtime::WindowDefinition overlay;
-  overlay.label = kOverlayLabel;
-  overlay.page = "overlay.html";
-  overlay.transparent = true;
-  overlay.desktop_overlay = true;
-  context.windows = {overlay};
-  return context;
-}
 
 struct CopiesRun {
   MemoryPlatform platform;
@@ -117,13 +105,18 @@ TEST(OverlayCopies, EveryOtherOutputGetsACopyThatFollowsTheOutputsAndTheChoice) 
   run.run();
 
   const Json own_output = Json::array({{{"x", 0}, {"y", 0}, {"width", 1280}, {"height", 800}}});
-  EXPECT_EQ(
-      all,
-      (Json{{"covers", "all"}, {"screens", own_output}, {"copies", {"overlay-2", "overlay-3"}}}));
-  EXPECT_EQ(unplugged,
-            (Json{{"covers", "all"}, {"screens", own_output}, {"copies", {"overlay-2"}}}));
-  EXPECT_EQ(primary,
-            (Json{{"covers", "primary"}, {"screens", own_output}, {"copies", Json::array()}}));
+  EXPECT_EQ(all, (Json{{"covers", "all"},
+                       {"screens", own_output},
+                       {"copies", {"overlay-2", "overlay-3"}},
+                       {"leavesScreens", false}}));
+  EXPECT_EQ(unplugged, (Json{{"covers", "all"},
+                             {"screens", own_output},
+                             {"copies", {"overlay-2"}},
+                             {"leavesScreens", false}}));
+  EXPECT_EQ(primary, (Json{{"covers", "primary"},
+                           {"screens", own_output},
+                           {"copies", Json::array()},
+                           {"leavesScreens", false}}));
 }
 
 TEST(OverlayCopies, NoneWhereOneOverlaySpansEveryMonitorNorForOneMonitor) {

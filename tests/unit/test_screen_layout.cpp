@@ -1,5 +1,6 @@
-// Where the overlay goes for the screens it is to cover, and where each screen lies in it as its
-// page measures: monitors of different sizes, left of or above the primary, at scale 2.
+// Where the overlay goes for the screens it is to cover, where each screen lies in it as its
+// page measures, and where it may wait off them all: monitors of different sizes, left of or
+// above the primary, at scale 2.
 #include <gtest/gtest.h>
 
 #include "shell/screen_layout.hpp"
@@ -24,13 +25,18 @@ struct Case {
   std::vector<velumetra::runtime::Point> copies = {};  // where each copy's monitor lies
 };
 
+bool overlaps(velumetra::runtime::Point at, velumetra::runtime::Size size, const Monitor& monitor) {
+  return at.x < monitor.position.x + monitor.size.width && monitor.position.x < at.x + size.width &&
+         at.y < monitor.position.y + monitor.size.height && monitor.position.y < at.y + size.height;
+}
+
 std::vector<velumetra::runtime::Point> positions(const std::vector<Monitor>& monitors) {
   std::vector<velumetra::runtime::Point> found;
   for (const auto& monitor : monitors) found.push_back(monitor.position);
   return found;
 }
 
-TEST(ScreenLayout, CoversThePrimaryOrTheBoxOfEveryMonitor) {
+TEST(ScreenLayout, CoversThePrimaryOrTheBoxOfEveryMonitorAndWaitsOffThemAll) {
   const Monitor laptop{{0, 0}, {1280, 800}, 1};
   const Monitor right{{1280, 0}, {1024, 768}, 1};
   const Monitor left_lower{{-1280, 200}, {1280, 1024}, 1};
@@ -114,6 +120,11 @@ TEST(ScreenLayout, CoversThePrimaryOrTheBoxOfEveryMonitor) {
     EXPECT_EQ(layout->size.height, test.size.height);
     EXPECT_EQ(layout->covers, test.covers);
     EXPECT_EQ(layout->screens, test.screens);
+    for (const auto& monitor : test.monitors) {
+      EXPECT_FALSE(overlaps(layout->aside, layout->size, monitor))
+          << "waiting at " << layout->aside.x << "," << layout->aside.y
+          << " it lies on the monitor at " << monitor.position.x << "," << monitor.position.y;
+    }
     const auto copies = positions(layout->copies);
     ASSERT_EQ(copies.size(), test.copies.size());
     for (std::size_t i = 0; i < copies.size(); ++i) {

@@ -7,6 +7,7 @@ import { emitTo, invoke, listen } from '../shared/event.js';
 import { FLASH_LIMITS, limitedNumbers, TEST_FLASH_MS, withinLimits } from '../shared/flash_limits.js';
 import { HELD_BACK, HELD_BACK_EVENT } from '../shared/held_back.js';
 import { createFrameIntervalMeter, tellWhenTheLineMoves } from './frame_rate.js';
+import { createScreenPresence } from './screen_presence.js';
 
 // Until the control window publishes its settings, which it always does
 // before any order, the page flashes with these.
@@ -139,7 +140,10 @@ function pickAtRandom(list) {
  * added to its measure; `heldBack(word)` hears why scheduled flashes are held back
  * (`{ reason, resumeAt }`, reason null when they are not), each time that changes.
  */
-function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack = () => {} } = {}) {
+function createFlashEngine(
+  element,
+  { frameIntervalMeasured = () => {}, heldBack = () => {}, presence } = {},
+) {
   let settings = { ...initialSettings };
   let candidates = flashTexts(settings.messages);
   // The screens the overlay covers, as the native side last said ({covers, screens}).
@@ -208,6 +212,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack
 
   function setScreens(layout) {
     screens = layout;
+    presence.setLeavesScreens(layout?.leavesScreens);
   }
 
   // As many flash elements as screens, all alike; the first is the page's own.
@@ -354,6 +359,10 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack
 
   // `areas`: the screens of this overlay, null for its whole viewport.
   function showFlash(text, index, duration, look, areas, { measured = true } = {}) {
+    presence.whenOnScreens(() => drawFlash(text, index, duration, look, areas, measured));
+  }
+
+  function drawFlash(text, index, duration, look, areas, measured) {
     const places = cellPlaces(index, areas);
     const shown = flashElements(places.length);
     shown.forEach((flash, screen) => {
@@ -387,6 +396,7 @@ function createFlashEngine(element, { frameIntervalMeasured = () => {}, heldBack
             // In « Mode test » the settings view's line speaks of the test flash.
             frameIntervalMeasured(interval, settings.testMode ? TEST_FLASH_MS : settings.durationMs);
           }
+          presence.done();
         } else {
           requestAnimationFrame(hideWhenDue);
         }
@@ -420,6 +430,7 @@ const engine = createFlashEngine(document.getElementById('flash'), {
     emitTo('main', 'vel-frame-rate', { frameIntervalMs }),
   ),
   heldBack: (word) => emitTo('main', HELD_BACK_EVENT, word).catch(ignoreFailure),
+  presence: createScreenPresence((operation) => invoke(operation)),
 });
 
 // The native side sizes the overlay for the screens the settings name; it is asked again only

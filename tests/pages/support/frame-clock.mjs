@@ -8,7 +8,8 @@
 //
 // Frames fall on the beat phase + k × interval of page time, only while a callback is waiting
 // (as a display that has nothing to update draws nothing new), and each callback gets its
-// frame's exact beat time. After a frame's callbacks, what the overlay's flash element (and its
+// frame's exact beat time. As in a browser, the promise reactions a callback sets off run before
+// the frame is drawn. After a frame's callbacks, what the overlay's flash element (and its
 // copies) shows is what that frame draws; the log keeps it as { t, text, copies }, text null
 // when nothing is drawn. In a page without a flash element the log says null throughout.
 // `missed` (optional) lists beats the display misses, as a busy machine does: a frame due on
@@ -27,11 +28,17 @@ export function installFrameClock({ interval, phase, missed = [] }) {
   const drawn = (element) =>
     element && getComputedStyle(element).opacity === '1' ? element.textContent : null;
 
-  function drawFrame(beat) {
+  // Promise reactions queue further ones; a chain this long is drained before the frame.
+  const reactionTurns = 32;
+
+  async function drawFrame(beat) {
     frameDue = false;
     lastBeat = beat;
     const callbacks = waiting.splice(0);
-    for (const callback of callbacks) callback(beatTime(beat));
+    for (const callback of callbacks) {
+      callback(beatTime(beat));
+      for (let turn = 0; turn < reactionTurns; turn += 1) await null;
+    }
     const copies = [...document.querySelectorAll('.flash-copy')].map(drawn);
     frames.push({ t: beatTime(beat), text: drawn(document.getElementById('flash')), copies });
   }

@@ -42,6 +42,7 @@ struct WindowRecord {
   // The desktop around the window, as the test sets it, and what the window was asked.
   std::vector<runtime::Monitor> monitors;
   bool spans_monitors = true;
+  bool lets_clicks_through = true;
   std::vector<runtime::Point> moves;
   std::vector<std::size_t> covered;  // each cover_monitor()'s index
   bool shown = false;
@@ -113,6 +114,7 @@ class MemoryWindow final : public runtime::HostWindow {
     return runtime::success();
   }
   bool spans_monitors() const override { return record_.spans_monitors; }
+  bool lets_clicks_through() const override { return record_.lets_clicks_through; }
 
  private:
   WindowRecord& record_;

@@ -1,0 +1,78 @@
+"""GNOME Shell (nested, Wayland with XWayland) keeps its top bar while the real program runs and
+flashes: the overlay, which would make the shell put the bar away were it a full-screen window,
+never is one. Judged on the screen: the bar's left end, « Activities », as it was before the
+program started."""
+
+import pytest
+from PIL import ImageChops
+
+from harness import wait_until
+from mutter_desktop import MutterWaylandDesktop
+
+# The bar's left end, « Activities »: the focused program's name follows it, the clock changes.
+BAR_START = (0, 0, 110, 30)
+FLASH_SHOWN = "return document.getElementById('flash').style.opacity === '1'"
+FLASH_HIDDEN = "return document.getElementById('flash').style.opacity === '0'"
+
+
+def in_overview(desktop) -> bool:
+    """The shell starts in its overview, over a grey backdrop."""
+    red, green, blue = desktop.screenshot().getpixel((60, 400))
+    return red == green == blue and 20 < red < 60
+
+
+def on_desktop(desktop) -> bool:
+    """Out of the overview: the desktop's picture is blue-green and the bar black."""
+    shot = desktop.screenshot()
+    red, green, _ = shot.getpixel((60, 400))
+    return green - red >= 30 and shot.getpixel((300, 2)) == (0, 0, 0)
+
+
+@pytest.fixture(scope="module")
+def desktop():
+    with MutterWaylandDesktop(shell=True) as running:
+        wait_until(lambda: in_overview(running), 30, what="the shell's overview at start")
+
+        # A key pressed while the overview still comes in is lost: pressed again until it goes.
+        def left():
+            if on_desktop(running):
+                return True
+            running.pointer("key", "Escape")
+            return False
+        wait_until(left, 60, interval=1.0, what="the shell to leave its overview")
+        # Off the bar: a pointer resting on « Activities » lights it up as it comes and goes.
+        running.pointer("mousemove", "900", "600")
+        yield running
+
+
+def bar_start(desktop):
+    return desktop.screenshot().crop(BAR_START)
+
+
+def same(first, second) -> bool:
+    return ImageChops.difference(first, second).getbbox() is None
+
+
+def bar_at_rest(desktop):
+    """The bar's left end once two looks at it a moment apart agree (its buttons fade as the
+    pointer leaves them)."""
+    last = []
+
+    def steady():
+        now = bar_start(desktop)
+        agreed = bool(last) and same(now, last[-1])
+        last.append(now)
+        return agreed and now
+    return wait_until(steady, 10, interval=0.2, what="the top bar to stand still")
+
+
+def test_the_top_bar_stays_while_the_program_runs_and_flashes(desktop):
+    before = bar_at_rest(desktop)
+    assert max(before.convert("L").getdata()) > 200, "no « Activities » on the bar before the program"
+    with desktop.ready_app() as driven:
+        assert same(bar_start(desktop), before), "the top bar changed once the program started"
+        driven.in_page("main", "document.getElementById('test-now').click()")
+        wait_until(lambda: driven.in_page("overlay", FLASH_SHOWN), 10, what="the test flash")
+        assert same(bar_start(desktop), before), "the top bar changed during a flash"
+        wait_until(lambda: driven.in_page("overlay", FLASH_HIDDEN), 10, what="the test flash to end")
+        assert same(bar_start(desktop), before), "the top bar changed after a flash"
