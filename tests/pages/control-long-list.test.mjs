@@ -133,7 +133,11 @@ describe('a list of ten thousand messages', () => {
     await control.page.keyboard.press('Space');
     await control.session.waitFor(() => control.kept.list()[30][2] === true, 'row 31 kept switched on');
     const row31 = control.page.locator('#msg-list li.msg[aria-posinset="31"] .msg-text');
-    assert.equal(await row31.getAttribute('aria-checked'), 'true');
+    // The row shows the change once it is kept, a moment after the store has it.
+    await control.session.waitFor(
+      async () => (await row31.getAttribute('aria-checked')) === 'true',
+      'row 31 shown switched on',
+    );
     for (let stop = 0; stop < 3 * 12; stop += 1) await control.page.keyboard.press('Shift+Tab');
     assert.deepEqual(await focusedRow(control), { place: 19, part: 'msg-text', whollyInView: true });
   });
