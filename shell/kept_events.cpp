@@ -7,9 +7,10 @@ namespace velumetra::shell {
 
 void keep_events_for_late_pages(runtime::Application& app) {
   // The overlay: without its record and its last order a replaced page would stop flashing
-  // while the power switch still shows it on. One slot for both orders: the last one says
-  // whether the overlay flashes.
-  app.retain_events(kOverlayLabel, {kConfigEvent});
+  // while the power switch still shows it on. The control page sends the list of texts only
+  // when it changed: what the overlay is handed again is the whole record, as the parts made it.
+  // One slot for both orders: the last one says whether the overlay flashes.
+  app.retain_in_parts(kOverlayLabel, kConfigEvent);
   app.retain_events(kOverlayLabel, {kStartEvent, kStopEvent});
   // « Tester » sent while the page still loads (a start asked for a flash) waits for it.
   app.hold_orders(kOverlayLabel, kFlashNowEvent);

@@ -282,6 +282,10 @@ void Application::retain_events(std::string_view window_label, std::vector<std::
   events_.retain(window_label, std::move(group));
 }
 
+void Application::retain_in_parts(std::string_view window_label, std::string_view event) {
+  events_.retain_in_parts(window_label, event);
+}
+
 void Application::keep_state(std::string_view window_label, std::string_view event) {
   events_.keep_state(window_label, event);
 }

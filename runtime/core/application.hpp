@@ -89,6 +89,8 @@ class Application {
   // The last event of `group` addressed to the window is given again to its page when the
   // page is replaced (a crash of its process, a reload), once the new page listens to it.
   void retain_events(std::string_view window_label, std::vector<std::string> group);
+  // The same for an event sent in parts of one object: the page is given the whole.
+  void retain_in_parts(std::string_view window_label, std::string_view event);
   // `event` tells the window a state: every listener it gets later is handed the last one.
   void keep_state(std::string_view window_label, std::string_view event);
   // `event` carries orders to the window: one its page does not hear (still loading, being

@@ -40,7 +40,11 @@ std::vector<Delivery> EventBus::emit_to(std::string_view target_label, std::stri
 }
 
 void EventBus::retain(std::string_view window_label, std::vector<std::string> group) {
-  retained_.push_back({std::string(window_label), std::move(group), std::nullopt, false});
+  retained_.push_back({std::string(window_label), std::move(group), std::nullopt, false, false});
+}
+
+void EventBus::retain_in_parts(std::string_view window_label, std::string_view event) {
+  retained_.push_back({std::string(window_label), {std::string(event)}, std::nullopt, false, true});
 }
 
 void EventBus::keep_state(std::string_view window_label, std::string_view event) {
@@ -107,7 +111,12 @@ void EventBus::remember(const std::string_view* target_label, std::string_view e
     if (std::find(retained.group.begin(), retained.group.end(), event) == retained.group.end()) {
       continue;
     }
-    retained.last.emplace(std::string(event), payload);
+    if (retained.in_parts && payload.is_object() && retained.last &&
+        retained.last->second.is_object()) {
+      for (const auto& [member, value] : payload.items()) retained.last->second[member] = value;
+    } else {
+      retained.last.emplace(std::string(event), payload);
+    }
     // A page that does not listen yet (it is still loading, say) gets it once it does.
     retained.awaited = std::none_of(deliveries.begin(), deliveries.end(), [&](const Delivery& d) {
       return d.window_label == retained.window_label;

@@ -37,6 +37,10 @@ class EventBus {
   // at start): the last event of `group` addressed to the window is kept, and handed to the
   // page once it listens to that event (take_replay), unless it already had it.
   void retain(std::string_view window_label, std::vector<std::string> group);
+  // The same for an event whose payloads are parts of one object: each part's members replace
+  // those kept, and a page that listens late is handed the whole as it stands, so a sender need
+  // only send what changed.
+  void retain_in_parts(std::string_view window_label, std::string_view event);
   std::vector<Delivery> take_replay(std::string_view window_label, std::string_view event);
 
   // What the native side tells a window about the world outside it (the desktop going full
@@ -62,6 +66,7 @@ class EventBus {
     std::vector<std::string> group;
     std::optional<std::pair<std::string, Json>> last;  // event name and payload
     bool awaited = false;                              // the window's new page has not had it
+    bool in_parts = false;
   };
   void remember(const std::string_view* target_label, std::string_view event, const Json& payload,
                 const std::vector<Delivery>& deliveries);

@@ -34,6 +34,13 @@ constexpr std::array kEngineSettings{
     // run for weeks. With a 2 MB floor it is collected every thousand flashes or so; over 30
     // minutes the growth fell to 0.2 kB a flash, for no measurable CPU.
     EngineSetting{"JSC_largeHeapSize", "2097152"},
+    // A collection of our few megabytes of script heap started a marking helper for every core
+    // but one (up to seven) and a collector thread, which all ended again within seconds: with
+    // collections every few flashes, starting and waking them was most of the web process's
+    // wake-ups while it flashed. Marked by the page's own thread alone, a collection of a heap
+    // this small takes no longer than the helpers took to start.
+    EngineSetting{"JSC_numberOfGCMarkers", "1"},
+    EngineSetting{"JSC_useConcurrentGC", "0"},
     // Each flash runs a few lines of script, which the engine's compilers speed up by little, and
     // with them on the web process kept growing by 0.3-0.4 kB a flash over its first quarter hour,
     // mostly in the engine's own allocator, where compiled code and its data live. Interpreted, the

@@ -154,7 +154,7 @@ void WebViewWebKit::install_scripts(const WebViewOptions& options) {
 gboolean WebViewWebKit::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                           WebKitScriptMessageReply* reply, gpointer self) {
   auto* webview = static_cast<WebViewWebKit*>(self);
-  auto answer = std::make_unique<WebKitCallReply>(reply, webview->reply_context_.get());
+  auto answer = std::make_unique<WebKitCallReply>(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
     answer->answer(fail("a call must be sent as JSON text"));
     return TRUE;

@@ -46,10 +46,6 @@ class WebViewWebKit final : public WebView {
   std::string label_;
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;  // also held by its window, as a child
-  // Where answers are made: the engine lets go of the context a message arrived in once it has
-  // been idle a while, so an answer that comes late (a file dialog, a busy machine) must not be
-  // made in it.
-  GObjectPtr<JSCContext> reply_context_{jsc_context_new()};
   PageEvents events_;
   gulong message_handler_ = 0;
   std::string own_page_;  // the one address the window shows; empty before the first load

@@ -40,6 +40,8 @@ ENGINE_SETTINGS = [
     ("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", "0"),
     ("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", "2"),
     ("JSC_largeHeapSize", "2097152", "33554432"),
+    ("JSC_numberOfGCMarkers", "1", "4"),
+    ("JSC_useConcurrentGC", "0", "1"),
     ("JSC_useJIT", "0", "1"),
     ("MALLOC_TRIM_THRESHOLD_", "131072", "262144"),
 ]

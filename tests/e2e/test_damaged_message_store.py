@@ -8,6 +8,7 @@ import pytest
 
 from harness import Desktop, wait_until
 from kept_files import data_folder, forget_kept, kept_entries, keep_list
+from shown_list import ALL_ITEMS
 
 DEFAULTS = ["Je suis en excellente santé", "Je rééquilibre mon énergie intérieure",
             "Je clarifie ma mission de vie", "Chaque jour, je vais de mieux en mieux",
@@ -16,17 +17,13 @@ DEFAULTS = ["Je suis en excellente santé", "Je rééquilibre mon énergie inté
 DEFAULT_PAIRS = [[text, index < 5] for index, text in enumerate(DEFAULTS)]
 EARLIER_KEY = "velumetra.messages.v1"
 
-ITEMS = """
-return [...document.querySelectorAll('#msg-list li.msg')].map((item) =>
-  [item.dataset.id, item.querySelector('.msg-text').textContent, item.classList.contains('active')]);
-"""
 NOTE = "return document.getElementById('list-note').textContent"
 
 
 def wait_list(driven, count=None):
     def drawn():
         try:
-            items = driven.in_page("main", ITEMS)
+            items = driven.in_page("main", ALL_ITEMS, True)
         except RuntimeError:  # the page is between documents
             return None
         return items if items and (count is None or len(items) == count) else None

@@ -7,6 +7,7 @@ import os
 from file_dialog import answer_dialog, click
 from harness import Desktop, wait_until
 from kept_files import keep_list, kept_texts
+from shown_list import ALL_ITEMS, list_size
 
 NBSP = "\u00a0"
 FRENCH = {"LANG": "fr_FR.UTF-8", "LC_ALL": "fr_FR.UTF-8", "LANGUAGE": "fr"}
@@ -18,10 +19,6 @@ DEFAULTS = ["Je suis en excellente santé", "Je rééquilibre mon énergie inté
             "Je clarifie ma mission de vie", "Chaque jour, je vais de mieux en mieux",
             "Les pensées positives prennent la première place", "Je mérite ce qu'il y a de meilleur",
             "Mon corps se régénère à chaque instant"]
-ITEMS = """
-return [...document.querySelectorAll('#msg-list li.msg')].map(
-  (item) => [item.querySelector('.msg-text').textContent, item.classList.contains('active')]);
-"""
 COUNTERS = "return [document.getElementById('count-active').textContent, document.getElementById('count-total').textContent]"
 STATUS = "return document.getElementById('transfer-status').textContent"
 
@@ -31,13 +28,6 @@ def french_lines(number):
     among them, as a user's own file would hold."""
     return [f"{number}.{line:05d} — Je m’épanouis à mon rythme, élan après élan, sérénité gagnée."
             for line in range(LINES_PER_FILE)]
-
-
-def item_count(driven):
-    try:
-        return driven.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length")
-    except (RuntimeError, OSError):  # between documents, or busy drawing past the request's timeout
-        return 0
 
 
 def test_three_imports_of_ten_thousand_lines_are_there_after_a_restart():
@@ -50,22 +40,22 @@ def test_three_imports_of_ten_thousand_lines_are_there_after_a_restart():
         assert 60 <= len(french_lines(1)[0]) <= 80
 
         with desktop.driven_app(extra_env=FRENCH) as driven:
-            wait_until(lambda: item_count(driven) == 7, 60, what="the default list")
+            wait_until(lambda: list_size(driven) == 7, 60, what="the default list")
             for path in files:
                 driven.in_page("main", "document.getElementById('transfer-status').textContent = ''")
                 click(driven, "import-list")
                 answer_dialog(desktop, "Importer des messages", path)
                 wait_until(lambda: driven.in_page("main", STATUS), 300, interval=0.5, what="the import report")
                 assert driven.in_page("main", STATUS) == f"Import{NBSP}: 10\u202f000 messages ajoutés, 0 doublon ignoré."
-            shown = driven.in_page("main", ITEMS)
+            shown = driven.in_page("main", ALL_ITEMS)
             counters = driven.in_page("main", COUNTERS)
             assert len(shown) == 7 + 3 * LINES_PER_FILE
             assert shown[7:] == [[text, True] for path_number in (1, 2, 3) for text in french_lines(path_number)]
             assert kept_texts(desktop) == shown
 
         with desktop.driven_app(extra_env=FRENCH) as driven:
-            wait_until(lambda: item_count(driven) == len(shown), 400, interval=1, what="the long list drawn again")
-            assert driven.in_page("main", ITEMS) == shown
+            wait_until(lambda: list_size(driven) == len(shown), 400, interval=1, what="the long list drawn again")
+            assert driven.in_page("main", ALL_ITEMS) == shown
             assert driven.in_page("main", COUNTERS) == counters
 
 
@@ -90,7 +80,7 @@ def test_a_list_at_its_limit_exports_and_imports_back_whole_and_takes_nothing_mo
         # Outside the desktop's folder, which goes with it: the next desktop reads it.
         exported = tmp_path / "liste complète.txt"
         with desktop.driven_app(extra_env=FRENCH, binary=SMALL_LIST_BINARY) as driven:
-            wait_until(lambda: item_count(driven) == SMALL_LIST, 120, interval=0.5, what="the full list drawn")
+            wait_until(lambda: list_size(driven) == SMALL_LIST, 120, interval=0.5, what="the full list drawn")
             assert driven.in_page("main", "return document.getElementById('list-note').textContent") == (
                 f"La liste est pleine{NBSP}: {limit} messages ou 16{NBSP}Mio de texte au plus.")
             click(driven, "export-list")
@@ -101,7 +91,7 @@ def test_a_list_at_its_limit_exports_and_imports_back_whole_and_takes_nothing_mo
 
     # Read back by a first start: the seven default texts are already there, the rest comes in.
     with Desktop() as desktop, desktop.driven_app(extra_env=FRENCH, binary=SMALL_LIST_BINARY) as driven:
-        wait_until(lambda: item_count(driven) == 7, 60, what="the default list")
+        wait_until(lambda: list_size(driven) == 7, 60, what="the default list")
         added = f"{SMALL_LIST - 7:,}".replace(",", "\u202f")
         assert import_file(desktop, driven, exported) == f"Import{NBSP}: {added} messages ajoutés, 7 doublons ignorés."
         assert [text for text, _ in kept_texts(desktop)] == texts
@@ -114,4 +104,4 @@ def test_a_list_at_its_limit_exports_and_imports_back_whole_and_takes_nothing_mo
         wait_until(lambda: driven.in_page("main", "return document.getElementById('list-note').textContent")
                    .startswith(f"Message non ajouté{NBSP}: la liste est pleine"), 10, what="« Ajouter » refused")
         assert len(kept_texts(desktop)) == SMALL_LIST
-        assert item_count(driven) == SMALL_LIST
+        assert list_size(driven) == SMALL_LIST

@@ -7,6 +7,7 @@ import pytest
 from file_dialog import answer_dialog, click
 from harness import wait_until
 from kept_files import kept_texts
+from shown_list import ALL_ITEMS
 
 NBSP = "\u00a0"
 DEFAULT_TEXTS = [
@@ -19,10 +20,6 @@ DEFAULT_TEXTS = [
     "Mon corps se régénère à chaque instant",
 ]
 FRENCH = {"LANG": "fr_FR.UTF-8", "LC_ALL": "fr_FR.UTF-8", "LANGUAGE": "fr"}
-ITEMS = """
-return [...document.querySelectorAll('#msg-list li.msg')].map(
-  (item) => [item.querySelector('.msg-text').textContent, item.classList.contains('active')]);
-"""
 STATUS = "return document.getElementById('transfer-status').textContent"
 
 
@@ -41,7 +38,7 @@ def test_the_list_exported_through_the_dialog_reads_back_as_the_same_texts(deskt
     answer_dialog(desktop, "Importer des messages", exported)
     wait_until(lambda: driven.in_page("main", STATUS) == f"Import{NBSP}: 0 message ajouté, 7 doublons ignorés.",
                15, what="the import report")
-    assert driven.in_page("main", ITEMS) == [[text, index < 5] for index, text in enumerate(DEFAULT_TEXTS)]
+    assert driven.in_page("main", ALL_ITEMS) == [[text, index < 5] for index, text in enumerate(DEFAULT_TEXTS)]
 
 
 def test_an_imported_file_adds_its_new_lines_at_the_end_as_active_messages(desktop, driven):
@@ -55,7 +52,7 @@ def test_an_imported_file_adds_its_new_lines_at_the_end_as_active_messages(deskt
                15, what="the import report")
     expected = [[text, index < 5] for index, text in enumerate(DEFAULT_TEXTS)] + [["Je rayonne", True],
                                                                                   ["Je respire", True]]
-    assert driven.in_page("main", ITEMS) == expected
+    assert driven.in_page("main", ALL_ITEMS) == expected
     assert kept_texts(desktop) == expected
 
 
@@ -76,32 +73,32 @@ ENCODED = [
 def test_a_file_in_any_marked_encoding_adds_what_shows(desktop, driven, what, content, added, report):
     path = desktop.root / "encoded.txt"
     path.write_bytes(content)
-    before = driven.in_page("main", ITEMS)
+    before = driven.in_page("main", ALL_ITEMS)
     # An earlier test's report may read the same: this one must be new.
     driven.in_page("main", "document.getElementById('transfer-status').textContent = ''")
     click(driven, "import-list")
     answer_dialog(desktop, "Importer des messages", path)
     wait_until(lambda: driven.in_page("main", STATUS) == report, 15, what=f"the report « {report} »")
     expected = before + [[text, True] for text in added]
-    assert driven.in_page("main", ITEMS) == expected
+    assert driven.in_page("main", ALL_ITEMS) == expected
     assert kept_texts(desktop) == expected
 
 
 def test_a_file_in_another_encoding_is_refused_and_changes_nothing(desktop, driven):
     latin1 = desktop.root / "latin1.txt"
     latin1.write_bytes("Je suis très calme\n".encode("latin-1"))
-    before = driven.in_page("main", ITEMS)
+    before = driven.in_page("main", ALL_ITEMS)
     click(driven, "import-list")
     answer_dialog(desktop, "Importer des messages", latin1)
     wait_until(lambda: driven.in_page("main", STATUS).startswith("Fichier refusé"), 15, what="the refusal")
     assert driven.in_page("main", STATUS) == (
         f"Fichier refusé{NBSP}: ce texte n'est pas encodé en UTF-8 (ni en UTF-16 marqué comme tel). "
         "La liste n'a pas changé.")
-    assert driven.in_page("main", ITEMS) == before
+    assert driven.in_page("main", ALL_ITEMS) == before
 
 
 def test_escape_in_either_dialog_changes_nothing(desktop, driven):
-    before = (driven.in_page("main", ITEMS), kept_texts(desktop), driven.in_page("main", STATUS))
+    before = (driven.in_page("main", ALL_ITEMS), kept_texts(desktop), driven.in_page("main", STATUS))
     files_before = sorted(path.name for path in desktop.root.rglob("*.txt"))
     for button, title in (("import-list", "Importer des messages"), ("export-list", "Exporter les messages")):
         click(driven, button)
@@ -109,6 +106,6 @@ def test_escape_in_either_dialog_changes_nothing(desktop, driven):
     # The page has had the answers: a click now opens a dialog again.
     click(driven, "import-list")
     answer_dialog(desktop, "Importer des messages")
-    after = (driven.in_page("main", ITEMS), kept_texts(desktop), driven.in_page("main", STATUS))
+    after = (driven.in_page("main", ALL_ITEMS), kept_texts(desktop), driven.in_page("main", STATUS))
     assert after == before
     assert sorted(path.name for path in desktop.root.rglob("*.txt")) == files_before

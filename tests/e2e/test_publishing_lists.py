@@ -6,6 +6,7 @@ import pytest
 
 from harness import wait_until
 from kept_files import forget_kept, keep_list
+from shown_list import list_size
 
 COUNT, LENGTH = 10_000, 300
 
@@ -42,19 +43,12 @@ def driven(desktop, driven):
     (on a busy machine the wait may ask before the new flash is there)."""
     forget_kept(desktop)
     driven.in_page("main", "localStorage.clear(); " + RELOAD)
-    wait_until(lambda: item_count(driven) == 7, 30, what="the default list after the reload")
+    wait_until(lambda: list_size(driven) == 7, 30, what="the default list after the reload")
     driven.in_page("overlay", "document.getElementById('flash').textContent = ''")
     yield driven
     # The next start would draw whatever this test left kept.
     forget_kept(desktop)
     driven.in_page("main", "localStorage.clear()")
-
-
-def item_count(driven):
-    try:
-        return driven.in_page("main", "return document.querySelectorAll('#msg-list li.msg').length")
-    except (RuntimeError, OSError):  # between documents, or busy drawing past the request's timeout
-        return 0
 
 
 def click_in_main(driven, element_id):
@@ -68,8 +62,8 @@ def test_ten_thousand_long_messages_publish_and_flash(desktop, driven):
         entries.append([f"id-{i}", head + "é" * (LENGTH - len(head)), True])
     keep_list(desktop, entries)
     driven.in_page("main", RELOAD)
-    # Drawing ten thousand items takes the page a long while on a busy machine.
-    wait_until(lambda: item_count(driven) == COUNT, 300, interval=1, what="the long list drawn")
+    # Reading ten thousand long texts takes the page a while on a busy machine.
+    wait_until(lambda: list_size(driven) == COUNT, 120, interval=1, what="the long list drawn")
 
     click_in_main(driven, "test-now")
     first = wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash of the long list")
@@ -92,7 +86,7 @@ def test_half_a_utf16_pair_does_not_stop_publication(desktop, driven):
     forget_kept(desktop)
     driven.in_page("main", SEED_ONE_TEXT, ["Collé ", " ici"])
     driven.in_page("main", RELOAD)
-    wait_until(lambda: item_count(driven) == 1, 20, what="the one-message list")
+    wait_until(lambda: list_size(driven) == 1, 20, what="the one-message list")
     click_in_main(driven, "test-now")
     assert wait_until(lambda: driven.in_page("overlay", FLASHED), 20, what="a test flash") == "Collé \ufffd ici"
 

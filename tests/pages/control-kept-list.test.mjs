@@ -20,7 +20,7 @@ async function shownAndKept(control) {
   await quiet(control);
   const kept = control.kept.texts();
   return {
-    items: await control.items(),
+    items: await control.allItems(),
     counters: await control.counters(),
     published: control.lastConfig().messages,
     kept,
@@ -112,9 +112,9 @@ describe('a change the disk cannot take', () => {
     assert.equal(control.kept.texts().length, 23);
 
     // The page loaded again shows the same list: it is the one kept.
-    const shown = await control.items();
+    const shown = await control.allItems();
     await control.reload();
-    assert.deepEqual(await control.items(), shown);
+    assert.deepEqual(await control.allItems(), shown);
   });
 
   test('a refusal stays said until the next change is kept', async () => {

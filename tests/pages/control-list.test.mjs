@@ -4,6 +4,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   controlPagesForThisFile,
+  DEFAULT_ACTIVE_TEXTS,
   DEFAULT_TEXTS,
   EMPTY_LIST_TEXT,
   holdPublications,
@@ -330,6 +331,39 @@ describe('adding', () => {
     );
   });
 
+  const escapes = [
+    ['Escape right after « Ajouter » takes the new entry back out', async () => {}, false],
+    ['Escape after typing in the new entry takes it back out too', (c) => c.page.keyboard.type('Je commence'), false],
+    [
+      'Escape in a later edit of an added entry keeps it',
+      async (c) => {
+        await c.page.keyboard.press('Enter');
+        await c.page.locator('.msg:last-child .act.edit').click();
+      },
+      true,
+    ],
+  ];
+  for (const [what, before, kept] of escapes) {
+    test(what, async () => {
+      const control = await pages.open();
+      await control.waitForConfigs(1);
+      await control.add();
+      await before(control);
+      await control.page.keyboard.press('Escape');
+      const texts = kept ? [...DEFAULT_TEXTS, 'Nouvelle affirmation'] : DEFAULT_TEXTS;
+      // Taking the entry back out is a change kept first, shown after.
+      await control.session.waitFor(() => control.kept.list().length === texts.length, 'the list kept');
+      await quiet(control);
+      assert.deepEqual((await control.items()).map(([text]) => text), texts);
+      assert.deepEqual(await control.counters(), [kept ? '6' : '5', String(texts.length)]);
+      assert.deepEqual((await control.storedEntries()).map(({ text }) => text), texts);
+      await quiet(control);
+      const published = kept ? [...DEFAULT_ACTIVE_TEXTS, 'Nouvelle affirmation'] : DEFAULT_ACTIVE_TEXTS;
+      assert.deepEqual(control.lastConfig().messages, published);
+      if (!kept) assert.equal(await control.page.evaluate(() => document.activeElement.id), 'add-msg');
+    });
+  }
+
   test('a new entry at the end of a long list is scrolled into view', async () => {
     const pairs = Array.from({ length: 30 }, (_, index) => [`Affirmation ${index + 1}`, true]);
     const control = await pages.open({ stored: storedList(pairs) });
@@ -362,8 +396,11 @@ describe('orders to the overlay', () => {
     assert.deepEqual(control.orders(), [], 'no order before its publication has gone through');
     await gate.release();
     await control.session.waitFor(() => control.orders().length === 1, 'vel-start');
+    // The texts have not changed: the record leaves them out.
+    const { messages, ...settings } = control.configs()[0];
+    assert.deepEqual(messages, DEFAULT_ACTIVE_TEXTS);
     assert.deepEqual(control.traffic().slice(1), [
-      ['vel-config', control.configs()[0]],
+      ['vel-config', settings],
       ['vel-start', {}],
     ]);
 
@@ -371,6 +408,54 @@ describe('orders to the overlay', () => {
     assert.deepEqual(await power(), ['false', 'En pause', 'var(--text-3)']);
     await control.session.waitFor(() => control.orders().length === 2, 'vel-stop');
     assert.deepEqual(control.traffic().slice(3).map(([event]) => event), ['vel-config', 'vel-stop']);
+  });
+
+  test('the texts go to the overlay in the first record and after each change to the list only', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    const steps = [
+      ['the power switch', (c) => c.page.click('#power'), false],
+      ['an item switched off', (c) => c.item(DEFAULT_TEXTS[0]).click(), true],
+      ['« Tester »', (c) => c.page.click('#test-now'), false],
+      ['a setting', (c) => c.page.click('#to-settings').then(() => c.page.click('#test-mode')), false],
+      [
+        'an item edited',
+        async (c) => {
+          await c.page.click('#to-messages');
+          await c.clickAction(DEFAULT_TEXTS[1], 'edit');
+          await c.page.keyboard.type('Je respire');
+          await c.page.keyboard.press('Enter');
+        },
+        true,
+      ],
+    ];
+    for (const [what, step, withTexts] of steps) {
+      const before = control.records().length;
+      await step(control);
+      await quiet(control);
+      const records = control.records().slice(before);
+      assert.ok(records.length > 0, `${what} publishes`);
+      const withTextsEach = records.map((record) => 'messages' in record);
+      assert.deepEqual(withTextsEach, [withTexts, ...Array(records.length - 1).fill(false)], what);
+    }
+    assert.deepEqual(control.lastConfig().messages, ['Je respire', ...DEFAULT_ACTIVE_TEXTS.slice(2)]);
+    assert.equal(control.lastConfig().testMode, true);
+  });
+
+  test('texts that did not reach the overlay go again with the next record', async () => {
+    const control = await pages.open();
+    await control.waitForConfigs(1);
+    let refuse = true;
+    control.session.answer('event.emit_to', (args, { forward }) => {
+      if (refuse && args.event === 'vel-config') throw new Error('overlay unreachable');
+      return forward();
+    });
+    await control.item(DEFAULT_TEXTS[0]).click();
+    await control.main.waitForConsole(/overlay unreachable/);
+    refuse = false;
+    await control.page.click('#power');
+    await control.session.waitFor(() => control.orders().length === 1, 'vel-start');
+    assert.deepEqual(control.records().at(-1).messages, DEFAULT_ACTIVE_TEXTS.slice(1));
   });
 
   test('two quick clicks: both orders match the switch as it stands when they are sent', async () => {

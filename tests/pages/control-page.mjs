@@ -144,8 +144,18 @@ export class ControlPage {
     this.kept = kept;
   }
 
-  /** Every Flash settings record the overlay received, in order. */
+  /** The Flash settings as the overlay held them after each record it received, in order: a
+   * record leaves out the texts when they have not changed since the last it was sent. */
   configs() {
+    let held = {};
+    return this.overlay.received('vel-config').map((record) => {
+      held = { ...held, ...record };
+      return held;
+    });
+  }
+
+  /** The records themselves, as sent. */
+  records() {
     return this.overlay.received('vel-config');
   }
 
@@ -218,14 +228,45 @@ export class ControlPage {
     });
   }
 
+  /** Every entry of the list as [text, active], as the rows show them: only the rows in view
+   * are drawn, so the list is scrolled from top to bottom, then back where it was. */
+  allItems() {
+    return this.page.evaluate(async () => {
+      const list = document.getElementById('msg-list');
+      const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const rows = new Map();
+      const readDrawn = () => {
+        for (const item of list.querySelectorAll(':scope > li.msg')) {
+          const text = item.querySelector('.msg-text')?.textContent ?? item.querySelector('.msg-edit').value;
+          rows.set(Number(item.getAttribute('aria-posinset')), [text, item.classList.contains('active')]);
+        }
+      };
+      const was = list.scrollTop;
+      list.scrollTop = 0;
+      await frames();
+      readDrawn();
+      while (list.scrollTop + list.clientHeight < list.scrollHeight - 1) {
+        const from = list.scrollTop;
+        list.scrollTop = from + list.clientHeight;
+        await frames();
+        if (list.scrollTop <= from) break;
+        readDrawn();
+      }
+      list.scrollTop = was;
+      await frames();
+      return [...rows].sort(([a], [b]) => a - b).map(([, row]) => row);
+    });
+  }
+
   /** Clicks « Ajouter » and waits for the new entry's edit field to take the keyboard (the entry
-   * shows once it is kept). */
+   * shows once it is kept; only the rows in view are drawn, each knowing the list's length). */
   async add() {
-    const before = await this.page.locator('#msg-list > li.msg').count();
+    const size = () => this.page.evaluate(() => document.querySelector('#msg-list > li.msg')?.getAttribute('aria-setsize'));
+    const before = Number((await size()) ?? 0);
     await this.page.click('#add-msg');
     await this.page.waitForFunction(
       (count) =>
-        document.querySelectorAll('#msg-list > li.msg').length > count &&
+        Number(document.querySelector('#msg-list > li.msg')?.getAttribute('aria-setsize') ?? 0) > count &&
         document.activeElement?.classList.contains('msg-edit'),
       before,
     );

@@ -291,7 +291,7 @@ describe('the limit', () => {
     await clickImport(control);
     assert.deepEqual(await status(control), { text: `Import${NBSP}: 13 messages ajoutés, 7 doublons ignorés.`, refused: false });
     assert.deepEqual(control.kept.texts().map(([text]) => text), texts);
-    assert.deepEqual((await control.items()).map(([text]) => text), texts);
+    assert.deepEqual((await control.allItems()).map(([text]) => text), texts);
   });
 
   test('a list full by size exports and imports back whole into an empty list', async () => {

@@ -59,16 +59,17 @@ async function drawnRuns(control) {
   return onScreen(await control.overlay.page.evaluate(() => window.__frameClock.frames()));
 }
 
-/** Runs page time until the overlay's next scheduled flash is over and its measure has arrived
- * (a flash at most `longestMs` long, one second from now). */
+/** Runs page time until the overlay's next scheduled flash is over (a flash at most `longestMs`
+ * long, one second from now) and a measure has arrived (the overlay tells it once it is known,
+ * and again when it moves). */
 async function nextFlash(control, longestMs = 200) {
   const runs = (await drawnRuns(control)).length;
-  const told = control.main.received('vel-frame-rate').length;
   await control.session.clock.runFor(1000 + longestMs);
   await control.session.waitFor(
-    () => control.main.received('vel-frame-rate').length > told,
+    () => control.main.received('vel-frame-rate').length > 0,
     'a frame rate told to the control page',
   );
+  await quiet(control);
   const after = await drawnRuns(control);
   assert.ok(after.length > runs, 'a flash was drawn');
   return after.at(-1);

@@ -845,7 +845,7 @@ describe('the screen\'s frame rate', () => {
   const rates = [60, 75, 144];
 
   for (const hertz of rates) {
-    test(`at ${hertz} Hz: measured from the flash's own frames, told to the control window after each flash`, async () => {
+    test(`at ${hertz} Hz: measured from the flash's own frames, told to the control window once it is known`, async () => {
       const o = await openOverlay(viewport, { interval: 1000 / hertz });
       await o.send('vel-config', { minInterval: 1, maxInterval: 1, messages: ['Un'] });
       await o.send('vel-flash-now');
@@ -855,15 +855,41 @@ describe('the screen\'s frame rate', () => {
       const [first] = o.frameRates();
       assert.equal(first?.[0], 'main');
       near(first[1].frameIntervalMs, 1000 / hertz, 'interval after a test flash');
-      // A short scheduled flash is two frames: one interval more, and a report each time.
+      // Two short scheduled flashes of two frames each: the measure stays, and is not told again.
       await o.overlay.queueRandom(0, 0, 0, 0, 0, 0);
       await o.send('vel-start');
       await o.run(2100);
-      const reports = o.frameRates();
-      assert.equal(reports.length, 3, JSON.stringify(reports));
-      for (const [, { frameIntervalMs }] of reports) near(frameIntervalMs, 1000 / hertz, 'interval');
+      assert.equal((await o.shows()).length, 3, 'the test flash and two scheduled ones');
+      assert.equal(o.frameRates().length, 1, JSON.stringify(o.frameRates()));
     });
   }
+
+  test('a screen switched to another rate is told its new measure once the flashes have seen it', async () => {
+    const o = await openOverlay(viewport, { interval: 1000 / 60 });
+    await o.send('vel-flash-now');
+    await o.run(1000);
+    await o.overlay.page.evaluate((ms) => window.__frameClock.changeInterval(ms), 1000 / 144);
+    await o.send('vel-flash-now');
+    await o.run(1000);
+    const reports = o.frameRates().map(([, { frameIntervalMs }]) => frameIntervalMs);
+    assert.equal(reports.length, 2, JSON.stringify(reports));
+    near(reports[0], 1000 / 60, 'first measure');
+    near(reports[1], 1000 / 144, 'measure at the new rate');
+  });
+
+  test('a measure the control window could not be told goes again after the next flash', async () => {
+    const o = await openOverlay(viewport, { interval: 1000 / 75 });
+    let refused = 0;
+    o.session.answer('event.emit_to', (args, { forward }) => {
+      if (args.event === 'vel-frame-rate' && refused++ === 0) throw new Error('control window away');
+      return forward();
+    });
+    for (let flash = 0; flash < 3; flash += 1) {
+      await o.send('vel-flash-now');
+      await o.run(1000);
+    }
+    assert.equal(o.frameRates().length, 2, 'the refused report, then the one after it; none for the third');
+  });
 
   test('nothing is told before the first flash, nor for a flash that never showed', async () => {
     const o = await openOverlay();

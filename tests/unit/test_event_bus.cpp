@@ -131,6 +131,31 @@ TEST(EventBus, APageThatListensLateGetsTheLastRetainedEventsItMissed) {
   EXPECT_EQ(targets(bus.take_replay("overlay", "vel-stop")).size(), 1u);
 }
 
+TEST(EventBus, AnEventRetainedInPartsIsHandedOverWholeAsThePartsMadeIt) {
+  EventBus bus;
+  bus.retain_in_parts("overlay", "vel-config");
+  bus.listen("overlay", "vel-config", 1);
+  (void)bus.emit_to("overlay", "vel-config",
+                    Json{{"messages", {"Un", "Deux"}}, {"fontSize", 40}, {"color", "#fff"}});
+  (void)bus.emit_to("overlay", "vel-config", Json{{"fontSize", 50}, {"color", "#fff"}});
+  (void)bus.emit_to("overlay", "vel-config", Json{{"messages", {"Trois"}}, {"fontSize", 50}});
+  (void)bus.emit_to("main", "vel-config", Json{{"fontSize", 60}});
+
+  bus.forget_window("overlay");
+  bus.listen("overlay", "vel-config", 2);
+  const auto whole = bus.take_replay("overlay", "vel-config");
+  ASSERT_EQ(targets(whole), (std::vector<std::pair<std::string, std::uint32_t>>{{"overlay", 2}}));
+  EXPECT_EQ(whole[0].data["payload"],
+            (Json{{"messages", {"Trois"}}, {"fontSize", 50}, {"color", "#fff"}}));
+
+  // A payload that is not an object replaces what is kept; an object after it starts anew.
+  (void)bus.emit_to("overlay", "vel-config", Json("reset"));
+  (void)bus.emit_to("overlay", "vel-config", Json{{"fontSize", 70}});
+  bus.forget_window("overlay");
+  bus.listen("overlay", "vel-config", 3);
+  EXPECT_EQ(bus.take_replay("overlay", "vel-config")[0].data["payload"], (Json{{"fontSize", 70}}));
+}
+
 TEST(EventBus, EveryNewListenerOfAStateGetsItsLastValueAndNoOneElseDoes) {
   EventBus bus;
   bus.keep_state("overlay", "vel-full-screen");

@@ -2,23 +2,9 @@
 // whole frames at the rate the overlay measured while it flashed: a flash of the duration in use
 // (the one published, held to its limits), or in « Mode test » the test flash, which is what
 // every flash then lasts. Nothing shows before the first measure.
-import { framesOnScreen } from '../shared/display_frames.js';
+import { displayTimeText } from '../shared/display_frames.js';
 import { listen } from '../shared/event.js';
-import { TEST_FLASH_MS } from '../shared/flash_limits.js';
 import { numbersInUse } from './publish.js';
-
-const decimal = (value) => value.toFixed(1).replace('.', ',');
-
-/** « ≈ 16,7 ms à l'écran, 1 image à 60 Hz » for a duration and a frame interval; in test mode
- * the test flash's, said as such. */
-export function displayTimeText(durationMs, frameIntervalMs, { testMode = false } = {}) {
-  const shown = testMode ? TEST_FLASH_MS : durationMs;
-  const frames = framesOnScreen(shown, frameIntervalMs);
-  const rate = Math.round(1000 / frameIntervalMs);
-  const images = frames === 1 ? 'image' : 'images';
-  const line = `≈ ${decimal(frames * frameIntervalMs)} ms à l'écran, ${frames} ${images} à ${rate} Hz`;
-  return testMode ? `${line} en mode test` : line;
-}
 
 function isFrameInterval(value) {
   return typeof value === 'number' && Number.isFinite(value) && value > 0;

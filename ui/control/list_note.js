@@ -1,6 +1,7 @@
 // The line over the list: why a change to the list was refused, and, before the list reaches its
 // limit, how much room is left. A refusal stays until the next change the list keeps.
-import { formatCount, limitText } from './message_list.js';
+import { formatCount } from './french_numbers.js';
+import { limitText } from './message_list.js';
 
 const NBSP = '\u00a0';
 // The room is told once less than this share of either limit is left.

@@ -5,7 +5,8 @@
 // Which lines become messages is the list model's business (appendMany), so a refused or
 // cancelled import changes nothing, and an import is held to the same limit as « Ajouter ».
 import { invoke } from '../shared/event.js';
-import { formatCount, limitText } from './message_list.js';
+import { formatCount } from './french_numbers.js';
+import { limitText } from './message_list.js';
 
 const NBSP = '\u00a0';
 const KEPT = "La liste n'a pas changé.";

@@ -86,7 +86,7 @@ async function startControlPage(doc, earlierStorage, session) {
   if (settings.note) settingsNote.textContent = settings.note;
   const onInThisRun = restoreControls(doc, session);
   const showNote = createShowNote(doc);
-  const { publish, publishInBackground } = createPublisher(doc, () => list.entries(), {
+  const { publish, publishInBackground, listChanged } = createPublisher(doc, () => list.entries(), {
     beforeSend: () => {
       keepControls(doc, session);
       settings.save();
@@ -95,9 +95,10 @@ async function startControlPage(doc, earlierStorage, session) {
   });
   publishAgain = publishInBackground;
 
-  // Every kept change to the list: the counters, then the overlay.
+  // Every kept change to the list: the counters, then the overlay, with the texts again.
   list.subscribe(() => {
     refreshCounters(doc, list);
+    listChanged();
     publishInBackground();
   });
 

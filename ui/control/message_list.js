@@ -16,6 +16,7 @@
 //   await list.remove(id)             → { ok: true, entry } | { ok: false, refusal }
 //   await list.appendMany(texts)      → { ok: true, added, skipped } | { ok: false, refusal }
 //   list.subscribe((change) => …)     → unsubscribe; `change` says what changed (ListChange)
+import { formatCount, formatSize } from './french_numbers.js';
 import { cleanText, isBlankText, sameTextKey, textCost } from './message_text.js';
 import { entryRecord, reasonText } from './kept_data.js';
 
@@ -33,7 +34,6 @@ import { entryRecord, reasonText } from './kept_data.js';
  */
 
 const NBSP = '\u00a0';
-const NNBSP = '\u202f';
 const KEPT_AS_IT_WAS = 'La liste est restée comme avant.';
 const BLANK = `Un message ne peut pas être vide${NBSP}: le texte d'avant est gardé.`;
 const MISSING = "Ce message n'est plus dans la liste.";
@@ -47,20 +47,6 @@ export const DEFAULT_MESSAGES = Object.freeze([
   { text: "Je mérite ce qu'il y a de meilleur", active: false },
   { text: 'Mon corps se régénère à chaque instant', active: false },
 ]);
-
-const numbers = new Intl.NumberFormat('fr-FR');
-
-/** A count as the page writes it: « 100 000 », with a narrow no-break space. */
-export function formatCount(count) {
-  return numbers.format(count).replace(/\s/g, NNBSP);
-}
-
-/** A size as the page writes it: « 16 Mio », « 2,5 Mio », « 2 Kio », « 900 octets ». */
-export function formatSize(bytes) {
-  const [unit, size] =
-    bytes >= 1024 * 1024 ? ['Mio', bytes / (1024 * 1024)] : bytes >= 1024 ? ['Kio', bytes / 1024] : ['octets', bytes];
-  return `${numbers.format(Math.round(size * 10) / 10)}${NBSP}${unit}`;
-}
 
 /** How much a list of `limits` holds, in words: « 100 000 messages ou 16 Mio de texte ». */
 export function limitText(limits) {

@@ -43,11 +43,12 @@ export function numbersInUse(doc) {
   return limitedNumbers(typed, typed);
 }
 
-/** The whole record, fields in their sending order. */
-export function buildFlashSettings(doc, entries) {
+/** The whole record, fields in their sending order; without `messages` when `withMessages` is
+ * false. */
+export function buildFlashSettings(doc, entries, { withMessages = true } = {}) {
   const numbers = numbersInUse(doc);
-  return {
-    messages: publishedTexts(entries),
+  const record = withMessages ? { messages: publishedTexts(entries) } : {};
+  return Object.assign(record, {
     minInterval: numbers.minInterval,
     maxInterval: numbers.maxInterval,
     durationMs: numbers.durationMs,
@@ -64,7 +65,7 @@ export function buildFlashSettings(doc, entries) {
     activeFrom: keptTime(doc.getElementById('active-from')),
     activeUntil: keptTime(doc.getElementById('active-until')),
     fontFamily: FONT_FAMILY,
-  };
+  });
 }
 
 /** An error's message, for a console line. */
@@ -73,22 +74,37 @@ export function reason(error) {
 }
 
 /**
- * A publisher bound to the page and to the list's `entries()`: each call sends one complete
- * record and settles with its emit.
+ * A publisher bound to the page and to the list's `entries()`: each call sends one record and
+ * settles with its emit. The texts go in the first record and in the first after each
+ * `listChanged()`; the other records leave them out, since the overlay (and the shell's copy for
+ * a replaced overlay) keeps the last texts it was sent: a click on the power switch costs the
+ * same whatever the list's length.
  * `beforeSend` runs first, every time (the page keeps its controls as they were sent);
- * `onRecord(record)` sees each record before it goes.
+ * `onRecord(record)` sees each record before it goes, always with the texts.
  */
 export function createPublisher(doc, entries, { beforeSend = () => {}, onRecord = () => {} } = {}) {
+  let textsSent = null;
   const publish = () => {
     beforeSend();
-    const record = buildFlashSettings(doc, entries());
-    onRecord(record);
-    return emitTo('overlay', 'vel-config', record);
+    const withMessages = textsSent === null;
+    const record = buildFlashSettings(doc, withMessages ? entries() : [], { withMessages });
+    if (withMessages) textsSent = record.messages;
+    onRecord({ messages: textsSent, ...record });
+    const sending = emitTo('overlay', 'vel-config', record);
+    if (!withMessages) return sending;
+    // Texts that did not reach the overlay go again with the next record.
+    return sending.catch((error) => {
+      if (textsSent === record.messages) textsSent = null;
+      throw error;
+    });
+  };
+  const listChanged = () => {
+    textsSent = null;
   };
   // Most publications are not waited for; their failure still deserves a line in the console,
   // with the reason as text so that it reads the same in every console.
   const publishInBackground = () => {
     publish().catch((error) => console.error(`[velumetra] settings not published: ${reason(error)}`));
   };
-  return { publish, publishInBackground };
+  return { publish, publishInBackground, listChanged };
 }

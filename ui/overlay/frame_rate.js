@@ -2,6 +2,7 @@
 // frame callbacks that show and hide each flash. A busy moment makes the engine miss a frame or
 // two, and a coarse page clock rounds each timestamp; so the estimate is the mean of the recent
 // intervals that lie near their median, which drops the missed frames and evens out the rounding.
+import { displayTimeText } from '../shared/display_frames.js';
 
 // Frame intervals outside these are no display's: a page held back, or a clock that jumped.
 const SHORTEST_FRAME_MS = 2; // 500 Hz
@@ -34,4 +35,21 @@ export function createFrameIntervalMeter() {
   }
 
   return { addInterval, frameInterval };
+}
+
+/**
+ * `tell(intervalMs)` (answering a promise) for the first measure, then only for a measure with
+ * which the settings view's line for the duration in use would read differently; one that could
+ * not be told is told again with the next. Answers `(intervalMs, durationMs) => …`.
+ */
+export function tellWhenTheLineMoves(tell) {
+  let told = null;
+  return (intervalMs, durationMs) => {
+    const line = (interval) => displayTimeText(durationMs, interval);
+    if (told !== null && line(told) === line(intervalMs)) return;
+    told = intervalMs;
+    tell(intervalMs).catch(() => {
+      if (told === intervalMs) told = null;
+    });
+  };
 }

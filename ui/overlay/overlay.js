@@ -6,7 +6,7 @@ import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
 import { FLASH_LIMITS, limitedNumbers, TEST_FLASH_MS, withinLimits } from '../shared/flash_limits.js';
 import { HELD_BACK, HELD_BACK_EVENT } from '../shared/held_back.js';
-import { createFrameIntervalMeter } from './frame_rate.js';
+import { createFrameIntervalMeter, tellWhenTheLineMoves } from './frame_rate.js';
 import { createScreenPresence } from './screen_presence.js';
 
 // Until the control window publishes its settings, which it always does
@@ -119,20 +119,33 @@ function readCopy(record) {
   };
 }
 
+// What a flash may show of the texts it was sent: each trimmed, the blank ones left out. Worked
+// out once per list, not at each flash: the list may hold tens of thousands of texts.
+function flashTexts(messages) {
+  const texts = [];
+  for (const text of messages) {
+    const trimmed = text.trim();
+    if (trimmed !== '') texts.push(trimmed);
+  }
+  return texts;
+}
+
 function pickAtRandom(list) {
   return list[Math.floor(Math.random() * list.length)];
 }
 
 /**
- * `element` shows the flashes; `frameIntervalMeasured(ms)` hears the screen's frame interval each
- * time a flash has ended and added to its measure; `heldBack(word)` hears why scheduled flashes
- * are held back (`{ reason, resumeAt }`, reason null when they are not), each time that changes.
+ * `element` shows the flashes; `frameIntervalMeasured(ms, durationMs)` hears the screen's frame
+ * interval and the duration the settings view's line speaks of each time a flash has ended and
+ * added to its measure; `heldBack(word)` hears why scheduled flashes are held back
+ * (`{ reason, resumeAt }`, reason null when they are not), each time that changes.
  */
 function createFlashEngine(
   element,
   { frameIntervalMeasured = () => {}, heldBack = () => {}, presence } = {},
 ) {
   let settings = { ...initialSettings };
+  let candidates = flashTexts(settings.messages);
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
   // One element per screen that shows a flash: `element` on the first, copies of it on the others.
@@ -223,10 +236,12 @@ function createFlashEngine(
     const kept = (name, isRightKind) => (isRightKind(merged[name]) ? merged[name] : settings[name]);
     const isString = (value) => typeof value === 'string';
     const isList = (value) => Array.isArray(value);
+    // Most records leave the texts out: the list is only gone through when one brings it.
+    const messages = isList(changes.messages) ? changes.messages.filter(isString) : null;
     settings = {
       ...merged,
       ...limitedNumbers(merged, settings),
-      messages: kept('messages', isList).filter(isString),
+      messages: messages ?? settings.messages,
       positions: kept('positions', isList),
       fontFamily: kept('fontFamily', isString),
       color: kept('color', isString),
@@ -239,6 +254,7 @@ function createFlashEngine(
       pauseInFullScreen: kept('pauseInFullScreen', (value) => typeof value === 'boolean'),
       pauseWhenLocked: kept('pauseWhenLocked', (value) => typeof value === 'boolean'),
     };
+    if (messages) candidates = flashTexts(messages);
     tellHeldBack();
   }
 
@@ -284,7 +300,6 @@ function createFlashEngine(
   }
 
   function flashOnce(testFlag = settings.testMode) {
-    const candidates = settings.messages.map((text) => text.trim()).filter((text) => text !== '');
     const cells = enabledPositions();
     if (candidates.length === 0 || cells.length === 0) return;
     const text = pickAtRandom(candidates);
@@ -377,7 +392,10 @@ function createFlashEngine(
         if (hideIsDue(frameTime - firstDrawn, duration)) {
           for (const flash of shown) flash.style.opacity = '0';
           const interval = frameMeter.frameInterval();
-          if (measured && interval !== null) frameIntervalMeasured(interval);
+          if (measured && interval !== null) {
+            // In « Mode test » the settings view's line speaks of the test flash.
+            frameIntervalMeasured(interval, settings.testMode ? TEST_FLASH_MS : settings.durationMs);
+          }
           presence.done();
         } else {
           requestAnimationFrame(hideWhenDue);
@@ -401,13 +419,16 @@ function createFlashEngine(
 }
 
 
-// The settings view tells the user how long a flash really stays on this screen. A lost report
-// costs nothing: the next flash sends another.
+// The settings view tells the user how long a flash really stays on this screen. The measure
+// goes there when it is first known and when the view's line would read differently (a report
+// after every flash of what changed nothing there woke the overlay, the shell and the control page
+// for nothing); a lost report goes again after the next flash.
 // The word on held-back flashes is a state the shell keeps for the control page; a lost one is
 // corrected by the next change.
 const engine = createFlashEngine(document.getElementById('flash'), {
-  frameIntervalMeasured: (frameIntervalMs) =>
-    emitTo('main', 'vel-frame-rate', { frameIntervalMs }).catch(ignoreFailure),
+  frameIntervalMeasured: tellWhenTheLineMoves((frameIntervalMs) =>
+    emitTo('main', 'vel-frame-rate', { frameIntervalMs }),
+  ),
   heldBack: (word) => emitTo('main', HELD_BACK_EVENT, word).catch(ignoreFailure),
   presence: createScreenPresence((operation) => invoke(operation)),
 });

@@ -13,7 +13,8 @@
 // copies) shows is what that frame draws; the log keeps it as { t, text, copies }, text null
 // when nothing is drawn. In a page without a flash element the log says null throughout.
 // `missed` (optional) lists beats the display misses, as a busy machine does: a frame due on
-// one of them comes on the next beat instead.
+// one of them comes on the next beat instead. `window.__frameClock.changeInterval(ms)` gives the
+// display another rate from its next beat on, as a screen switched to another mode.
 //
 // This function is serialised into the page: it may use nothing from this module's scope.
 export function installFrameClock({ interval, phase, missed = [] }) {
@@ -21,7 +22,9 @@ export function installFrameClock({ interval, phase, missed = [] }) {
   const frames = [];
   let lastBeat = -1;
   let frameDue = false;
-  const beatTime = (beat) => phase + beat * interval;
+  // Beats fall `interval` apart from this one on.
+  let origin = { beat: 0, t: phase };
+  const beatTime = (beat) => origin.t + (beat - origin.beat) * interval;
   const drawn = (element) =>
     element && getComputedStyle(element).opacity === '1' ? element.textContent : null;
 
@@ -45,13 +48,18 @@ export function installFrameClock({ interval, phase, missed = [] }) {
     if (!frameDue) {
       frameDue = true;
       const now = performance.now();
-      let beat = Math.max(lastBeat + 1, Math.floor((now - phase) / interval) + 1);
+      let beat = Math.max(lastBeat + 1, origin.beat + Math.floor((now - origin.t) / interval) + 1);
       while (missed.includes(beat)) beat += 1;
       setTimeout(() => drawFrame(beat), beatTime(beat) - now);
     }
     return waiting.length;
   };
-  window.__frameClock = { frames: () => frames, waiting: () => waiting.length };
+  const changeInterval = (ms) => {
+    const next = lastBeat + 1;
+    origin = { beat: next, t: Math.max(beatTime(next), performance.now()) };
+    interval = ms;
+  };
+  window.__frameClock = { frames: () => frames, waiting: () => waiting.length, changeInterval };
 }
 
 /** Each unbroken run of frames that draw the flash: its text, first frame time and length. */
