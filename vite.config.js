@@ -74,7 +74,8 @@ export default defineConfig({
       // What both pages share travels in one script, `event-<hash>.js`: the native build knows
       // the pages by three scripts and allows exactly those.
       output: {
-        manualChunks: (id) => (id.startsWith(resolve(here, 'ui/shared') + '/') ? 'event' : undefined),
+        manualChunks: (id) =>
+          id.startsWith(resolve(here, 'ui/shared') + '/') ? 'event' : undefined,
       },
     },
   },

@@ -8,14 +8,19 @@ import { createRequire } from 'node:module';
 import { controlPagesForThisFile, DEFAULT_TEXTS, quiet, storedList } from './control-page.mjs';
 
 const pages = controlPagesForThisFile();
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const axeSource = readFileSync(
+  createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
+  'utf8',
+);
 
 /** Runs axe-core on the page as it stands; answers its violations, each with the nodes it names. */
 async function axeViolations(page, options = {}) {
   // Evaluated, not added as a script element: the page's policy allows no inline script.
   if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
   // Let the entrance animations end: a half-faded text measures as a contrast it never keeps.
-  await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)));
+  await page.evaluate(() =>
+    Promise.all(document.getAnimations().map((animation) => animation.finished)),
+  );
   const violations = await page.evaluate(async (runOptions) => {
     const results = await window.axe.run(document, { ...runOptions, resultTypes: ['violations'] });
     return results.violations.map(({ id, help, nodes }) => ({
@@ -75,7 +80,8 @@ describe('accessibility checker', () => {
       'the power on with nothing to show',
       async (control) => {
         await control.page.evaluate(() => {
-          for (const text of document.querySelectorAll('#msg-list .msg.active .msg-text')) text.click();
+          for (const text of document.querySelectorAll('#msg-list .msg.active .msg-text'))
+            text.click();
         });
         await control.page.click('#power');
       },
@@ -99,7 +105,10 @@ describe('accessibility checker', () => {
     // best practices of a document one reads (one main landmark, a first-level heading) do not.
     const control = await pages.open();
     const wcag = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
-    assert.deepEqual(await axeViolations(control.overlay.page, { runOnly: { type: 'tag', values: wcag } }), []);
+    assert.deepEqual(
+      await axeViolations(control.overlay.page, { runOnly: { type: 'tag', values: wcag } }),
+      [],
+    );
   });
 });
 
@@ -125,8 +134,16 @@ describe('the delete dialog holds the keyboard', () => {
       stops.push(await activeId(control.page));
     }
     assert.deepEqual(stops, [
-      'confirm-ok', 'confirm-cancel', 'confirm-ok', 'confirm-cancel', 'confirm-ok',
-      'confirm-cancel', 'confirm-ok', 'confirm-cancel', 'confirm-ok', 'confirm-cancel',
+      'confirm-ok',
+      'confirm-cancel',
+      'confirm-ok',
+      'confirm-cancel',
+      'confirm-ok',
+      'confirm-cancel',
+      'confirm-ok',
+      'confirm-cancel',
+      'confirm-ok',
+      'confirm-cancel',
     ]);
     // What is behind does not take a click either.
     await control.page.mouse.click(250, 300);
@@ -142,20 +159,30 @@ describe('the delete dialog holds the keyboard', () => {
     await focusBecomes(control.page, 'act del');
     const after = await control.page.evaluate(() => ({
       open: document.getElementById('confirm-modal').open,
-      focusedDelete: [...document.querySelectorAll('#msg-list .act.del')].indexOf(document.activeElement),
+      focusedDelete: [...document.querySelectorAll('#msg-list .act.del')].indexOf(
+        document.activeElement,
+      ),
     }));
     assert.deepEqual(after, { open: false, focusedDelete: 3 });
     assert.equal(await control.page.locator('#msg-list > li.msg').count(), 7);
   });
 
   test('« Supprimer » by keyboard deletes, and the focus goes on to the next item', async () => {
-    const control = await pages.open({ stored: storedList([['Un', true], ['Deux', true], ['Trois', false]]) });
+    const control = await pages.open({
+      stored: storedList([
+        ['Un', true],
+        ['Deux', true],
+        ['Trois', false],
+      ]),
+    });
     await openByKeyboard(control, 1);
     await control.page.keyboard.press('Tab');
     assert.equal(await activeId(control.page), 'confirm-ok');
     await control.page.keyboard.press('Enter');
     await focusBecomes(control.page, 'item:Trois');
-    await control.page.waitForFunction(() => document.querySelectorAll('#msg-list > li.msg').length === 2);
+    await control.page.waitForFunction(
+      () => document.querySelectorAll('#msg-list > li.msg').length === 2,
+    );
     // The last one: nothing after it, the one before takes the focus.
     await openByKeyboard(control, 1);
     await control.page.keyboard.press('Tab');
@@ -170,7 +197,11 @@ describe('names and states follow what the controls show', () => {
     const item = (index) =>
       control.page.evaluate((at) => {
         const text = document.querySelectorAll('#msg-list .msg-text')[at];
-        return { role: text.getAttribute('role'), checked: text.getAttribute('aria-checked'), text: text.textContent };
+        return {
+          role: text.getAttribute('role'),
+          checked: text.getAttribute('aria-checked'),
+          text: text.textContent,
+        };
       }, index);
     assert.deepEqual(await item(0), { role: 'switch', checked: 'true', text: DEFAULT_TEXTS[0] });
     assert.deepEqual(await item(5), { role: 'switch', checked: 'false', text: DEFAULT_TEXTS[5] });
@@ -183,7 +214,11 @@ describe('names and states follow what the controls show', () => {
     await control.clickAction(DEFAULT_TEXTS[5], 'edit');
     await control.page.keyboard.press('Enter');
     assert.deepEqual(await item(5), { role: 'switch', checked: 'true', text: DEFAULT_TEXTS[5] });
-    assert.equal(await activeId(control.page), `item:${DEFAULT_TEXTS[5]}`, 'Enter leaves the focus on the item');
+    assert.equal(
+      await activeId(control.page),
+      `item:${DEFAULT_TEXTS[5]}`,
+      'Enter leaves the focus on the item',
+    );
   });
 
   test('a colour button shows its colour, names it, and opens its input', async () => {
@@ -198,29 +233,42 @@ describe('names and states follow what the controls show', () => {
           painted: getComputedStyle(button.querySelector('.swatch-colour')).backgroundColor,
         };
       });
-    assert.deepEqual(await swatch(), { label: 'Contour', value: '#222222', painted: 'rgb(34, 34, 34)' });
+    assert.deepEqual(await swatch(), {
+      label: 'Contour',
+      value: '#222222',
+      painted: 'rgb(34, 34, 34)',
+    });
     await control.page.evaluate(() => {
       const input = document.getElementById('outline');
       input.addEventListener('click', () => (window.pickerAsked = true));
       input.value = '#3366cc';
       input.dispatchEvent(new Event('input', { bubbles: true }));
     });
-    assert.deepEqual(await swatch(), { label: 'Contour', value: '#3366cc', painted: 'rgb(51, 102, 204)' });
+    assert.deepEqual(await swatch(), {
+      label: 'Contour',
+      value: '#3366cc',
+      painted: 'rgb(51, 102, 204)',
+    });
     await control.waitForConfigs(2);
     assert.equal(control.lastConfig().outline, '#3366cc');
     await control.page.focus('#outline-swatch');
     await control.page.keyboard.press('Space');
-    assert.equal(await control.page.evaluate(() => window.pickerAsked), true, 'Space on the button opens the picker');
+    assert.equal(
+      await control.page.evaluate(() => window.pickerAsked),
+      true,
+      'Space on the button opens the picker',
+    );
   });
 });
 
 describe('when nothing can be shown, the view says so', () => {
   const NO_MESSAGE = 'Aucun message actif — rien à afficher.';
   const NO_POSITION = 'Aucune position cochée dans les réglages — rien à afficher.';
-  const note = (control) => control.page.evaluate(() => {
-    const element = document.getElementById('show-note');
-    return element.checkVisibility() ? element.textContent : null;
-  });
+  const note = (control) =>
+    control.page.evaluate(() => {
+      const element = document.getElementById('show-note');
+      return element.checkVisibility() ? element.textContent : null;
+    });
   const switchOffEveryItem = (control) =>
     control.page.evaluate(() => {
       for (const text of document.querySelectorAll('#msg-list .msg.active .msg-text')) text.click();
@@ -232,16 +280,45 @@ describe('when nothing can be shown, the view says so', () => {
 
   // (what, stored list, steps, the note after them)
   const cases = [
-    ['the power on with no active message', undefined, [switchOffEveryItem, (c) => c.page.click('#power')], NO_MESSAGE],
+    [
+      'the power on with no active message',
+      undefined,
+      [switchOffEveryItem, (c) => c.page.click('#power')],
+      NO_MESSAGE,
+    ],
     ['« Tester » with an empty list', '[]', [(c) => c.page.click('#test-now')], NO_MESSAGE],
-    ['« Tester » with only blank texts', storedList([['   ', true]]), [(c) => c.page.click('#test-now')], NO_MESSAGE],
-    ['« Tester » with no position', undefined, [uncheckEveryCell, (c) => c.page.click('#test-now')], NO_POSITION],
-    ['nothing to show, paused, nothing asked', undefined, [switchOffEveryItem, uncheckEveryCell], null],
-    ['something to show, running and tested', undefined, [(c) => c.page.click('#power'), (c) => c.page.click('#test-now')], null],
+    [
+      '« Tester » with only blank texts',
+      storedList([['   ', true]]),
+      [(c) => c.page.click('#test-now')],
+      NO_MESSAGE,
+    ],
+    [
+      '« Tester » with no position',
+      undefined,
+      [uncheckEveryCell, (c) => c.page.click('#test-now')],
+      NO_POSITION,
+    ],
+    [
+      'nothing to show, paused, nothing asked',
+      undefined,
+      [switchOffEveryItem, uncheckEveryCell],
+      null,
+    ],
+    [
+      'something to show, running and tested',
+      undefined,
+      [(c) => c.page.click('#power'), (c) => c.page.click('#test-now')],
+      null,
+    ],
     [
       'an active message again after « Tester »',
       undefined,
-      [switchOffEveryItem, (c) => c.page.click('#test-now'), (c) => c.page.locator('#msg-list .msg-text').first().click()],
+      [
+        switchOffEveryItem,
+        (c) => c.page.click('#test-now'),
+        (c) => c.page.locator('#msg-list .msg-text').first().click(),
+      ],
       null,
     ],
     [
@@ -269,7 +346,14 @@ describe('when nothing can be shown, the view says so', () => {
 describe('French typography', () => {
   // An ordinary space, or none, where French wants a no-break one: inside guillemets and before
   // the high punctuation (a colon before a digit is a time or a ratio, not punctuation).
-  const MISTAKES = [/« /, / »/, /«[^\u00a0\u202f]/, /[^\u00a0\u202f]»/, /[^\u00a0\u202f][;?!]/, /[^\u00a0\u202f]:(?!\d)/];
+  const MISTAKES = [
+    /« /,
+    / »/,
+    /«[^\u00a0\u202f]/,
+    /[^\u00a0\u202f]»/,
+    /[^\u00a0\u202f][;?!]/,
+    /[^\u00a0\u202f]:(?!\d)/,
+  ];
 
   /** Every text of the page a user can see or hear: text nodes, names, descriptions, titles. */
   function texts(page) {
@@ -284,7 +368,8 @@ describe('French typography', () => {
           if (element.hasAttribute(name)) found.push(element.getAttribute(name));
         }
       }
-      for (const element of document.querySelectorAll('input[type="text"]')) found.push(element.value);
+      for (const element of document.querySelectorAll('input[type="text"]'))
+        found.push(element.value);
       return found;
     });
   }
@@ -303,6 +388,9 @@ describe('French typography', () => {
     await collect();
     const wrong = [...seen].filter((text) => MISTAKES.some((mistake) => mistake.test(text)));
     assert.deepEqual(wrong, []);
-    assert.ok([...seen].some((text) => text.includes('«')), 'guillemets were among the texts looked at');
+    assert.ok(
+      [...seen].some((text) => text.includes('«')),
+      'guillemets were among the texts looked at',
+    );
   });
 });

@@ -29,9 +29,12 @@ async function overlayAt(at) {
   await overlay.page.evaluate(() => {
     const flash = document.getElementById('flash');
     window.__log = [];
-    flash.addEventListener('flash-paused', (event) => window.__log.push(`skipped: ${event.detail?.reason}`));
+    flash.addEventListener('flash-paused', (event) =>
+      window.__log.push(`skipped: ${event.detail?.reason}`),
+    );
     new MutationObserver(() => {
-      if (flash.style.opacity === '1') window.__log.push(`shown at ${new Date().toTimeString().slice(0, 8)}`);
+      if (flash.style.opacity === '1')
+        window.__log.push(`shown at ${new Date().toTimeString().slice(0, 8)}`);
     }).observe(flash, { attributes: true, attributeFilter: ['style'] });
   });
   return {
@@ -92,7 +95,12 @@ describe('the rule, at the page clock', () => {
   test('the schedule keeps its beat outside the range, and flashes come back by themselves', async () => {
     const o = await overlayAt('21:59:58');
     try {
-      await o.send('vel-config', { ...beat, activeHours: true, activeFrom: '22:00', activeUntil: '06:00' });
+      await o.send('vel-config', {
+        ...beat,
+        activeHours: true,
+        activeFrom: '22:00',
+        activeUntil: '06:00',
+      });
       await o.overlay.queueRandom(...Array(12).fill(0));
       await o.send('vel-start');
       await o.session.clock.runFor(4000);
@@ -110,7 +118,12 @@ describe('the rule, at the page clock', () => {
   test('« Tester » flashes outside the range, running or stopped', async () => {
     const o = await overlayAt('03:00:00');
     try {
-      await o.send('vel-config', { ...beat, activeHours: true, activeFrom: '08:00', activeUntil: '22:00' });
+      await o.send('vel-config', {
+        ...beat,
+        activeHours: true,
+        activeFrom: '08:00',
+        activeUntil: '22:00',
+      });
       await o.send('vel-flash-now');
       await o.session.clock.runFor(600);
       await o.overlay.queueRandom(0, 0, 0);
@@ -127,7 +140,12 @@ describe('the rule, at the page clock', () => {
   test('a full-screen window is said as the reason when both hold a flash back', async () => {
     const o = await overlayAt('03:00:00');
     try {
-      await o.send('vel-config', { ...beat, activeHours: true, activeFrom: '08:00', activeUntil: '22:00' });
+      await o.send('vel-config', {
+        ...beat,
+        activeHours: true,
+        activeFrom: '08:00',
+        activeUntil: '22:00',
+      });
       await o.send('vel-full-screen', { fullScreen: true });
       await o.overlay.queueRandom(0);
       await o.send('vel-start');
@@ -147,7 +165,9 @@ async function openSettings(options) {
 }
 
 const note = (control) =>
-  control.page.$eval('#active-hours-note', (element) => (element.checkVisibility() ? element.textContent : null));
+  control.page.$eval('#active-hours-note', (element) =>
+    element.checkVisibility() ? element.textContent : null,
+  );
 
 describe('the switch and its two times in the settings view', () => {
   test('off at first, 08:00 to 22:00; the switch, by pointer or keyboard, publishes at once', async () => {
@@ -163,8 +183,14 @@ describe('the switch and its two times in the settings view', () => {
       { role: 'switch', name: 'Plage horaire', checked: 'false', from: '08:00', until: '22:00' },
     );
     assert.equal(await control.page.getByRole('switch', { name: 'Plage horaire' }).count(), 1);
-    assert.equal(await control.page.getByRole('textbox', { name: 'Début de la plage horaire' }).count(), 1);
-    assert.equal(await control.page.getByRole('textbox', { name: 'Fin de la plage horaire' }).count(), 1);
+    assert.equal(
+      await control.page.getByRole('textbox', { name: 'Début de la plage horaire' }).count(),
+      1,
+    );
+    assert.equal(
+      await control.page.getByRole('textbox', { name: 'Fin de la plage horaire' }).count(),
+      1,
+    );
     await control.page.click('#active-hours');
     await control.waitForConfigs(2);
     assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, activeHours: true });
@@ -191,7 +217,11 @@ describe('the switch and its two times in the settings view', () => {
     assert.equal(await note(control), null);
     await control.page.fill('#active-until', '06:00');
     await control.waitForConfigs(3);
-    assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, activeFrom: '07:30', activeUntil: '06:00' });
+    assert.deepEqual(control.lastConfig(), {
+      ...INITIAL_RECORD,
+      activeFrom: '07:30',
+      activeUntil: '06:00',
+    });
   });
 
   for (const [what, typed] of [
@@ -215,7 +245,11 @@ describe('the switch and its two times in the settings view', () => {
       // Any publication still carries the kept time.
       await control.page.click('#active-hours');
       await control.waitForConfigs(3);
-      assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, activeHours: true, activeUntil: '23:15' });
+      assert.deepEqual(control.lastConfig(), {
+        ...INITIAL_RECORD,
+        activeHours: true,
+        activeUntil: '23:15',
+      });
       // A valid time takes over and the note goes.
       await control.page.fill('#active-until', '05:45');
       await control.waitForConfigs(4);

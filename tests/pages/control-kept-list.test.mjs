@@ -42,7 +42,10 @@ function answerImports(control, lines) {
 async function importOnce(control) {
   const calls = control.session.callsOf('message_file.import').length;
   await control.page.click('#import-list');
-  await control.session.waitFor(() => control.session.callsOf('message_file.import').length > calls, 'the import');
+  await control.session.waitFor(
+    () => control.session.callsOf('message_file.import').length > calls,
+    'the import',
+  );
   await quiet(control);
 }
 
@@ -93,7 +96,11 @@ describe('a change the disk cannot take', () => {
     await control.waitForConfigs(1);
     await quiet(control);
     const file = (number) =>
-      Array.from({ length: 10 }, (_, line) => `Fichier ${number}, ligne ${line} : je grandis, j'avance et je m'épanouis chaque jour.`);
+      Array.from(
+        { length: 10 },
+        (_, line) =>
+          `Fichier ${number}, ligne ${line} : je grandis, j'avance et je m'épanouis chaque jour.`,
+      );
     const outcomes = [];
     const empty = kept.size();
     for (const number of [1, 2, 3]) {
@@ -137,7 +144,10 @@ describe('a change the disk cannot take', () => {
   test('a first list the disk cannot take is said; the first change tries again and is refused with it', async () => {
     const kept = new KeptDataStandIn();
     kept.capacity = 0;
-    const control = await pages.open({ kept, stored: JSON.stringify([{ id: 'a', text: 'Ancien', active: true }]) });
+    const control = await pages.open({
+      kept,
+      stored: JSON.stringify([{ id: 'a', text: 'Ancien', active: true }]),
+    });
     await control.session.waitForCall('kept_data.adopt_list');
     await quiet(control);
     assert.deepEqual(await control.listNote(), {
@@ -145,7 +155,10 @@ describe('a change the disk cannot take', () => {
       refused: true,
     });
     await control.item('Ancien').click();
-    await control.session.waitFor(() => control.session.callsOf('kept_data.adopt_list').length === 2, 'the second try');
+    await control.session.waitFor(
+      () => control.session.callsOf('kept_data.adopt_list').length === 2,
+      'the second try',
+    );
     await quiet(control);
     assert.deepEqual(await control.items(), [['Ancien', true]]);
     assert.deepEqual(await control.listNote(), { text: FULL_DISK, refused: true });
@@ -175,7 +188,10 @@ describe('the limit', () => {
       notes.push(await control.listNote());
     }
     assert.deepEqual(notes, [
-      { text: `La liste approche de sa limite${NBSP}: place pour 1 message de plus (${LIMIT} au plus).`, refused: false },
+      {
+        text: `La liste approche de sa limite${NBSP}: place pour 1 message de plus (${LIMIT} au plus).`,
+        refused: false,
+      },
       { text: `La liste est pleine${NBSP}: ${LIMIT} au plus.`, refused: false },
     ]);
     await control.page.click('#add-msg');
@@ -186,7 +202,10 @@ describe('the limit', () => {
     });
     assert.equal(kept.texts().length, 20);
     assertShowsWhatIsKept(await shownAndKept(control));
-    assert.match(await control.page.getAttribute('#import-list', 'title'), new RegExp(`\\(la liste tient jusqu'à ${LIMIT}\\)$`, 'u'));
+    assert.match(
+      await control.page.getAttribute('#import-list', 'title'),
+      new RegExp(`\\(la liste tient jusqu'à ${LIMIT}\\)$`, 'u'),
+    );
   });
 
   test('an import that would pass it is refused whole, and one that fits after a deletion is taken', async () => {
@@ -205,7 +224,10 @@ describe('the limit', () => {
     await control.page.click('#confirm-ok');
     await control.session.waitFor(() => kept.changes.length === 1, 'the deletion');
     await importOnce(control);
-    assert.equal(await transferStatus(control), `Import${NBSP}: 2 messages ajoutés, 0 doublon ignoré.`);
+    assert.equal(
+      await transferStatus(control),
+      `Import${NBSP}: 2 messages ajoutés, 0 doublon ignoré.`,
+    );
     assert.equal(kept.texts().length, 20);
   });
 });

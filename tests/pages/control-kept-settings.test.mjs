@@ -3,7 +3,13 @@
 // start only when the resume switch asks for it, and a change that cannot be kept is undone.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { controlPagesForThisFile, INITIAL_RECORD, KeptDataStandIn, keptList, quiet } from './control-page.mjs';
+import {
+  controlPagesForThisFile,
+  INITIAL_RECORD,
+  KeptDataStandIn,
+  keptList,
+  quiet,
+} from './control-page.mjs';
 
 const pages = controlPagesForThisFile();
 // Where earlier versions kept the settings, in the page's web storage.
@@ -22,7 +28,9 @@ function controls(control) {
       fontSize: text('font-size'),
       color: text('color'),
       outline: text('outline'),
-      positions: [...document.querySelectorAll('#pos-grid input[data-pos]')].map((box) => box.checked),
+      positions: [...document.querySelectorAll('#pos-grid input[data-pos]')].map(
+        (box) => box.checked,
+      ),
       screens: document.querySelector('#screens input:checked')?.value,
       testMode: on('test-mode'),
       pauseInFullScreen: on('pause-full-screen'),
@@ -119,7 +127,10 @@ const CHANGED_RECORD = {
 
 /** The program quits and starts again: a new page with what the last one kept. */
 async function startAgain(control, options = {}) {
-  const kept = new KeptDataStandIn({ list: control.kept.list(), settings: control.kept.settings() });
+  const kept = new KeptDataStandIn({
+    list: control.kept.list(),
+    settings: control.kept.settings(),
+  });
   return pages.open({ kept, ...options });
 }
 
@@ -177,13 +188,24 @@ describe('settings kept between runs', () => {
         power: String(resume),
         powerLabel: resume ? 'Actif' : 'En pause',
       });
-      assert.deepEqual(second.configs(), [CHANGED_RECORD], 'the first record holds the kept settings');
+      assert.deepEqual(
+        second.configs(),
+        [CHANGED_RECORD],
+        'the first record holds the kept settings',
+      );
       assert.deepEqual(second.orders(), resume ? ['vel-start'] : [], 'an order only to resume');
-      assert.deepEqual(second.traffic()[0], ['vel-config', CHANGED_RECORD], 'the record before any order');
+      assert.deepEqual(
+        second.traffic()[0],
+        ['vel-config', CHANGED_RECORD],
+        'the record before any order',
+      );
 
       // The first flash uses them: « Tester » with nothing touched.
       await second.page.click('#test-now');
-      await second.session.waitFor(() => second.orders().includes('vel-flash-now'), 'the test flash');
+      await second.session.waitFor(
+        () => second.orders().includes('vel-flash-now'),
+        'the test flash',
+      );
       assert.deepEqual(second.configs().at(-1), CHANGED_RECORD);
       assert.deepEqual(await flashStyle(second), ['60px', 'rgb(255, 136, 0)', 'rgb(10, 11, 12)']);
     });
@@ -196,7 +218,10 @@ describe('settings kept between runs', () => {
     await first.page.click('#power');
     await first.session.waitFor(() => first.orders().join() === 'vel-start', 'on');
     await first.page.click('#power');
-    await first.session.waitFor(() => first.orders().join() === 'vel-start,vel-stop', 'on, then off');
+    await first.session.waitFor(
+      () => first.orders().join() === 'vel-start,vel-stop',
+      'on, then off',
+    );
     await quiet(first);
     const second = await startAgain(first);
     await second.waitForConfigs(1);
@@ -242,14 +267,49 @@ describe('a damaged kept value', () => {
   const damaged = [
     ['a size that is text', { fontSize: '60' }, { ...CHANGED_RECORD, fontSize: 35 }, true],
     ['a size above its limit', { fontSize: 99_999 }, { ...CHANGED_RECORD, fontSize: 35 }, true],
-    ['a pause below its limit', { minInterval: 0 }, { ...CHANGED_RECORD, minInterval: 8, maxInterval: 8 }, true],
-    ['a colour that is no colour', { color: 'rouge' }, { ...CHANGED_RECORD, color: '#ffffff' }, true],
-    ['a screens choice it does not know', { screens: 'both' }, { ...CHANGED_RECORD, screens: 'primary' }, true],
-    ['five positions', { positions: [true, true, true, true, true] }, { ...CHANGED_RECORD, positions: INITIAL_RECORD.positions }, true],
+    [
+      'a pause below its limit',
+      { minInterval: 0 },
+      { ...CHANGED_RECORD, minInterval: 8, maxInterval: 8 },
+      true,
+    ],
+    [
+      'a colour that is no colour',
+      { color: 'rouge' },
+      { ...CHANGED_RECORD, color: '#ffffff' },
+      true,
+    ],
+    [
+      'a screens choice it does not know',
+      { screens: 'both' },
+      { ...CHANGED_RECORD, screens: 'primary' },
+      true,
+    ],
+    [
+      'five positions',
+      { positions: [true, true, true, true, true] },
+      { ...CHANGED_RECORD, positions: INITIAL_RECORD.positions },
+      true,
+    ],
     ['a switch that is a number', { testMode: 1 }, { ...CHANGED_RECORD, testMode: false }, true],
-    ['a pause switch that is text', { pauseWhenLocked: 'non' }, { ...CHANGED_RECORD, pauseWhenLocked: true }, true],
-    ['a time that is no time', { activeFrom: '25:00' }, { ...CHANGED_RECORD, activeFrom: '08:00' }, true],
-    ['a time that is a number', { activeUntil: 615 }, { ...CHANGED_RECORD, activeUntil: '22:00' }, true],
+    [
+      'a pause switch that is text',
+      { pauseWhenLocked: 'non' },
+      { ...CHANGED_RECORD, pauseWhenLocked: true },
+      true,
+    ],
+    [
+      'a time that is no time',
+      { activeFrom: '25:00' },
+      { ...CHANGED_RECORD, activeFrom: '08:00' },
+      true,
+    ],
+    [
+      'a time that is a number',
+      { activeUntil: 615 },
+      { ...CHANGED_RECORD, activeUntil: '22:00' },
+      true,
+    ],
     ['a resume switch that is text', { resumeAtLaunch: 'oui' }, CHANGED_RECORD, false],
     ['a member it does not know', { note: 'à la main' }, CHANGED_RECORD, true],
   ];
@@ -257,7 +317,11 @@ describe('a damaged kept value', () => {
   // storage, that stays as it was.
   const sources = [
     ['kept', (text) => ({ kept: new KeptDataStandIn({ settings: JSON.parse(text) }) }), true],
-    ["in an earlier version's web storage", (text) => ({ localStorage: { [SETTINGS_KEY]: text } }), false],
+    [
+      "in an earlier version's web storage",
+      (text) => ({ localStorage: { [SETTINGS_KEY]: text } }),
+      false,
+    ],
   ];
   for (const [what, changes, record, resumes] of damaged) {
     for (const [where, opening, copied] of sources) {
@@ -268,7 +332,11 @@ describe('a damaged kept value', () => {
         await quiet(control);
         assert.deepEqual(control.configs()[0], record);
         assert.deepEqual(control.orders(), resumes ? ['vel-start'] : []);
-        assert.deepEqual(copiesAsked(control), [copied], 'the first write asks for a copy of a damaged kept value');
+        assert.deepEqual(
+          copiesAsked(control),
+          [copied],
+          'the first write asks for a copy of a damaged kept value',
+        );
         assert.notDeepEqual(control.kept.settings(), JSON.parse(text));
         if (!copied) assert.deepEqual(await control.storage(), { [SETTINGS_KEY]: text });
       });
@@ -281,22 +349,37 @@ describe('a damaged kept value', () => {
   ]) {
     test(`${what}, in an earlier version's web storage: every setting at its initial value, stopped, the list untouched`, async () => {
       const list = '[{"id":"a","text":"Gardé","active":true}]';
-      const control = await pages.open({ localStorage: { [SETTINGS_KEY]: text, 'velumetra.messages.v1': list } });
+      const control = await pages.open({
+        localStorage: { [SETTINGS_KEY]: text, 'velumetra.messages.v1': list },
+      });
       await control.waitForConfigs(1);
       await quiet(control);
       assert.deepEqual(await controls(control), INITIAL_CONTROLS);
       assert.deepEqual(control.configs()[0], { ...INITIAL_RECORD, messages: ['Gardé'] });
       assert.deepEqual(control.kept.texts(), [['Gardé', true]]);
-      assert.deepEqual(await control.storage(), { [SETTINGS_KEY]: text, 'velumetra.messages.v1': list });
+      assert.deepEqual(await control.storage(), {
+        [SETTINGS_KEY]: text,
+        'velumetra.messages.v1': list,
+      });
     });
   }
 
   test('kept settings that could not be read at all: the initial ones, and the settings view says so', async () => {
-    const kept = new KeptDataStandIn({ list: keptList([['Gardé', true]]), settingsState: 'unreadable' });
-    const control = await pages.open({ kept, localStorage: { [SETTINGS_KEY]: JSON.stringify(KEPT) } });
+    const kept = new KeptDataStandIn({
+      list: keptList([['Gardé', true]]),
+      settingsState: 'unreadable',
+    });
+    const control = await pages.open({
+      kept,
+      localStorage: { [SETTINGS_KEY]: JSON.stringify(KEPT) },
+    });
     await control.waitForConfigs(1);
     await quiet(control);
-    assert.deepEqual(await controls(control), INITIAL_CONTROLS, 'the web storage of an earlier version is not taken');
+    assert.deepEqual(
+      await controls(control),
+      INITIAL_CONTROLS,
+      'the web storage of an earlier version is not taken',
+    );
     assert.equal(
       await control.page.textContent('#settings-note'),
       `Les réglages enregistrés n'ont pas pu être lus${NBSP}: ceux par défaut sont utilisés, et une copie des anciens a été gardée.`,
@@ -336,8 +419,16 @@ describe('a change that cannot be kept', () => {
   const changes = [
     ['a switch', (page) => page.click('#test-mode'), { testMode: 'false' }],
     ['a number typed', (page) => page.fill('#duration', '40'), { duration: '12' }],
-    ['a position', (page) => page.locator('#pos-grid label').nth(1).click(), { positions: INITIAL_CONTROLS.positions }],
-    ['the screens', (page) => page.locator('#screens label', { hasText: 'Tous les écrans' }).click(), { screens: 'primary' }],
+    [
+      'a position',
+      (page) => page.locator('#pos-grid label').nth(1).click(),
+      { positions: INITIAL_CONTROLS.positions },
+    ],
+    [
+      'the screens',
+      (page) => page.locator('#screens label', { hasText: 'Tous les écrans' }).click(),
+      { screens: 'primary' },
+    ],
   ];
   const reasons = [
     ['full', 'le disque est plein'],
@@ -355,11 +446,18 @@ describe('a change that cannot be kept', () => {
         kept.refuseWith = reason;
         await control.page.click('#to-settings');
         await change(control.page);
-        await control.session.waitFor(() => control.kept.changes.length === 0 && control.configs().length >= 3, 'the undo');
+        await control.session.waitFor(
+          () => control.kept.changes.length === 0 && control.configs().length >= 3,
+          'the undo',
+        );
         await quiet(control);
         assert.deepEqual(await controls(control), { ...INITIAL_CONTROLS, ...shown });
         assert.deepEqual(kept.settings(), keptBefore);
-        assert.deepEqual(control.lastConfig(), INITIAL_RECORD, 'the overlay is back on the kept settings');
+        assert.deepEqual(
+          control.lastConfig(),
+          INITIAL_RECORD,
+          'the overlay is back on the kept settings',
+        );
         assert.equal(
           await control.page.textContent('#settings-note'),
           `Réglage non enregistré${NBSP}: ${words}. Les réglages sont restés comme avant.`,

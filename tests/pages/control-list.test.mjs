@@ -53,7 +53,10 @@ describe('toggling', () => {
       } else {
         // Escape ends the edit, or answers the delete question with « Annuler ».
         await control.page.keyboard.press('Escape');
-        assert.equal(await control.page.evaluate(() => document.getElementById('confirm-modal').open), false);
+        assert.equal(
+          await control.page.evaluate(() => document.getElementById('confirm-modal').open),
+          false,
+        );
         assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], true]);
         assert.deepEqual(await control.counters(), ['5', '7']);
       }
@@ -90,8 +93,20 @@ describe('inline edit', () => {
   // [what, typed, how the edit ends, the text then kept, or null when the old one stays, the
   // note the list then shows]
   const commits = [
-    ['Enter keeps the text trimmed', '  Je rayonne  ', (c) => c.page.keyboard.press('Enter'), 'Je rayonne', ''],
-    ['Enter on a blank field is refused', '    ', (c) => c.page.keyboard.press('Enter'), null, BLANK],
+    [
+      'Enter keeps the text trimmed',
+      '  Je rayonne  ',
+      (c) => c.page.keyboard.press('Enter'),
+      'Je rayonne',
+      '',
+    ],
+    [
+      'Enter on a blank field is refused',
+      '    ',
+      (c) => c.page.keyboard.press('Enter'),
+      null,
+      BLANK,
+    ],
     [
       'Enter on a field of invisible characters is refused',
       '\u200b\u2060\ufeff',
@@ -100,7 +115,13 @@ describe('inline edit', () => {
       BLANK,
     ],
     ['Escape keeps the old text', 'Autre chose', (c) => c.page.keyboard.press('Escape'), null, ''],
-    ['leaving the field commits', 'Par la sortie', (c) => c.page.click('.foot-note'), 'Par la sortie', ''],
+    [
+      'leaving the field commits',
+      'Par la sortie',
+      (c) => c.page.click('.foot-note'),
+      'Par la sortie',
+      '',
+    ],
     [
       'the confirm button commits, and its press does not end the edit first',
       'Par le bouton',
@@ -219,7 +240,11 @@ describe('deleting', () => {
       const callsBefore = control.session.calls.length;
       await control.clickAction(DEFAULT_TEXTS[2], 'del');
 
-      const open = { open: true, title: 'Supprimer\u00a0?', line: `«\u00a0${DEFAULT_TEXTS[2]}\u00a0»` };
+      const open = {
+        open: true,
+        title: 'Supprimer\u00a0?',
+        line: `«\u00a0${DEFAULT_TEXTS[2]}\u00a0»`,
+      };
       assert.deepEqual(await dialog(control), open);
       await control.page.mouse.click(4, 4);
       assert.deepEqual(await dialog(control), open);
@@ -249,10 +274,16 @@ describe('deleting', () => {
     await first.locator('.act.del').click();
     await control.page.click('#confirm-ok');
 
-    assert.equal(await control.page.evaluate(() => document.getElementById('confirm-modal').open), false);
+    assert.equal(
+      await control.page.evaluate(() => document.getElementById('confirm-modal').open),
+      false,
+    );
     await control.waitForConfigs(2);
     assert.deepEqual(control.kept.changes, [{ change: { remove: 'm0' }, outcome: 'kept' }]);
-    assert.deepEqual(control.kept.list().map(([id]) => id), ['m1', 'm2']);
+    assert.deepEqual(
+      control.kept.list().map(([id]) => id),
+      ['m1', 'm2'],
+    );
     assert.deepEqual(await control.counters(), ['1', '2']);
     assert.deepEqual(control.lastConfig().messages, ['Je suis calme']);
     const leaving = await first.evaluate(({ style }) => [
@@ -262,9 +293,17 @@ describe('deleting', () => {
       style.opacity,
       style.transform,
     ]);
-    assert.deepEqual(leaving, ['opacity, transform', '0.15s, 0.15s', 'ease, ease', '0', 'translateX(-10px)']);
+    assert.deepEqual(leaving, [
+      'opacity, transform',
+      '0.15s, 0.15s',
+      'ease, ease',
+      '0',
+      'translateX(-10px)',
+    ]);
     // The fade must show: the entrance animation's end state may not hold the item visible.
-    await waitUntil(async () => (await first.evaluate((item) => getComputedStyle(item).opacity)) === '0');
+    await waitUntil(
+      async () => (await first.evaluate((item) => getComputedStyle(item).opacity)) === '0',
+    );
 
     await control.session.clock.runFor(149);
     assert.equal(await control.page.locator('#msg-list > li.msg').count(), 3);
@@ -307,7 +346,11 @@ describe('adding', () => {
         animation: field.closest('li').style.animation,
       };
     });
-    assert.deepEqual(added, { focused: true, selected: [0, 'Nouvelle affirmation'.length], animation: '' });
+    assert.deepEqual(added, {
+      focused: true,
+      selected: [0, 'Nouvelle affirmation'.length],
+      animation: '',
+    });
     assert.deepEqual(
       (await control.storedEntries()).map(({ text, active }) => [text, active]),
       [['Nouvelle affirmation', true]],
@@ -333,7 +376,11 @@ describe('adding', () => {
 
   const escapes = [
     ['Escape right after « Ajouter » takes the new entry back out', async () => {}, false],
-    ['Escape after typing in the new entry takes it back out too', (c) => c.page.keyboard.type('Je commence'), false],
+    [
+      'Escape after typing in the new entry takes it back out too',
+      (c) => c.page.keyboard.type('Je commence'),
+      false,
+    ],
     [
       'Escape in a later edit of an added entry keeps it',
       async (c) => {
@@ -352,15 +399,27 @@ describe('adding', () => {
       await control.page.keyboard.press('Escape');
       const texts = kept ? [...DEFAULT_TEXTS, 'Nouvelle affirmation'] : DEFAULT_TEXTS;
       // Taking the entry back out is a change kept first, shown after.
-      await control.session.waitFor(() => control.kept.list().length === texts.length, 'the list kept');
+      await control.session.waitFor(
+        () => control.kept.list().length === texts.length,
+        'the list kept',
+      );
       await quiet(control);
-      assert.deepEqual((await control.items()).map(([text]) => text), texts);
+      assert.deepEqual(
+        (await control.items()).map(([text]) => text),
+        texts,
+      );
       assert.deepEqual(await control.counters(), [kept ? '6' : '5', String(texts.length)]);
-      assert.deepEqual((await control.storedEntries()).map(({ text }) => text), texts);
+      assert.deepEqual(
+        (await control.storedEntries()).map(({ text }) => text),
+        texts,
+      );
       await quiet(control);
-      const published = kept ? [...DEFAULT_ACTIVE_TEXTS, 'Nouvelle affirmation'] : DEFAULT_ACTIVE_TEXTS;
+      const published = kept
+        ? [...DEFAULT_ACTIVE_TEXTS, 'Nouvelle affirmation']
+        : DEFAULT_ACTIVE_TEXTS;
       assert.deepEqual(control.lastConfig().messages, published);
-      if (!kept) assert.equal(await control.page.evaluate(() => document.activeElement.id), 'add-msg');
+      if (!kept)
+        assert.equal(await control.page.evaluate(() => document.activeElement.id), 'add-msg');
     });
   }
 
@@ -407,7 +466,13 @@ describe('orders to the overlay', () => {
     await control.page.click('#power');
     assert.deepEqual(await power(), ['false', 'En pause', 'var(--text-3)']);
     await control.session.waitFor(() => control.orders().length === 2, 'vel-stop');
-    assert.deepEqual(control.traffic().slice(3).map(([event]) => event), ['vel-config', 'vel-stop']);
+    assert.deepEqual(
+      control
+        .traffic()
+        .slice(3)
+        .map(([event]) => event),
+      ['vel-config', 'vel-stop'],
+    );
   });
 
   test('the texts go to the overlay in the first record and after each change to the list only', async () => {
@@ -417,7 +482,11 @@ describe('orders to the overlay', () => {
       ['the power switch', (c) => c.page.click('#power'), false],
       ['an item switched off', (c) => c.item(DEFAULT_TEXTS[0]).click(), true],
       ['« Tester »', (c) => c.page.click('#test-now'), false],
-      ['a setting', (c) => c.page.click('#to-settings').then(() => c.page.click('#test-mode')), false],
+      [
+        'a setting',
+        (c) => c.page.click('#to-settings').then(() => c.page.click('#test-mode')),
+        false,
+      ],
       [
         'an item edited',
         async (c) => {
@@ -438,7 +507,10 @@ describe('orders to the overlay', () => {
       const withTextsEach = records.map((record) => 'messages' in record);
       assert.deepEqual(withTextsEach, [withTexts, ...Array(records.length - 1).fill(false)], what);
     }
-    assert.deepEqual(control.lastConfig().messages, ['Je respire', ...DEFAULT_ACTIVE_TEXTS.slice(2)]);
+    assert.deepEqual(control.lastConfig().messages, [
+      'Je respire',
+      ...DEFAULT_ACTIVE_TEXTS.slice(2),
+    ]);
     assert.equal(control.lastConfig().testMode, true);
   });
 

@@ -3,14 +3,21 @@
 // before and after the list has loaded.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { controlPagesForThisFile, DEFAULT_ACTIVE_TEXTS, quiet, storedList } from './control-page.mjs';
+import {
+  controlPagesForThisFile,
+  DEFAULT_ACTIVE_TEXTS,
+  quiet,
+  storedList,
+} from './control-page.mjs';
 
 const pages = controlPagesForThisFile();
 
 const COUNT = 10_000;
 const text = (index) => `Affirmation numéro ${index + 1}`;
 // Every third entry is off, so that the counters differ.
-const LONG_LIST = storedList(Array.from({ length: COUNT }, (_, index) => [text(index), index % 3 !== 0]));
+const LONG_LIST = storedList(
+  Array.from({ length: COUNT }, (_, index) => [text(index), index % 3 !== 0]),
+);
 const ACTIVE = COUNT - Math.ceil(COUNT / 3);
 const NARROW_NBSP = '\u202f';
 
@@ -83,11 +90,11 @@ describe('a list of ten thousand messages', () => {
     });
     assert.deepEqual(semantics.setSizes, [String(COUNT)]);
     assert.equal(semantics.busy, null, 'no longer busy once drawn');
-    assert.ok(Math.abs(semantics.scrollRows - COUNT) < 1, `the list scrolls as ${semantics.scrollRows} rows`);
-    assert.deepEqual(await control.counters(), [
-      `6${NARROW_NBSP}666`,
-      `10${NARROW_NBSP}000`,
-    ]);
+    assert.ok(
+      Math.abs(semantics.scrollRows - COUNT) < 1,
+      `the list scrolls as ${semantics.scrollRows} rows`,
+    );
+    assert.deepEqual(await control.counters(), [`6${NARROW_NBSP}666`, `10${NARROW_NBSP}000`]);
     assert.equal(ACTIVE, 6666);
   });
 
@@ -107,7 +114,10 @@ describe('a list of ten thousand messages', () => {
     // Back half way, and then to the top: the rows drawn are those in view again.
     await scrollListTo(control, 53 * 4000);
     const middle = checkRows(await drawnRows(control));
-    assert.ok(middle.inView[0] > 3900 && middle.inView[0] < 4100, `row ${middle.inView[0]} in view`);
+    assert.ok(
+      middle.inView[0] > 3900 && middle.inView[0] < 4100,
+      `row ${middle.inView[0]} in view`,
+    );
     await scrollListTo(control, 0);
     assert.equal(checkRows(await drawnRows(control)).first, 1);
   });
@@ -127,11 +137,18 @@ describe('a list of ten thousand messages', () => {
     await control.page.locator('#msg-list .msg-text').first().focus();
     // Three stops a row: its text, « Modifier », « Supprimer ».
     for (let stop = 0; stop < 3 * 30; stop += 1) await control.page.keyboard.press('Tab');
-    assert.deepEqual(await focusedRow(control), { place: 31, part: 'msg-text', whollyInView: true });
+    assert.deepEqual(await focusedRow(control), {
+      place: 31,
+      part: 'msg-text',
+      whollyInView: true,
+    });
     checkRows(await drawnRows(control));
 
     await control.page.keyboard.press('Space');
-    await control.session.waitFor(() => control.kept.list()[30][2] === true, 'row 31 kept switched on');
+    await control.session.waitFor(
+      () => control.kept.list()[30][2] === true,
+      'row 31 kept switched on',
+    );
     const row31 = control.page.locator('#msg-list li.msg[aria-posinset="31"] .msg-text');
     // The row shows the change once it is kept, a moment after the store has it.
     await control.session.waitFor(
@@ -139,7 +156,11 @@ describe('a list of ten thousand messages', () => {
       'row 31 shown switched on',
     );
     for (let stop = 0; stop < 3 * 12; stop += 1) await control.page.keyboard.press('Shift+Tab');
-    assert.deepEqual(await focusedRow(control), { place: 19, part: 'msg-text', whollyInView: true });
+    assert.deepEqual(await focusedRow(control), {
+      place: 19,
+      part: 'msg-text',
+      whollyInView: true,
+    });
   });
 
   test('a row far down is edited and deleted like any other', async () => {
@@ -167,22 +188,36 @@ describe('a list of ten thousand messages', () => {
     const below = text(place);
     await control.clickAction(below, 'del');
     await control.page.click('#confirm-ok');
-    await control.session.waitFor(() => control.kept.list().length === COUNT - 1, 'the deletion kept');
+    await control.session.waitFor(
+      () => control.kept.list().length === COUNT - 1,
+      'the deletion kept',
+    );
     // The deleted row's fade is over once the rows after it have moved up.
     await control.page.waitForFunction(
-      (count) => document.querySelector('#msg-list li.msg')?.getAttribute('aria-setsize') === String(count) &&
+      (count) =>
+        document.querySelector('#msg-list li.msg')?.getAttribute('aria-setsize') ===
+          String(count) &&
         document.querySelectorAll('#msg-list li.msg[style*="opacity"]').length === 0,
       COUNT - 1,
     );
     const after = await control.storedEntries();
     assert.equal(after[place].text, text(place + 1), 'the entry after the deleted one moved up');
-    assert.equal(after.some((entry) => entry.text === below), false);
-    assert.deepEqual(await focusedRow(control), { place: place + 1, part: 'msg-text', whollyInView: true });
+    assert.equal(
+      after.some((entry) => entry.text === below),
+      false,
+    );
+    assert.deepEqual(await focusedRow(control), {
+      place: place + 1,
+      part: 'msg-text',
+      whollyInView: true,
+    });
     const rows = await drawnRows(control);
     const edited = (index) => (index === place - 1 ? 'Je rayonne loin dans la liste' : null);
     checkRows(rows, { name: (index) => edited(index) ?? text(index < place ? index : index + 1) });
     assert.equal(
-      await control.page.evaluate(() => document.querySelector('#msg-list li.msg').getAttribute('aria-setsize')),
+      await control.page.evaluate(() =>
+        document.querySelector('#msg-list li.msg').getAttribute('aria-setsize'),
+      ),
       String(COUNT - 1),
     );
     assert.deepEqual((await control.counters())[1], `9${NARROW_NBSP}999`);
@@ -192,10 +227,16 @@ describe('a list of ten thousand messages', () => {
     const control = await pages.open({ stored: LONG_LIST });
     await control.page.click('#add-msg');
     // The entry shows once it is kept.
-    await control.page.waitForFunction(() => document.activeElement?.classList.contains('msg-edit'));
+    await control.page.waitForFunction(() =>
+      document.activeElement?.classList.contains('msg-edit'),
+    );
     const rows = await drawnRows(control);
     assert.deepEqual(rows.at(-1), [COUNT + 1, 'Nouvelle affirmation', true]);
-    assert.deepEqual(await focusedRow(control), { place: COUNT + 1, part: 'msg-edit', whollyInView: true });
+    assert.deepEqual(await focusedRow(control), {
+      place: COUNT + 1,
+      part: 'msg-edit',
+      whollyInView: true,
+    });
   });
 });
 
@@ -235,7 +276,9 @@ describe('the counters', () => {
     const control = await opening;
     assert.deepEqual(await control.counters(), [String(DEFAULT_ACTIVE_TEXTS.length), '7']);
     assert.equal(
-      await control.page.evaluate(() => getComputedStyle(document.getElementById('counts')).visibility),
+      await control.page.evaluate(
+        () => getComputedStyle(document.getElementById('counts')).visibility,
+      ),
       'visible',
     );
     await quiet(control);

@@ -108,7 +108,12 @@ export class ControlPages {
     beforeOpen,
   } = {}) {
     const localStorage = earlier ?? (stored === undefined ? undefined : { [STORAGE_KEY]: stored });
-    const session = await this.#harness.newSession({ localStorage, clock, viewport, animationSpeed });
+    const session = await this.#harness.newSession({
+      localStorage,
+      clock,
+      viewport,
+      animationSpeed,
+    });
     const opened = { session };
     this.#open.push(opened);
     kept.answerIn(session);
@@ -179,13 +184,18 @@ export class ControlPage {
 
   /** Resolves once the overlay has received at least `count` records. */
   waitForConfigs(count) {
-    return this.session.waitFor(() => this.configs().length >= count, `${count} vel-config records`);
+    return this.session.waitFor(
+      () => this.configs().length >= count,
+      `${count} vel-config records`,
+    );
   }
 
   /** The kept list as earlier versions stored it (JSON of {id, text, active}), or null. */
   stored() {
     const list = this.kept.list();
-    return list === null ? null : JSON.stringify(list.map(([id, text, active]) => ({ id, text, active })));
+    return list === null
+      ? null
+      : JSON.stringify(list.map(([id, text, active]) => ({ id, text, active })));
   }
 
   /** The kept entries as {id, text, active}. */
@@ -233,12 +243,17 @@ export class ControlPage {
   allItems() {
     return this.page.evaluate(async () => {
       const list = document.getElementById('msg-list');
-      const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const frames = () =>
+        new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
       const rows = new Map();
       const readDrawn = () => {
         for (const item of list.querySelectorAll(':scope > li.msg')) {
-          const text = item.querySelector('.msg-text')?.textContent ?? item.querySelector('.msg-edit').value;
-          rows.set(Number(item.getAttribute('aria-posinset')), [text, item.classList.contains('active')]);
+          const text =
+            item.querySelector('.msg-text')?.textContent ?? item.querySelector('.msg-edit').value;
+          rows.set(Number(item.getAttribute('aria-posinset')), [
+            text,
+            item.classList.contains('active'),
+          ]);
         }
       };
       const was = list.scrollTop;
@@ -261,13 +276,16 @@ export class ControlPage {
   /** Clicks « Ajouter » and waits for the new entry's edit field to take the keyboard (the entry
    * shows once it is kept; only the rows in view are drawn, each knowing the list's length). */
   async add() {
-    const size = () => this.page.evaluate(() => document.querySelector('#msg-list > li.msg')?.getAttribute('aria-setsize'));
+    const size = () =>
+      this.page.evaluate(() =>
+        document.querySelector('#msg-list > li.msg')?.getAttribute('aria-setsize'),
+      );
     const before = Number((await size()) ?? 0);
     await this.page.click('#add-msg');
     await this.page.waitForFunction(
       (count) =>
-        Number(document.querySelector('#msg-list > li.msg')?.getAttribute('aria-setsize') ?? 0) > count &&
-        document.activeElement?.classList.contains('msg-edit'),
+        Number(document.querySelector('#msg-list > li.msg')?.getAttribute('aria-setsize') ?? 0) >
+          count && document.activeElement?.classList.contains('msg-edit'),
       before,
     );
   }

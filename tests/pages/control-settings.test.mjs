@@ -22,8 +22,9 @@ describe('number fields', () => {
     fontSize: [10, 120],
   };
   const withinLimits = (record) =>
-    Object.entries(LIMITS).every(([member, [min, max]]) => record[member] >= min && record[member] <= max) &&
-    record.maxInterval >= record.minInterval;
+    Object.entries(LIMITS).every(
+      ([member, [min, max]]) => record[member] >= min && record[member] <= max,
+    ) && record.maxInterval >= record.minInterval;
 
   // [field, record member, text typed into the emptied field, value published, text the field shows
   // once it loses focus]. A text with no number in it keeps the value in use before; a key that
@@ -71,14 +72,19 @@ describe('number fields', () => {
       assert.equal(await control.page.inputValue(`#${field}`), shown, 'shown once it lost focus');
       await control.page.click('#to-messages');
       await control.page.click('#test-now');
-      await control.session.waitFor(() => control.orders().includes('vel-flash-now'), 'the test flash');
+      await control.session.waitFor(
+        () => control.orders().includes('vel-flash-now'),
+        'the test flash',
+      );
       await quiet(control);
       const records = control.configs();
       assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, [member]: published });
       const outside = records.filter((record) => !withinLimits(record));
       assert.deepEqual(outside, [], 'every record on the way stays within the limits');
       // On the screen: the test flash uses the value in use.
-      const flash = await control.overlay.page.evaluate(() => getComputedStyle(document.getElementById('flash')).fontSize);
+      const flash = await control.overlay.page.evaluate(
+        () => getComputedStyle(document.getElementById('flash')).fontSize,
+      );
       assert.equal(flash, `${member === 'fontSize' ? published : 35}px`);
     });
   }
@@ -91,7 +97,10 @@ describe('number fields', () => {
     await quiet(control);
     assert.deepEqual(control.lastConfig(), { ...INITIAL_RECORD, minInterval: 10, maxInterval: 10 });
     assert.deepEqual(
-      [await control.page.inputValue('#min-interval'), await control.page.inputValue('#max-interval')],
+      [
+        await control.page.inputValue('#min-interval'),
+        await control.page.inputValue('#max-interval'),
+      ],
       ['10', '10'],
     );
   });
@@ -111,7 +120,10 @@ describe('number fields', () => {
     await control.waitForConfigs(5);
     await quiet(control);
     assert.deepEqual(
-      control.configs().slice(1).map(({ fontSize, durationMs }) => [fontSize, durationMs]),
+      control
+        .configs()
+        .slice(1)
+        .map(({ fontSize, durationMs }) => [fontSize, durationMs]),
       [
         [36, 12],
         [120, 12],
@@ -129,7 +141,10 @@ describe('colours, positions and test mode', () => {
     await control.page.fill('#outline', '#0a0b0c');
     await control.waitForConfigs(3);
     assert.deepEqual(
-      control.configs().slice(1).map(({ color, outline }) => [color, outline]),
+      control
+        .configs()
+        .slice(1)
+        .map(({ color, outline }) => [color, outline]),
       [
         ['#ff8800', '#222222'],
         ['#ff8800', '#0a0b0c'],
@@ -145,7 +160,10 @@ describe('colours, positions and test mode', () => {
     await control.waitForConfigs(6);
     await quiet(control);
     assert.deepEqual(
-      control.configs().slice(1).map(({ positions }) => positions),
+      control
+        .configs()
+        .slice(1)
+        .map(({ positions }) => positions),
       [
         [false, false, true, true, false, true],
         [false, false, false, true, false, true],
@@ -171,7 +189,10 @@ describe('colours, positions and test mode', () => {
       await control.waitForConfigs(3);
       await quiet(control);
       assert.deepEqual(
-        control.configs().slice(1).map((record) => record[field]),
+        control
+          .configs()
+          .slice(1)
+          .map((record) => record[field]),
         [!initial, initial],
       );
       assert.deepEqual(control.orders(), []);
@@ -263,14 +284,20 @@ describe('colours, positions and test mode', () => {
   // [what, the kept copy]: a copy the page cannot use leaves the controls it names at their defaults.
   const damaged = [
     ['not JSON', '{"font-size": '],
-    ['values of the wrong kind', '{"font-size":"4e5x","color":7,"test-mode":"yes","power":1,"positions":[true]}'],
+    [
+      'values of the wrong kind',
+      '{"font-size":"4e5x","color":7,"test-mode":"yes","power":1,"positions":[true]}',
+    ],
     ['not an object', '"80"'],
   ];
   for (const [what, kept] of damaged) {
     test(`a kept copy that is ${what} leaves the defaults, stopped`, async () => {
       const control = await openSettings();
       const configs = control.configs().length;
-      await control.page.evaluate((text) => sessionStorage.setItem('velumetra.controls.v1', text), kept);
+      await control.page.evaluate(
+        (text) => sessionStorage.setItem('velumetra.controls.v1', text),
+        kept,
+      );
       await control.reload();
       await control.waitForConfigs(configs + 1);
       assert.deepEqual(control.lastConfig(), INITIAL_RECORD);
@@ -321,7 +348,9 @@ describe('launch at login', () => {
     await control.session.waitForCall('launch_at_login.enable');
     assert.equal(await autostartSwitch(control), 'true', 'on before the service answers');
     finishEnable();
-    await control.session.waitFor(() => 'value' in control.session.callsOf('launch_at_login.enable')[0]);
+    await control.session.waitFor(
+      () => 'value' in control.session.callsOf('launch_at_login.enable')[0],
+    );
 
     await control.page.click('#autostart');
     await control.session.waitForCall('launch_at_login.disable');
@@ -394,24 +423,37 @@ describe('the note under « Pause en plein écran »', () => {
       text: note.textContent,
       role: note.getAttribute('role'),
       name: note.getAttribute('aria-label'),
-      describes: document.getElementById('pause-full-screen').getAttribute('aria-describedby') === note.id,
+      describes:
+        document.getElementById('pause-full-screen').getAttribute('aria-describedby') === note.id,
     };
   };
   // [what the native side says, the note's text: none where the pause sees every window or the
   // word is unknown]. A later word replaces the earlier one.
   const reaches = [
     ['every-window', ''],
-    ['x11-windows', 'Ce bureau ne montre que ses fenêtres X11\u00a0: une fenêtre Wayland en plein écran ne suspend pas les messages.'],
-    ['none', 'Ce bureau ne dit pas quelle fenêtre est en plein écran\u00a0: la pause ne peut pas agir ici.'],
+    [
+      'x11-windows',
+      'Ce bureau ne montre que ses fenêtres X11\u00a0: une fenêtre Wayland en plein écran ne suspend pas les messages.',
+    ],
+    [
+      'none',
+      'Ce bureau ne dit pas quelle fenêtre est en plein écran\u00a0: la pause ne peut pas agir ici.',
+    ],
     ['a-later-desktop', ''],
   ];
   for (const [reach, text] of reaches) {
     test(`${reach}: ${text ? 'says what the pause cannot see' : 'no note'}`, async () => {
       const control = await openSettings();
       await control.main.waitForListeners('vel-full-screen-reach');
-      assert.equal((await control.page.evaluate(NOTE_STATE)).shown, false, 'a note before the native side spoke');
+      assert.equal(
+        (await control.page.evaluate(NOTE_STATE)).shown,
+        false,
+        'a note before the native side spoke',
+      );
       // Said the other way first, so that a note left from it would show.
-      await control.session.emitTo('main', 'vel-full-screen-reach', { reach: text ? 'every-window' : 'none' });
+      await control.session.emitTo('main', 'vel-full-screen-reach', {
+        reach: text ? 'every-window' : 'none',
+      });
       await control.session.emitTo('main', 'vel-full-screen-reach', { reach });
       assert.deepEqual(await control.page.evaluate(NOTE_STATE), {
         shown: text !== '',

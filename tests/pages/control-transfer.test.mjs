@@ -27,7 +27,10 @@ function status(control) {
 
 /** Answers the next import with `answer` (a value, or a function that may throw). */
 function importAnswers(control, answer) {
-  control.session.answer('message_file.import', typeof answer === 'function' ? answer : () => answer);
+  control.session.answer(
+    'message_file.import',
+    typeof answer === 'function' ? answer : () => answer,
+  );
 }
 
 /** Everything an import must leave alone when it adds nothing. */
@@ -54,27 +57,41 @@ async function clickImport(control) {
 
 describe('export', () => {
   test('hands over every text in list order, active or not, and says how many', async () => {
-    const control = await pages.open({ stored: storedList([['Un', false], ['  Deux', true], ['Trois', true]]) });
+    const control = await pages.open({
+      stored: storedList([
+        ['Un', false],
+        ['  Deux', true],
+        ['Trois', true],
+      ]),
+    });
     control.session.answer('message_file.export', () => ({ outcome: 'written' }));
     const before = await untouched(control);
     await control.page.click('#export-list');
     await control.session.waitForCall('message_file.export');
     await quiet(control);
-    assert.deepEqual(control.session.callsOf('message_file.export').map((call) => call.args), [
-      { texts: ['Un', '  Deux', 'Trois'] },
-    ]);
+    assert.deepEqual(
+      control.session.callsOf('message_file.export').map((call) => call.args),
+      [{ texts: ['Un', '  Deux', 'Trois'] }],
+    );
     assert.deepEqual(await status(control), { text: '3 messages exportés.', refused: false });
     assert.deepEqual(await untouched(control), before);
   });
 
   test('says what it could not write as it is: control characters go as spaces', async () => {
-    const control = await pages.open({ stored: storedList([['Un\u0007', true], ['Deux \ud83d', true]]) });
+    const control = await pages.open({
+      stored: storedList([
+        ['Un\u0007', true],
+        ['Deux \ud83d', true],
+      ]),
+    });
     control.session.answer('message_file.export', () => ({ outcome: 'written', altered: 1 }));
     await control.page.click('#export-list');
     await control.session.waitForCall('message_file.export');
     await quiet(control);
     // Half of a UTF-16 pair is sent as U+FFFD, the character the list already shows.
-    assert.deepEqual(control.session.callsOf('message_file.export')[0].args, { texts: ['Un\u0007', 'Deux \ufffd'] });
+    assert.deepEqual(control.session.callsOf('message_file.export')[0].args, {
+      texts: ['Un\u0007', 'Deux \ufffd'],
+    });
     assert.deepEqual(await status(control), {
       text: "2 messages exportés. L'un d'eux contenait des caractères de contrôle, écrits comme des espaces.",
       refused: false,
@@ -116,12 +133,19 @@ describe('import', () => {
     const control = await pages.open({ stored: storedList([]) });
     importAnswers(control, { outcome: 'read', lines: exported });
     await clickImport(control);
-    assert.deepEqual(await control.items(), DEFAULT_TEXTS.map((text) => [text, true]));
+    assert.deepEqual(
+      await control.items(),
+      DEFAULT_TEXTS.map((text) => [text, true]),
+    );
     assert.deepEqual(await control.counters(), ['7', '7']);
-    assert.deepEqual(await control.listContent().then((items) => items.map(([kind]) => kind)),
-      Array(7).fill('msg active'));
-    assert.deepEqual((await control.storedEntries()).map(({ text, active }) => [text, active]),
-      DEFAULT_TEXTS.map((text) => [text, true]));
+    assert.deepEqual(
+      await control.listContent().then((items) => items.map(([kind]) => kind)),
+      Array(7).fill('msg active'),
+    );
+    assert.deepEqual(
+      (await control.storedEntries()).map(({ text, active }) => [text, active]),
+      DEFAULT_TEXTS.map((text) => [text, true]),
+    );
     assert.deepEqual(control.lastConfig().messages, DEFAULT_TEXTS);
     assert.deepEqual(await status(control), {
       text: `Import${NBSP}: 7 messages ajoutés, 0 doublon ignoré.`,
@@ -179,10 +203,19 @@ describe('import', () => {
       await control.waitForConfigs(1);
       importAnswers(control, { outcome: 'read', lines });
       await clickImport(control);
-      const expected = [...DEFAULT_TEXTS.map((text, index) => [text, index < 5]), ...added.map((t) => [t, true])];
+      const expected = [
+        ...DEFAULT_TEXTS.map((text, index) => [text, index < 5]),
+        ...added.map((t) => [t, true]),
+      ];
       assert.deepEqual(await control.items(), expected);
-      assert.deepEqual(await control.counters(), [String(5 + added.length), String(7 + added.length)]);
-      assert.deepEqual((await control.storedEntries()).map(({ text, active }) => [text, active]), expected);
+      assert.deepEqual(await control.counters(), [
+        String(5 + added.length),
+        String(7 + added.length),
+      ]);
+      assert.deepEqual(
+        (await control.storedEntries()).map(({ text, active }) => [text, active]),
+        expected,
+      );
       await control.waitForConfigs(2);
       assert.deepEqual(control.lastConfig().messages, [...DEFAULT_TEXTS.slice(0, 5), ...added]);
       assert.equal(control.configs().length, 2, 'one change step for the whole import');
@@ -193,17 +226,74 @@ describe('import', () => {
   }
 
   const changesNothing = [
-    ['an empty file', { outcome: 'read', lines: [] }, `Ce fichier ne contient aucun message${NBSP}: la liste n'a pas changé.`, false],
-    ['only blank lines', { outcome: 'read', lines: ['', '  ', '\t', '\u00a0'] }, `Ce fichier ne contient aucun message${NBSP}: la liste n'a pas changé.`, false],
-    ['only invisible characters', { outcome: 'read', lines: ['\u200b', '\u2060', '\u200b\u2060\ufeff'] }, `Ce fichier ne contient aucun message${NBSP}: la liste n'a pas changé.`, false],
-    ['only texts already there', { outcome: 'read', lines: DEFAULT_TEXTS }, `Import${NBSP}: 0 message ajouté, 7 doublons ignorés.`, false],
-    ['a binary file', { outcome: 'refused', reason: 'not-text' }, `Fichier refusé${NBSP}: ce n'est pas un fichier texte. ${KEPT}`, true],
-    ['a Latin-1 file', { outcome: 'refused', reason: 'not-utf8' }, `Fichier refusé${NBSP}: ce texte n'est pas encodé en UTF-8 (ni en UTF-16 marqué comme tel). ${KEPT}`, true],
-    ['a broken UTF-16 file', { outcome: 'refused', reason: 'bad-utf16' }, `Fichier refusé${NBSP}: ce texte UTF-16 contient des caractères illisibles. ${KEPT}`, true],
-    ['a file larger than the fullest list', { outcome: 'refused', reason: 'too-large' }, `Fichier refusé${NBSP}: il est plus grand que la plus longue liste possible (100\u202f000 messages ou 16${NBSP}Mio de texte). ${KEPT}`, true],
-    ['a file of more lines than the list holds', { outcome: 'refused', reason: 'too-many-lines' }, `Fichier refusé${NBSP}: il a plus de lignes que la liste ne peut tenir de messages (100\u202f000). ${KEPT}`, true],
-    ['a refusal this page does not know', { outcome: 'refused', reason: 'haunted' }, `Fichier refusé. ${KEPT}`, true],
-    ['a file that cannot be read', () => { throw new Error('cannot open /x: Permission denied'); }, `Impossible de lire ce fichier. ${KEPT}`, true],
+    [
+      'an empty file',
+      { outcome: 'read', lines: [] },
+      `Ce fichier ne contient aucun message${NBSP}: la liste n'a pas changé.`,
+      false,
+    ],
+    [
+      'only blank lines',
+      { outcome: 'read', lines: ['', '  ', '\t', '\u00a0'] },
+      `Ce fichier ne contient aucun message${NBSP}: la liste n'a pas changé.`,
+      false,
+    ],
+    [
+      'only invisible characters',
+      { outcome: 'read', lines: ['\u200b', '\u2060', '\u200b\u2060\ufeff'] },
+      `Ce fichier ne contient aucun message${NBSP}: la liste n'a pas changé.`,
+      false,
+    ],
+    [
+      'only texts already there',
+      { outcome: 'read', lines: DEFAULT_TEXTS },
+      `Import${NBSP}: 0 message ajouté, 7 doublons ignorés.`,
+      false,
+    ],
+    [
+      'a binary file',
+      { outcome: 'refused', reason: 'not-text' },
+      `Fichier refusé${NBSP}: ce n'est pas un fichier texte. ${KEPT}`,
+      true,
+    ],
+    [
+      'a Latin-1 file',
+      { outcome: 'refused', reason: 'not-utf8' },
+      `Fichier refusé${NBSP}: ce texte n'est pas encodé en UTF-8 (ni en UTF-16 marqué comme tel). ${KEPT}`,
+      true,
+    ],
+    [
+      'a broken UTF-16 file',
+      { outcome: 'refused', reason: 'bad-utf16' },
+      `Fichier refusé${NBSP}: ce texte UTF-16 contient des caractères illisibles. ${KEPT}`,
+      true,
+    ],
+    [
+      'a file larger than the fullest list',
+      { outcome: 'refused', reason: 'too-large' },
+      `Fichier refusé${NBSP}: il est plus grand que la plus longue liste possible (100\u202f000 messages ou 16${NBSP}Mio de texte). ${KEPT}`,
+      true,
+    ],
+    [
+      'a file of more lines than the list holds',
+      { outcome: 'refused', reason: 'too-many-lines' },
+      `Fichier refusé${NBSP}: il a plus de lignes que la liste ne peut tenir de messages (100\u202f000). ${KEPT}`,
+      true,
+    ],
+    [
+      'a refusal this page does not know',
+      { outcome: 'refused', reason: 'haunted' },
+      `Fichier refusé. ${KEPT}`,
+      true,
+    ],
+    [
+      'a file that cannot be read',
+      () => {
+        throw new Error('cannot open /x: Permission denied');
+      },
+      `Impossible de lire ce fichier. ${KEPT}`,
+      true,
+    ],
     ['a dismissed dialog', { outcome: 'cancelled' }, '', false],
   ];
   for (const [what, answer, text, refused] of changesNothing) {
@@ -243,7 +333,13 @@ describe('import', () => {
   test('one dialog at a time: clicks while it is open ask nothing more', async () => {
     const control = await pages.open();
     let answer;
-    importAnswers(control, () => new Promise((resolve) => { answer = resolve; }));
+    importAnswers(
+      control,
+      () =>
+        new Promise((resolve) => {
+          answer = resolve;
+        }),
+    );
     await clickImport(control);
     await control.page.click('#import-list');
     await control.page.click('#export-list');
@@ -263,7 +359,8 @@ describe('import', () => {
 // at its limit, « Importer… » takes back, and one message more is refused whole.
 describe('the limit', () => {
   const small = { messages: 20, bytes: 2000 };
-  const numbered = (count, from = 0) => Array.from({ length: count }, (_, at) => `Message n° ${from + at}`);
+  const numbered = (count, from = 0) =>
+    Array.from({ length: count }, (_, at) => `Message n° ${from + at}`);
 
   async function exported(control) {
     let texts;
@@ -277,8 +374,13 @@ describe('the limit', () => {
   }
 
   test('a list full by count exports and imports back whole into the default list', async () => {
-    const full = [...DEFAULT_TEXTS.map((text, at) => [text, at < 5]), ...numbered(13).map((text) => [text, false])];
-    const source = await pages.open({ kept: new KeptDataStandIn({ list: keptList(full), limits: small }) });
+    const full = [
+      ...DEFAULT_TEXTS.map((text, at) => [text, at < 5]),
+      ...numbered(13).map((text) => [text, false]),
+    ];
+    const source = await pages.open({
+      kept: new KeptDataStandIn({ list: keptList(full), limits: small }),
+    });
     assert.deepEqual(await source.listNote(), {
       text: `La liste est pleine${NBSP}: 20 messages ou 2${NBSP}Kio de texte au plus.`,
       refused: false,
@@ -289,9 +391,18 @@ describe('the limit', () => {
     const control = await pages.open({ kept: new KeptDataStandIn({ limits: small }) });
     importAnswers(control, { outcome: 'read', lines: texts });
     await clickImport(control);
-    assert.deepEqual(await status(control), { text: `Import${NBSP}: 13 messages ajoutés, 7 doublons ignorés.`, refused: false });
-    assert.deepEqual(control.kept.texts().map(([text]) => text), texts);
-    assert.deepEqual((await control.allItems()).map(([text]) => text), texts);
+    assert.deepEqual(await status(control), {
+      text: `Import${NBSP}: 13 messages ajoutés, 7 doublons ignorés.`,
+      refused: false,
+    });
+    assert.deepEqual(
+      control.kept.texts().map(([text]) => text),
+      texts,
+    );
+    assert.deepEqual(
+      (await control.allItems()).map(([text]) => text),
+      texts,
+    );
   });
 
   test('a list full by size exports and imports back whole into an empty list', async () => {
@@ -305,14 +416,20 @@ describe('the limit', () => {
     assert.ok(sized.every((text) => encoded(text) === 99));
     const room = { messages: 100, bytes: 20 * 100 };
     const source = await pages.open({
-      kept: new KeptDataStandIn({ list: keptList(sized.map((text) => [text, true])), limits: room }),
+      kept: new KeptDataStandIn({
+        list: keptList(sized.map((text) => [text, true])),
+        limits: room,
+      }),
     });
     const written = await exported(source);
     const control = await pages.open({ kept: new KeptDataStandIn({ list: [], limits: room }) });
     importAnswers(control, { outcome: 'read', lines: written });
     await clickImport(control);
     assert.deepEqual((await status(control)).refused, false);
-    assert.deepEqual(control.kept.texts().map(([text]) => text), sized);
+    assert.deepEqual(
+      control.kept.texts().map(([text]) => text),
+      sized,
+    );
   });
 
   const overflows = [
@@ -353,7 +470,12 @@ describe('the controls', () => {
     const controls = await control.page.evaluate(() =>
       ['import-list', 'export-list', 'transfer-status'].map((id) => {
         const node = document.getElementById(id);
-        return [node.tagName, node.getAttribute('type'), node.getAttribute('role'), node.textContent];
+        return [
+          node.tagName,
+          node.getAttribute('type'),
+          node.getAttribute('role'),
+          node.textContent,
+        ];
       }),
     );
     assert.deepEqual(controls, [
@@ -367,7 +489,11 @@ describe('the controls', () => {
     const reached = [];
     for (let step = 0; step < 6 && reached.at(-1) !== 'export-list'; step += 1) {
       await control.page.keyboard.press('Tab');
-      reached.push(await control.page.evaluate(() => document.activeElement.id || document.activeElement.className));
+      reached.push(
+        await control.page.evaluate(
+          () => document.activeElement.id || document.activeElement.className,
+        ),
+      );
     }
     assert.deepEqual(reached.slice(-2), ['import-list', 'export-list']);
     await control.page.keyboard.press('Enter');

@@ -38,9 +38,14 @@ function updateLines(control) {
 describe('update flow', () => {
   test('no newer release: one check, nothing installed, nothing logged', async () => {
     const control = await openWith({ check: () => null });
-    await control.session.waitFor(() => 'value' in (control.session.callsOf('updater.check')[0] ?? {}),
-      'the check answered');
-    assert.deepEqual(control.session.callsOf('updater.check').map((call) => call.args), [{}]);
+    await control.session.waitFor(
+      () => 'value' in (control.session.callsOf('updater.check')[0] ?? {}),
+      'the check answered',
+    );
+    assert.deepEqual(
+      control.session.callsOf('updater.check').map((call) => call.args),
+      [{}],
+    );
     assert.deepEqual(control.session.callsOf('updater.download_and_install'), []);
     assert.deepEqual(updateLines(control), []);
   });
@@ -52,15 +57,34 @@ describe('update flow', () => {
     assert.equal(install.args.rid, 3);
     assert.equal(typeof install.args.onEvent.__channel, 'number');
     assert.deepEqual(Object.keys(install.args).sort(), ['onEvent', 'rid']);
-    assert.deepEqual(updateLines(control), [['log', FOUND], ['log', INSTALLED]]);
+    assert.deepEqual(updateLines(control), [
+      ['log', FOUND],
+      ['log', INSTALLED],
+    ]);
   });
 
   test('a failed check or install is logged as skipped with its text, and not retried', async () => {
     const cases = [
-      [{ check: () => { throw new Error('Could not fetch a valid release JSON from the remote'); } },
-        [['warning', `${SKIPPED} Could not fetch a valid release JSON from the remote`]]],
-      [{ check: () => UPDATE, install: () => { throw new Error('The signature verification failed'); } },
-        [['log', FOUND], ['warning', `${SKIPPED} The signature verification failed`]]],
+      [
+        {
+          check: () => {
+            throw new Error('Could not fetch a valid release JSON from the remote');
+          },
+        },
+        [['warning', `${SKIPPED} Could not fetch a valid release JSON from the remote`]],
+      ],
+      [
+        {
+          check: () => UPDATE,
+          install: () => {
+            throw new Error('The signature verification failed');
+          },
+        },
+        [
+          ['log', FOUND],
+          ['warning', `${SKIPPED} The signature verification failed`],
+        ],
+      ],
     ];
     for (const [answers, lines] of cases) {
       const control = await openWith(answers);
@@ -73,7 +97,12 @@ describe('update flow', () => {
 
   test('the page is ready before the check has answered', async () => {
     let answerCheck;
-    const control = await openWith({ check: () => new Promise((resolve) => { answerCheck = resolve; }) });
+    const control = await openWith({
+      check: () =>
+        new Promise((resolve) => {
+          answerCheck = resolve;
+        }),
+    });
     // open() resolved on the ready line while the check is still waiting.
     assert.ok(control.main.console.some((line) => line.text === READY_LINE));
     assert.equal(typeof answerCheck, 'function');

@@ -31,12 +31,13 @@ describe('first start', () => {
     assert.deepEqual(await control.counters(), ['5', '7']);
     await session.waitForCall('kept_data.adopt_list');
     await quiet(control);
-    assert.deepEqual(control.kept.list(), (await control.ids()).map((id, index) => [id, ...DEFAULT_PAIRS[index]]));
+    assert.deepEqual(
+      control.kept.list(),
+      (await control.ids()).map((id, index) => [id, ...DEFAULT_PAIRS[index]]),
+    );
 
     await control.waitForConfigs(1);
-    assert.deepEqual(control.traffic(), [
-      ['vel-config', INITIAL_RECORD],
-    ]);
+    assert.deepEqual(control.traffic(), [['vel-config', INITIAL_RECORD]]);
     assert.deepEqual(Object.keys(control.lastConfig()), RECORD_FIELDS);
 
     const power = await page.evaluate(() => ({
@@ -72,7 +73,13 @@ describe('first start', () => {
     const delays = [0, 28, 56, 84, 112, 140, 168, 196, 224, 252, 280, 300, 300, 300];
     assert.deepEqual(
       animations,
-      delays.map((delay) => ['viewIn', '0.34s', 'cubic-bezier(0.22, 1, 0.36, 1)', 'both', `${delay}ms`]),
+      delays.map((delay) => [
+        'viewIn',
+        '0.34s',
+        'cubic-bezier(0.22, 1, 0.36, 1)',
+        'both',
+        `${delay}ms`,
+      ]),
     );
   });
 });
@@ -84,21 +91,39 @@ describe('kept list', () => {
 
     await control.item("Je mérite ce qu'il y a de meilleur").click();
     await control.session.waitFor(() => control.kept.changes.length === 1, 'the kept change');
-    assert.deepEqual(control.kept.changes, [{ change: { switch: ids[5], active: true }, outcome: 'kept' }]);
-    const expected = DEFAULT_PAIRS.map(([text, active], index) => [ids[index], text, index === 5 ? true : active]);
+    assert.deepEqual(control.kept.changes, [
+      { change: { switch: ids[5], active: true }, outcome: 'kept' },
+    ]);
+    const expected = DEFAULT_PAIRS.map(([text, active], index) => [
+      ids[index],
+      text,
+      index === 5 ? true : active,
+    ]);
     assert.deepEqual(control.kept.list(), expected);
 
     await control.reload();
     assert.deepEqual(await control.ids(), ids);
     assert.deepEqual(await control.counters(), ['6', '7']);
     assert.deepEqual(control.lastConfig().messages, [...DEFAULT_ACTIVE_TEXTS, DEFAULT_TEXTS[5]]);
-    assert.deepEqual(control.session.callsOf('kept_data.adopt_list').length, 1, 'kept once, at the first start');
+    assert.deepEqual(
+      control.session.callsOf('kept_data.adopt_list').length,
+      1,
+      'kept once, at the first start',
+    );
   });
 
   test('a kept list is shown as kept, and the web storage of an earlier version is not taken again', async () => {
-    const kept = new KeptDataStandIn({ list: keptList([['Gardé', true], ['Éteint', false]]) });
+    const kept = new KeptDataStandIn({
+      list: keptList([
+        ['Gardé', true],
+        ['Éteint', false],
+      ]),
+    });
     const control = await pages.open({ kept, stored: storedList([['Ancien', true]]) });
-    assert.deepEqual(await control.items(), [['Gardé', true], ['Éteint', false]]);
+    assert.deepEqual(await control.items(), [
+      ['Gardé', true],
+      ['Éteint', false],
+    ]);
     assert.deepEqual(await control.ids(), ['m0', 'm1']);
     await quiet(control);
     assert.deepEqual(control.session.callsOf('kept_data.adopt_list'), []);
@@ -110,7 +135,11 @@ describe('kept list', () => {
   // counting as off. Either way the list shown is the list kept, and the web storage stays as it
   // was, so nothing in it is lost.
   const earlier = [
-    ['text that is not JSON (a truncated array)', '[{"id":"a","text":"Bonjour","active":true}', DEFAULT_PAIRS],
+    [
+      'text that is not JSON (a truncated array)',
+      '[{"id":"a","text":"Bonjour","active":true}',
+      DEFAULT_PAIRS,
+    ],
     ['an object', '{"id":"a","text":"Bonjour","active":true}', DEFAULT_PAIRS],
     ['a number', '42', DEFAULT_PAIRS],
     ['null', 'null', DEFAULT_PAIRS],
@@ -120,18 +149,39 @@ describe('kept list', () => {
     ['the empty string', '', DEFAULT_PAIRS],
     ['an entry without `active`', '[{"id":"a","text":"Bonjour"}]', [['Bonjour', false]]],
     ['an entry without `id`', '[{"text":"Bonjour","active":true}]', [['Bonjour', true]]],
-    ['an entry whose flag is a string', '[{"id":"a","text":"Bonjour","active":"true"}]', [['Bonjour', false]]],
-    ['one good entry beside a bad one', '[{"id":"a","text":"Bonjour","active":true},{"id":"b"}]', [['Bonjour', true]]],
+    [
+      'an entry whose flag is a string',
+      '[{"id":"a","text":"Bonjour","active":"true"}]',
+      [['Bonjour', false]],
+    ],
+    [
+      'one good entry beside a bad one',
+      '[{"id":"a","text":"Bonjour","active":true},{"id":"b"}]',
+      [['Bonjour', true]],
+    ],
     [
       'two entries with one id',
       '[{"id":"a","text":"Un","active":true},{"id":"a","text":"Deux","active":false}]',
-      [['Un', true], ['Deux', false]],
+      [
+        ['Un', true],
+        ['Deux', false],
+      ],
     ],
-    ['half of a UTF-16 pair', '[{"id":"a","text":"Un \\ud83d","active":true}]', [['Un \ufffd', true]]],
+    [
+      'half of a UTF-16 pair',
+      '[{"id":"a","text":"Un \\ud83d","active":true}]',
+      [['Un \ufffd', true]],
+    ],
     [
       'a list read in full',
-      storedList([['Un', true], ['« Deux » 😊', false]]),
-      [['Un', true], ['« Deux » 😊', false]],
+      storedList([
+        ['Un', true],
+        ['« Deux » 😊', false],
+      ]),
+      [
+        ['Un', true],
+        ['« Deux » 😊', false],
+      ],
     ],
   ];
   for (const [what, stored, pairs] of earlier) {
@@ -142,7 +192,10 @@ describe('kept list', () => {
       await control.session.waitForCall('kept_data.adopt_list');
       await quiet(control);
       assert.deepEqual(control.kept.texts(), pairs);
-      assert.deepEqual(control.kept.list().map(([id]) => id), await control.ids());
+      assert.deepEqual(
+        control.kept.list().map(([id]) => id),
+        await control.ids(),
+      );
       assert.deepEqual(
         control.lastConfig().messages,
         pairs.filter(([, active]) => active).map(([text]) => text),
@@ -152,10 +205,18 @@ describe('kept list', () => {
   }
 
   test('the earlier ids are kept, so the first change after the hand-over finds its entry', async () => {
-    const control = await pages.open({ stored: storedList([['Un', true], ['Deux', true]]) });
+    const control = await pages.open({
+      stored: storedList([
+        ['Un', true],
+        ['Deux', true],
+      ]),
+    });
     await control.item('Deux').click();
     await control.session.waitFor(() => control.kept.changes.length === 1, 'the kept change');
-    assert.deepEqual(control.kept.list(), [['m0', 'Un', true], ['m1', 'Deux', false]]);
+    assert.deepEqual(control.kept.list(), [
+      ['m0', 'Un', true],
+      ['m1', 'Deux', false],
+    ]);
   });
 
   test('a kept list that could not be read is set aside: the defaults are kept in its place, and the page says so', async () => {
@@ -175,7 +236,10 @@ describe('kept list', () => {
     const kept = new KeptDataStandIn({ list: keptList([['Reste', true]]), setAside: true });
     const control = await pages.open({ kept });
     assert.deepEqual(await control.items(), [['Reste', true]]);
-    assert.match((await control.listNote()).text, /^Une partie de la liste enregistrée n'a pas pu être relue/);
+    assert.match(
+      (await control.listNote()).text,
+      /^Une partie de la liste enregistrée n'a pas pu être relue/,
+    );
   });
 
   test('when nothing kept can be read, the page changes nothing, and says so at each try', async () => {
@@ -186,14 +250,17 @@ describe('kept list', () => {
         }),
     });
     assert.deepEqual(await control.listContent(), [['msg-empty', EMPTY_LIST_TEXT]]);
-    const unavailable = "La liste enregistrée n'a pas pu être lue\u00a0: elle ne peut pas être modifiée pour l'instant.";
+    const unavailable =
+      "La liste enregistrée n'a pas pu être lue\u00a0: elle ne peut pas être modifiée pour l'instant.";
     assert.deepEqual(await control.listNote(), { text: unavailable, refused: true });
     await control.page.click('#add-msg');
     await quiet(control);
     assert.deepEqual(await control.listContent(), [['msg-empty', EMPTY_LIST_TEXT]]);
     assert.deepEqual(await control.listNote(), { text: unavailable, refused: true });
     assert.deepEqual(
-      control.session.calls.filter((call) => call.command.startsWith('kept_data.')).map((call) => call.command),
+      control.session.calls
+        .filter((call) => call.command.startsWith('kept_data.'))
+        .map((call) => call.command),
       ['kept_data.open'],
       'nothing is written over what could not be read',
     );
@@ -237,7 +304,10 @@ describe('kept list', () => {
     assert.deepEqual(shown, { text, elements: 0 });
     await control.clickAction(text, 'del');
     assert.equal(await control.page.textContent('#confirm-sub'), `«\u00a0${text}\u00a0»`);
-    assert.equal(await control.page.evaluate(() => document.querySelectorAll('#confirm-sub *').length), 0);
+    assert.equal(
+      await control.page.evaluate(() => document.querySelectorAll('#confirm-sub *').length),
+      0,
+    );
     await control.page.click('#confirm-cancel');
     assert.equal(await control.page.evaluate(() => window.injected), undefined);
   });

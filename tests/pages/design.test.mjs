@@ -13,7 +13,9 @@ const pages = controlPagesForThisFile();
 
 /** Opens the control page at the window's size; `texts` (every other one active) replaces the stored list. */
 async function openControl(texts, { animationSpeed } = {}) {
-  const stored = texts ? storedList(texts.map((text, index) => [text, index % 2 === 0])) : undefined;
+  const stored = texts
+    ? storedList(texts.map((text, index) => [text, index % 2 === 0]))
+    : undefined;
   const control = await pages.open({ stored, viewport, animationSpeed });
   await control.page.evaluate(() => document.fonts.ready);
   await settle(control.page);
@@ -25,7 +27,9 @@ async function settle(page) {
   await page.evaluate(async () => {
     for (let round = 0; round < 20; round += 1) {
       document.body.getBoundingClientRect();
-      const running = document.getAnimations().filter((animation) => animation.playState === 'running');
+      const running = document
+        .getAnimations()
+        .filter((animation) => animation.playState === 'running');
       if (running.length === 0) return;
       await Promise.allSettled(running.map((animation) => animation.finished));
       await new Promise((done) => requestAnimationFrame(done));
@@ -53,7 +57,9 @@ function computed(page, selector, properties, pseudo = null) {
 
 function rect(page, selector) {
   return page.evaluate((target) => {
-    const { left, top, right, bottom, width, height } = document.querySelector(target).getBoundingClientRect();
+    const { left, top, right, bottom, width, height } = document
+      .querySelector(target)
+      .getBoundingClientRect();
     return { left, top, right, bottom, width, height };
   }, selector);
 }
@@ -99,12 +105,35 @@ function paintedBackdrops(layers) {
 
 describe('design tokens', () => {
   const tokenNames = [
-    '--bg', '--surface', '--surface-2', '--surface-3', '--line', '--line-2',
-    '--text', '--text-2', '--text-3', '--text-4',
-    '--accent', '--accent-2', '--accent-ink', '--accent-tint', '--accent-line', '--accent-mark',
-    '--good', '--good-tint', '--danger', '--danger-tint',
-    '--font-display', '--font-ui', '--font-mono',
-    '--r-xs', '--r-sm', '--r', '--pill', '--shadow', '--ring',
+    '--bg',
+    '--surface',
+    '--surface-2',
+    '--surface-3',
+    '--line',
+    '--line-2',
+    '--text',
+    '--text-2',
+    '--text-3',
+    '--text-4',
+    '--accent',
+    '--accent-2',
+    '--accent-ink',
+    '--accent-tint',
+    '--accent-line',
+    '--accent-mark',
+    '--good',
+    '--good-tint',
+    '--danger',
+    '--danger-tint',
+    '--font-display',
+    '--font-ui',
+    '--font-mono',
+    '--r-xs',
+    '--r-sm',
+    '--r',
+    '--pill',
+    '--shadow',
+    '--ring',
   ];
 
   test('every token is declared once, on the root element, and nowhere else', async () => {
@@ -117,14 +146,18 @@ describe('design tokens', () => {
           if (!rule.style) continue;
           for (const name of rule.style) {
             // The minifier adds its own pair for `color-scheme`; they are not ours.
-            if (name.startsWith('--') && !name.startsWith('--lightningcss-')) found.push([rule.selectorText ?? rule.cssText.slice(0, 30), name]);
+            if (name.startsWith('--') && !name.startsWith('--lightningcss-'))
+              found.push([rule.selectorText ?? rule.cssText.slice(0, 30), name]);
           }
         }
       };
       for (const sheet of document.styleSheets) visit(sheet.cssRules);
       return found;
     });
-    assert.ok(declarations.every(([selector]) => selector === ':root'), JSON.stringify(declarations));
+    assert.ok(
+      declarations.every(([selector]) => selector === ':root'),
+      JSON.stringify(declarations),
+    );
     const names = declarations.map(([, name]) => name);
     assert.deepEqual([...names].sort(), [...tokenNames].sort());
   });
@@ -147,25 +180,36 @@ describe('contrast', () => {
       // The colours painted behind an element, from it outwards, as computed texts; a gradient
       // gives every colour it passes through.
       const backdrops = (element) => {
-  const layers = [];
-  for (let node = element; node; node = node.parentElement) {
-    const style = getComputedStyle(node);
-    const gradient = style.backgroundImage.match(/rgba?\([^)]*\)|#[0-9a-f]{3,8}/gi);
-    if (gradient) {
-      layers.push({ any: gradient });
-      break;
-    }
-    if (!/rgba\(\d+, \d+, \d+, 0\)/.test(style.backgroundColor)) layers.push(style.backgroundColor);
-    if (style.backgroundColor.startsWith('rgb(')) break;
-  }
-  return layers;
+        const layers = [];
+        for (let node = element; node; node = node.parentElement) {
+          const style = getComputedStyle(node);
+          const gradient = style.backgroundImage.match(/rgba?\([^)]*\)|#[0-9a-f]{3,8}/gi);
+          if (gradient) {
+            layers.push({ any: gradient });
+            break;
+          }
+          if (!/rgba\(\d+, \d+, \d+, 0\)/.test(style.backgroundColor))
+            layers.push(style.backgroundColor);
+          if (style.backgroundColor.startsWith('rgb(')) break;
+        }
+        return layers;
       };
       const found = [];
       for (const element of document.querySelectorAll('body *')) {
-        const ownText = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
-        if (!ownText || !element.checkVisibility({ opacityProperty: true, visibilityProperty: true })) continue;
+        const ownText = [...element.childNodes].some(
+          (node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim(),
+        );
+        if (
+          !ownText ||
+          !element.checkVisibility({ opacityProperty: true, visibilityProperty: true })
+        )
+          continue;
         if (element.closest('.msg-actions') || element.classList.contains('swatch-value')) continue;
-        found.push({ text: element.textContent.trim().slice(0, 40), colour: getComputedStyle(element).color, layers: backdrops(element) });
+        found.push({
+          text: element.textContent.trim().slice(0, 40),
+          colour: getComputedStyle(element).color,
+          layers: backdrops(element),
+        });
       }
       return found;
     });
@@ -174,7 +218,11 @@ describe('contrast', () => {
   function lowText(found) {
     return found
       .map(({ text, colour, layers }) => {
-        const worst = Math.min(...paintedBackdrops(layers).map((back) => contrast(over(parseColour(colour), back), back)));
+        const worst = Math.min(
+          ...paintedBackdrops(layers).map((back) =>
+            contrast(over(parseColour(colour), back), back),
+          ),
+        );
         return { text, ratio: Number(worst.toFixed(2)) };
       })
       .filter(({ ratio }) => ratio < 4.5);
@@ -184,11 +232,14 @@ describe('contrast', () => {
   const places = [
     ['the messages view', async () => {}],
     ['the settings view', (page) => showSettings(page)],
-    ['the delete dialog', async (page) => {
-      await page.hover('.msg:nth-child(1)');
-      await page.click('.msg:nth-child(1) .del');
-      await settle(page);
-    }],
+    [
+      'the delete dialog',
+      async (page) => {
+        await page.hover('.msg:nth-child(1)');
+        await page.click('.msg:nth-child(1) .del');
+        await settle(page);
+      },
+    ],
     ['the empty list', null],
   ];
   for (const [where, reach] of places) {
@@ -208,13 +259,23 @@ describe('contrast', () => {
     const colours = await page.evaluate(() => {
       const field = document.querySelector('.msg-edit');
       const selection = getComputedStyle(field, '::selection');
-      return { field: getComputedStyle(field).backgroundColor, background: selection.backgroundColor, text: selection.color };
+      return {
+        field: getComputedStyle(field).backgroundColor,
+        background: selection.backgroundColor,
+        text: selection.color,
+      };
     });
     const field = parseColour(colours.field);
     const selected = over(parseColour(colours.background), field);
-    assert.ok(contrast(selected, field) >= 3, `selection against the field: ${contrast(selected, field).toFixed(2)}`);
+    assert.ok(
+      contrast(selected, field) >= 3,
+      `selection against the field: ${contrast(selected, field).toFixed(2)}`,
+    );
     const text = over(parseColour(colours.text), selected);
-    assert.ok(contrast(text, selected) >= 4.5, `text on the selection: ${contrast(text, selected).toFixed(2)}`);
+    assert.ok(
+      contrast(text, selected) >= 4.5,
+      `text on the selection: ${contrast(text, selected).toFixed(2)}`,
+    );
   });
 });
 
@@ -243,7 +304,12 @@ describe('switches', () => {
       return {
         track: [t.width, t.height],
         knob: [k.width, k.height],
-        gaps: { left: k.left - inner.left, top: k.top - inner.top, right: inner.right - k.right, bottom: inner.bottom - k.bottom },
+        gaps: {
+          left: k.left - inner.left,
+          top: k.top - inner.top,
+          right: inner.right - k.right,
+          bottom: inner.bottom - k.bottom,
+        },
         trackColour: getComputedStyle(track).backgroundColor,
         knobColour: getComputedStyle(knob).backgroundColor,
       };
@@ -255,10 +321,10 @@ describe('switches', () => {
       const { page } = await openControl();
       if (view === 'settings') await showSettings(page);
       for (const checked of ['false', 'true']) {
-        await page.evaluate(([target, value]) => document.querySelector(target).setAttribute('aria-checked', value), [
-          selector,
-          checked,
-        ]);
+        await page.evaluate(
+          ([target, value]) => document.querySelector(target).setAttribute('aria-checked', value),
+          [selector, checked],
+        );
         await settle(page);
         const measured = await geometry(page, selector);
         const state = `${selector} aria-checked=${checked}`;
@@ -287,7 +353,9 @@ describe('switches', () => {
       const knob = document.querySelector('#power .switch-knob');
       const start = knob.getBoundingClientRect().left;
       document.getElementById('power').click();
-      const moving = knob.getAnimations().find((animation) => animation.transitionProperty === 'transform');
+      const moving = knob
+        .getAnimations()
+        .find((animation) => animation.transitionProperty === 'transform');
       if (!moving) return null;
       moving.pause();
       const { endTime } = moving.effect.getComputedTiming();
@@ -303,7 +371,10 @@ describe('switches', () => {
     const travel = path.end - path.start;
     assert.ok(travel > 10, `the knob crosses the track: ${travel}px`);
     const beyond = Math.max(...path.lefts.map((left) => left - path.end));
-    assert.ok(beyond > 0.5, `the knob goes past its end before it settles: at most ${beyond}px past`);
+    assert.ok(
+      beyond > 0.5,
+      `the knob goes past its end before it settles: at most ${beyond}px past`,
+    );
     assert.ok(beyond < travel * 0.25, `only a little past: ${beyond}px of a ${travel}px travel`);
     assert.ok(Math.min(...path.lefts) >= path.start - 0.5, 'it never swings back behind its start');
     assertNear(path.lefts.at(-1), path.end, 'it ends where it rests');
@@ -324,7 +395,10 @@ describe('switches', () => {
     await page.click('#power');
     await settle(page);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'power');
-    assert.equal((await computed(page, '#power .switch-track', ['box-shadow']))['box-shadow'], 'none');
+    assert.equal(
+      (await computed(page, '#power .switch-track', ['box-shadow']))['box-shadow'],
+      'none',
+    );
   });
 });
 
@@ -340,18 +414,19 @@ describe('keyboard', () => {
         const element = document.activeElement;
         if (!element || element === document.body) return null;
         const backdrops = (element) => {
-  const layers = [];
-  for (let node = element; node; node = node.parentElement) {
-      const style = getComputedStyle(node);
-      const gradient = style.backgroundImage.match(/rgba?\([^)]*\)|#[0-9a-f]{3,8}/gi);
-      if (gradient) {
-        layers.push({ any: gradient });
-        break;
-      }
-      if (!/rgba\(\d+, \d+, \d+, 0\)/.test(style.backgroundColor)) layers.push(style.backgroundColor);
-      if (style.backgroundColor.startsWith('rgb(')) break;
-  }
-  return layers;
+          const layers = [];
+          for (let node = element; node; node = node.parentElement) {
+            const style = getComputedStyle(node);
+            const gradient = style.backgroundImage.match(/rgba?\([^)]*\)|#[0-9a-f]{3,8}/gi);
+            if (gradient) {
+              layers.push({ any: gradient });
+              break;
+            }
+            if (!/rgba\(\d+, \d+, \d+, 0\)/.test(style.backgroundColor))
+              layers.push(style.backgroundColor);
+            if (style.backgroundColor.startsWith('rgb(')) break;
+          }
+          return layers;
         };
         // The focus mark: a halo's or an outline's colour, and what it is painted over.
         const mark = (target) => {
@@ -359,17 +434,21 @@ describe('keyboard', () => {
           const around = backdrops(target.parentElement);
           // A checked cell wears a halo of its own: its focus mark is the outline.
           if (style.outlineStyle !== 'none') return { colour: style.outlineColor, around };
-          if (style.boxShadow !== 'none') return { colour: style.boxShadow.match(/rgba?\([^)]*\)/)[0], around };
+          if (style.boxShadow !== 'none')
+            return { colour: style.boxShadow.match(/rgba?\([^)]*\)/)[0], around };
           return null;
         };
         let marked = element;
         if (element.classList.contains('switch')) marked = element.querySelector('.switch-track');
-        if (element.type === 'checkbox' || element.type === 'radio') marked = element.nextElementSibling;
+        if (element.type === 'checkbox' || element.type === 'radio')
+          marked = element.nextElementSibling;
         if (element.classList.contains('msg-text')) marked = element.closest('.msg');
         const radio = element.type === 'radio' ? `${element.name}-${element.value}` : '';
         const name = element.classList.contains('msg-text')
           ? 'msg'
-          : element.id || radio || (element.dataset.pos ? `pos-${element.dataset.pos}` : element.className);
+          : element.id ||
+            radio ||
+            (element.dataset.pos ? `pos-${element.dataset.pos}` : element.className);
         return { name, mark: mark(marked) };
       });
       const repeats = stop && (stop.name.startsWith('act') || stop.name.startsWith('msg'));
@@ -385,7 +464,9 @@ describe('keyboard', () => {
       .map(({ name, mark }) => {
         if (!mark) return { name, ratio: 0 };
         const worst = Math.min(
-          ...paintedBackdrops(mark.around).map((back) => contrast(over(parseColour(mark.colour), back), back)),
+          ...paintedBackdrops(mark.around).map((back) =>
+            contrast(over(parseColour(mark.colour), back), back),
+          ),
         );
         return { name, ratio: Number(worst.toFixed(2)) };
       })
@@ -495,11 +576,16 @@ describe('message list', () => {
       page.evaluate(() =>
         [...document.querySelectorAll('.msg-actions')].map((actions) => {
           const style = getComputedStyle(actions);
-          return style.opacity === '1' && style.transform === 'none' ? 'shown' : style.opacity === '0' ? 'hidden' : 'between';
+          return style.opacity === '1' && style.transform === 'none'
+            ? 'shown'
+            : style.opacity === '0'
+              ? 'hidden'
+              : 'between';
         }),
       );
     assert.deepEqual(await shown(), ['hidden', 'hidden', 'hidden']);
-    const hiddenShift = (await computed(page, '.msg:nth-child(1) .msg-actions', ['transform'])).transform;
+    const hiddenShift = (await computed(page, '.msg:nth-child(1) .msg-actions', ['transform']))
+      .transform;
     assert.equal(hiddenShift, 'matrix(1, 0, 0, 1, 7, 0)', 'shifted 7px to the right while hidden');
 
     await page.hover('.msg:nth-child(2) .msg-text');
@@ -518,7 +604,12 @@ describe('message list', () => {
   test('a separator runs under each item but the last, and hides under the pointer', async () => {
     const { page } = await openControl(['Un', 'Deux', 'Trois']);
     const separator = (n) =>
-      computed(page, `.msg:nth-child(${n})`, ['content', 'left', 'right', 'bottom', 'border-bottom', 'opacity'], '::after');
+      computed(
+        page,
+        `.msg:nth-child(${n})`,
+        ['content', 'left', 'right', 'bottom', 'border-bottom', 'opacity'],
+        '::after',
+      );
     const first = await separator(1);
     assert.equal(first.left, '14px');
     assert.equal(first.right, '12px');
@@ -553,7 +644,11 @@ describe('message list', () => {
     assert.equal(before.list.overflows, true, 'forty items overflow the list');
     assert.equal(before.page.documentHeight, viewport.height, 'the document is exactly the window');
     assert.equal(before.header.top, 0);
-    assert.equal(before.foot.bottom, viewport.height, 'the foot note sits at the bottom of the window');
+    assert.equal(
+      before.foot.bottom,
+      viewport.height,
+      'the foot note sits at the bottom of the window',
+    );
 
     const list = await rect(page, '#msg-list');
     await page.mouse.move(250, list.top + 100);
@@ -604,13 +699,21 @@ describe('display faces', () => {
     const { session, page } = await openControl([]);
     const atStart = await fontState(page);
     assert.deepEqual(
-      atStart.faces.map(({ family, weight, style, display }) => ({ family, weight, style, display })),
+      atStart.faces.map(({ family, weight, style, display }) => ({
+        family,
+        weight,
+        style,
+        display,
+      })),
       faces.map(({ weight, style }) => ({ family: 'Fraunces', weight, style, display: 'swap' })),
     );
     const origin = new URL(page.url()).origin;
     const fontUrl = (file) => `${origin}/fonts/${file}`;
     // The wordmark (600) and the empty-list text (italic) are on screen; 400 and 500 are not.
-    assert.deepEqual(atStart.fetched, [fontUrl('fraunces-400-italic.woff2'), fontUrl('fraunces-600.woff2')]);
+    assert.deepEqual(atStart.fetched, [
+      fontUrl('fraunces-400-italic.woff2'),
+      fontUrl('fraunces-600.woff2'),
+    ]);
 
     await showSettings(page); // the view title: 500
     await page.click('#to-messages');
@@ -618,7 +721,10 @@ describe('display faces', () => {
     await page.evaluate(() => document.fonts.ready);
     const later = await fontState(page);
     assert.deepEqual(later.fetched, faces.map(({ file }) => fontUrl(file)).sort());
-    assert.ok(later.faces.every((face) => face.status === 'loaded'), JSON.stringify(later.faces));
+    assert.ok(
+      later.faces.every((face) => face.status === 'loaded'),
+      JSON.stringify(later.faces),
+    );
     assert.deepEqual(session.blocked, [], 'nothing was fetched from another origin');
   });
 
@@ -630,7 +736,10 @@ describe('display faces', () => {
     // The faces the engine really drew the element's own text with.
     async function drawnWith(selector) {
       const { root } = await devtools.send('DOM.getDocument', { depth: -1 });
-      const { nodeId } = await devtools.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+      const { nodeId } = await devtools.send('DOM.querySelector', {
+        nodeId: root.nodeId,
+        selector,
+      });
       assert.ok(nodeId, `no element matches ${selector}`);
       const { fonts } = await devtools.send('CSS.getPlatformFontsForNode', { nodeId });
       return fonts.map(({ postScriptName, isCustomFont }) => ({ postScriptName, isCustomFont }));

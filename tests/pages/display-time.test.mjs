@@ -13,18 +13,18 @@ const pages = controlPagesForThisFile();
 // first frame at least its duration after the frame that first drew it: 40 ms at 75 Hz is
 // exactly three frames, and gets no fourth.
 const table = [
-  [60, 5, 1, '≈ 16,7 ms à l\'écran, 1 image à 60 Hz'],
-  [60, 12, 1, '≈ 16,7 ms à l\'écran, 1 image à 60 Hz'],
-  [60, 17, 2, '≈ 33,3 ms à l\'écran, 2 images à 60 Hz'],
-  [60, 40, 3, '≈ 50,0 ms à l\'écran, 3 images à 60 Hz'],
-  [75, 5, 1, '≈ 13,3 ms à l\'écran, 1 image à 75 Hz'],
-  [75, 12, 1, '≈ 13,3 ms à l\'écran, 1 image à 75 Hz'],
-  [75, 17, 2, '≈ 26,7 ms à l\'écran, 2 images à 75 Hz'],
-  [75, 40, 3, '≈ 40,0 ms à l\'écran, 3 images à 75 Hz'],
-  [144, 5, 1, '≈ 6,9 ms à l\'écran, 1 image à 144 Hz'],
-  [144, 12, 2, '≈ 13,9 ms à l\'écran, 2 images à 144 Hz'],
-  [144, 17, 3, '≈ 20,8 ms à l\'écran, 3 images à 144 Hz'],
-  [144, 40, 6, '≈ 41,7 ms à l\'écran, 6 images à 144 Hz'],
+  [60, 5, 1, "≈ 16,7 ms à l'écran, 1 image à 60 Hz"],
+  [60, 12, 1, "≈ 16,7 ms à l'écran, 1 image à 60 Hz"],
+  [60, 17, 2, "≈ 33,3 ms à l'écran, 2 images à 60 Hz"],
+  [60, 40, 3, "≈ 50,0 ms à l'écran, 3 images à 60 Hz"],
+  [75, 5, 1, "≈ 13,3 ms à l'écran, 1 image à 75 Hz"],
+  [75, 12, 1, "≈ 13,3 ms à l'écran, 1 image à 75 Hz"],
+  [75, 17, 2, "≈ 26,7 ms à l'écran, 2 images à 75 Hz"],
+  [75, 40, 3, "≈ 40,0 ms à l'écran, 3 images à 75 Hz"],
+  [144, 5, 1, "≈ 6,9 ms à l'écran, 1 image à 144 Hz"],
+  [144, 12, 2, "≈ 13,9 ms à l'écran, 2 images à 144 Hz"],
+  [144, 17, 3, "≈ 20,8 ms à l'écran, 3 images à 144 Hz"],
+  [144, 40, 6, "≈ 41,7 ms à l'écran, 6 images à 144 Hz"],
 ];
 
 /** Both pages on a paused clock and a display at `hertz`; the settings view shown. */
@@ -32,7 +32,10 @@ async function openAt(hertz) {
   const control = await pages.open({
     clock: true,
     beforeOpen: async (session) => {
-      await session.context.addInitScript(installFrameClock, { interval: 1000 / hertz, phase: 0.25 });
+      await session.context.addInitScript(installFrameClock, {
+        interval: 1000 / hertz,
+        phase: 0.25,
+      });
       session.answer('overlay.cover_screens', () => null);
     },
   });
@@ -93,10 +96,15 @@ describe('the line under the duration', () => {
       for (const [index, [, durationMs, frames, expected]] of rows.entries()) {
         // A new duration changes the line at once, from the last measure.
         if (index > 0) await setField(control, 'duration', String(durationMs));
-        if (index > 0) assert.equal((await line(control)).text, expected, `${durationMs} ms before its flash`);
+        if (index > 0)
+          assert.equal((await line(control)).text, expected, `${durationMs} ms before its flash`);
         const flash = await nextFlash(control);
         assert.equal(flash.frames, frames, `frames the engine drew for ${durationMs} ms`);
-        assert.deepEqual(await line(control), { text: expected, visible: true }, `${durationMs} ms`);
+        assert.deepEqual(
+          await line(control),
+          { text: expected, visible: true },
+          `${durationMs} ms`,
+        );
       }
     });
   }
@@ -104,24 +112,30 @@ describe('the line under the duration', () => {
   test('a new rate changes the line; a report that is no interval changes nothing', async () => {
     const control = await openAt(60);
     const tell = (payload) => control.session.emitTo('main', 'vel-frame-rate', payload);
-    for (const bad of [null, {}, { frameIntervalMs: '16.7' }, { frameIntervalMs: 0 }, { frameIntervalMs: -16 }]) {
+    for (const bad of [
+      null,
+      {},
+      { frameIntervalMs: '16.7' },
+      { frameIntervalMs: 0 },
+      { frameIntervalMs: -16 },
+    ]) {
       await tell(bad);
     }
     assert.deepEqual(await line(control), { text: '', visible: false }, 'no measure yet');
     await tell({ frameIntervalMs: 1000 / 60 });
-    assert.equal((await line(control)).text, '≈ 16,7 ms à l\'écran, 1 image à 60 Hz');
+    assert.equal((await line(control)).text, "≈ 16,7 ms à l'écran, 1 image à 60 Hz");
     await tell({ frameIntervalMs: 1000 / 144 });
-    assert.equal((await line(control)).text, '≈ 13,9 ms à l\'écran, 2 images à 144 Hz');
+    assert.equal((await line(control)).text, "≈ 13,9 ms à l'écran, 2 images à 144 Hz");
     await tell({ frameIntervalMs: 'fast' });
-    assert.equal((await line(control)).text, '≈ 13,9 ms à l\'écran, 2 images à 144 Hz');
+    assert.equal((await line(control)).text, "≈ 13,9 ms à l'écran, 2 images à 144 Hz");
     // The arrows step the duration too.
     await control.page.fill('#duration', '40');
     await control.page.focus('#duration');
     await control.page.keyboard.press('ArrowUp');
     await quiet(control);
-    assert.equal((await line(control)).text, '≈ 41,7 ms à l\'écran, 6 images à 144 Hz');
+    assert.equal((await line(control)).text, "≈ 41,7 ms à l'écran, 6 images à 144 Hz");
     await control.page.fill('#duration', '1000');
-    assert.equal((await line(control)).text, '≈ 1000,0 ms à l\'écran, 144 images à 144 Hz');
+    assert.equal((await line(control)).text, "≈ 1000,0 ms à l'écran, 144 images à 144 Hz");
   });
 
   test('in « Mode test » the line tells what every flash then lasts, as the engine draws it', async () => {
@@ -137,11 +151,14 @@ describe('the line under the duration', () => {
     await control.page.click('#to-settings');
     const flash = await nextFlash(control, 700);
     assert.equal(flash.frames, 33, 'frames the engine drew for a test flash');
-    assert.deepEqual(await line(control), { text: '≈ 550,0 ms à l\'écran, 33 images à 60 Hz en mode test', visible: true });
+    assert.deepEqual(await line(control), {
+      text: "≈ 550,0 ms à l'écran, 33 images à 60 Hz en mode test",
+      visible: true,
+    });
     // The duration set is what counts again once the test mode is off.
     await control.page.click('#test-mode');
     await quiet(control);
-    assert.equal((await line(control)).text, '≈ 16,7 ms à l\'écran, 1 image à 60 Hz');
+    assert.equal((await line(control)).text, "≈ 16,7 ms à l'écran, 1 image à 60 Hz");
   });
 
   test('the duration field is described by the line, for those who do not see it', async () => {
@@ -149,10 +166,11 @@ describe('the line under the duration', () => {
     await control.session.emitTo('main', 'vel-frame-rate', { frameIntervalMs: 1000 / 60 });
     const description = await control.page.evaluate(() => {
       const field = document.getElementById('duration');
-      return field.getAttribute('aria-describedby')
+      return field
+        .getAttribute('aria-describedby')
         .split(' ')
         .map((id) => document.getElementById(id).textContent);
     });
-    assert.deepEqual(description, ['≈ 16,7 ms à l\'écran, 1 image à 60 Hz']);
+    assert.deepEqual(description, ["≈ 16,7 ms à l'écran, 1 image à 60 Hz"]);
   });
 });

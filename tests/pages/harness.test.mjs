@@ -52,7 +52,9 @@ function fetchRaw(path) {
   return new Promise((done, fail) => {
     request(`${harness.origin}${path}`, (response) => {
       response.resume();
-      response.on('end', () => done({ status: response.statusCode, type: response.headers['content-type'] }));
+      response.on('end', () =>
+        done({ status: response.statusCode, type: response.headers['content-type'] }),
+      );
     })
       .on('error', fail)
       .end();
@@ -67,7 +69,8 @@ async function openBoth(session) {
   return { overlay, main };
 }
 
-const receivedPayloads = (window) => window.page.evaluate(() => window.received.map((record) => record.payload));
+const receivedPayloads = (window) =>
+  window.page.evaluate(() => window.received.map((record) => record.payload));
 
 describe('loopback page server', () => {
   for (const [path, status, type] of [
@@ -90,16 +93,29 @@ describe('window events', () => {
     const session = await harness.newSession();
     const { overlay, main } = await openBoth(session);
     await main.page.evaluate(() =>
-      window.__VELUMETRA__.invoke('event.emit_to', { target: 'overlay', event: 'ping', payload: { n: 1 } }),
+      window.__VELUMETRA__.invoke('event.emit_to', {
+        target: 'overlay',
+        event: 'ping',
+        payload: { n: 1 },
+      }),
     );
-    await overlay.page.evaluate(() => window.__VELUMETRA__.invoke('event.emit', { event: 'ping', payload: 2 }));
+    await overlay.page.evaluate(() =>
+      window.__VELUMETRA__.invoke('event.emit', { event: 'ping', payload: 2 }),
+    );
     await main.page.evaluate(() =>
-      window.__VELUMETRA__.invoke('event.emit_to', { target: 'overlay', event: 'other', payload: 3 }),
+      window.__VELUMETRA__.invoke('event.emit_to', {
+        target: 'overlay',
+        event: 'other',
+        payload: 3,
+      }),
     );
     assert.deepEqual(await receivedPayloads(overlay), [{ n: 1 }, 2]);
     assert.deepEqual(await receivedPayloads(main), [2]);
     assert.deepEqual(overlay.received('ping'), [{ n: 1 }, 2]);
-    const record = await overlay.page.evaluate(async () => ({ first: window.received[0], id: await window.listenerId }));
+    const record = await overlay.page.evaluate(async () => ({
+      first: window.received[0],
+      id: await window.listenerId,
+    }));
     assert.deepEqual(record.first, { event: 'ping', id: record.id, payload: { n: 1 } });
     await session.close();
   });
@@ -114,7 +130,10 @@ describe('window events', () => {
     assert.deepEqual(await receivedPayloads(main), []);
 
     await overlay.page.reload();
-    await session.waitFor(() => session.callsOf('event.listen', 'overlay').length === 2, 'listen after reload');
+    await session.waitFor(
+      () => session.callsOf('event.listen', 'overlay').length === 2,
+      'listen after reload',
+    );
     await session.emitTo('overlay', 'ping', 'after reload');
     assert.deepEqual(await receivedPayloads(overlay), ['after reload']);
     assert.deepEqual(overlay.received(), ['after unlisten', 'after reload']);
@@ -175,7 +194,9 @@ describe('channels', () => {
       const answer = await window.invoke('svc.progress', { onEvent: channel });
       // Deliveries as the native side sends them, the second overtaking the first.
       const send = (index, message) =>
-        window.__VELUMETRA__.deliver(JSON.stringify({ callback: channel.id, data: { index, message } }));
+        window.__VELUMETRA__.deliver(
+          JSON.stringify({ callback: channel.id, data: { index, message } }),
+        );
       send(1, 'b');
       const beforeFirst = got.slice();
       send(0, 'a');
@@ -183,7 +204,9 @@ describe('channels', () => {
       return { answer, id: channel.id, beforeFirst, got };
     });
     assert.equal(outcome.answer, 'done');
-    assert.deepEqual(session.callsOf('svc.progress')[0].args, { onEvent: { __channel: outcome.id } });
+    assert.deepEqual(session.callsOf('svc.progress')[0].args, {
+      onEvent: { __channel: outcome.id },
+    });
     assert.deepEqual(outcome.beforeFirst, [], 'a message waits for the one before it');
     assert.deepEqual(outcome.got, ['a', 'b', 'c']);
     await session.close();
@@ -195,7 +218,11 @@ describe('controlled randomness and time', () => {
     const session = await harness.newSession({ seed: 42 });
     const { overlay, main } = await openBoth(session);
     await overlay.queueRandom(0.25, 0.75);
-    const fromOverlay = await overlay.page.evaluate(() => [Math.random(), Math.random(), Math.random()]);
+    const fromOverlay = await overlay.page.evaluate(() => [
+      Math.random(),
+      Math.random(),
+      Math.random(),
+    ]);
     const fromMain = await main.page.evaluate(() => [Math.random()]);
     assert.deepEqual(fromOverlay.slice(0, 2), [0.25, 0.75]);
     assert.equal(fromOverlay[2], fromMain[0]);

@@ -25,7 +25,9 @@ async function overlayAt(at) {
   await overlay.page.evaluate(() => {
     const flash = document.getElementById('flash');
     window.__log = [];
-    flash.addEventListener('flash-paused', (event) => window.__log.push(`skipped: ${event.detail?.reason}`));
+    flash.addEventListener('flash-paused', (event) =>
+      window.__log.push(`skipped: ${event.detail?.reason}`),
+    );
     new MutationObserver(() => {
       if (flash.style.opacity === '1') window.__log.push('shown');
     }).observe(flash, { attributes: true, attributeFilter: ['style'] });
@@ -65,17 +67,87 @@ describe('the overlay says why it holds flashes back', () => {
   // [what, local time, settings, native states, the word once flashing starts, what the first
   // flash due does]. Before the start the flashing is off and nothing is held back.
   const cases = [
-    ['outside the hours', '03:00:00', hours('08:00', '22:00'), [], { reason: 'active-hours', resumeAt: '08:00' }, 'skipped: active-hours'],
-    ['outside overnight hours', '12:00:00', hours('22:00', '06:00'), [], { reason: 'active-hours', resumeAt: '22:00' }, 'skipped: active-hours'],
-    ['outside hours sent without a leading zero', '06:00:00', hours('7:30', '9:00'), [], { reason: 'active-hours', resumeAt: '07:30' }, 'skipped: active-hours'],
+    [
+      'outside the hours',
+      '03:00:00',
+      hours('08:00', '22:00'),
+      [],
+      { reason: 'active-hours', resumeAt: '08:00' },
+      'skipped: active-hours',
+    ],
+    [
+      'outside overnight hours',
+      '12:00:00',
+      hours('22:00', '06:00'),
+      [],
+      { reason: 'active-hours', resumeAt: '22:00' },
+      'skipped: active-hours',
+    ],
+    [
+      'outside hours sent without a leading zero',
+      '06:00:00',
+      hours('7:30', '9:00'),
+      [],
+      { reason: 'active-hours', resumeAt: '07:30' },
+      'skipped: active-hours',
+    ],
     ['inside the hours', '12:00:00', hours('08:00', '22:00'), [], { reason: null }, 'shown'],
-    ['a full-screen window', '12:00:00', {}, [fullScreen], { reason: 'full-screen' }, 'skipped: full-screen'],
-    ['a full-screen window, the pause off', '12:00:00', { pauseInFullScreen: false }, [fullScreen], { reason: null }, 'shown'],
-    ['a locked screen', '12:00:00', {}, [locked], { reason: 'screen-locked' }, 'skipped: screen-locked'],
-    ['a locked screen, the pause off', '12:00:00', { pauseWhenLocked: false }, [locked], { reason: null }, 'shown'],
-    ['a locked screen, a full-screen window, outside the hours', '03:00:00', hours('08:00', '22:00'), [fullScreen, locked], { reason: 'screen-locked' }, 'skipped: screen-locked'],
-    ['a full-screen window outside the hours', '03:00:00', hours('08:00', '22:00'), [fullScreen], { reason: 'full-screen' }, 'skipped: full-screen'],
-    ['a pause switch of the wrong kind, which keeps the one in use', '12:00:00', { pauseWhenLocked: 'non' }, [locked], { reason: 'screen-locked' }, 'skipped: screen-locked'],
+    [
+      'a full-screen window',
+      '12:00:00',
+      {},
+      [fullScreen],
+      { reason: 'full-screen' },
+      'skipped: full-screen',
+    ],
+    [
+      'a full-screen window, the pause off',
+      '12:00:00',
+      { pauseInFullScreen: false },
+      [fullScreen],
+      { reason: null },
+      'shown',
+    ],
+    [
+      'a locked screen',
+      '12:00:00',
+      {},
+      [locked],
+      { reason: 'screen-locked' },
+      'skipped: screen-locked',
+    ],
+    [
+      'a locked screen, the pause off',
+      '12:00:00',
+      { pauseWhenLocked: false },
+      [locked],
+      { reason: null },
+      'shown',
+    ],
+    [
+      'a locked screen, a full-screen window, outside the hours',
+      '03:00:00',
+      hours('08:00', '22:00'),
+      [fullScreen, locked],
+      { reason: 'screen-locked' },
+      'skipped: screen-locked',
+    ],
+    [
+      'a full-screen window outside the hours',
+      '03:00:00',
+      hours('08:00', '22:00'),
+      [fullScreen],
+      { reason: 'full-screen' },
+      'skipped: full-screen',
+    ],
+    [
+      'a pause switch of the wrong kind, which keeps the one in use',
+      '12:00:00',
+      { pauseWhenLocked: 'non' },
+      [locked],
+      { reason: 'screen-locked' },
+      'skipped: screen-locked',
+    ],
   ];
   for (const [what, at, config, states, word, due] of cases) {
     test(`${what}: ${JSON.stringify(word)}`, async () => {
@@ -99,8 +171,18 @@ describe('the overlay says why it holds flashes back', () => {
   // flashes may come again, or as the flashing stops, and the next flash due is shown.
   const endings = [
     ['unlocked', locked, (o) => o.send('vel-screen-locked', { locked: false }), 'shown'],
-    ['the full-screen window gone', fullScreen, (o) => o.send('vel-full-screen', { fullScreen: false }), 'shown'],
-    ['the lock pause switched off', locked, (o) => o.send('vel-config', { pauseWhenLocked: false }), 'shown'],
+    [
+      'the full-screen window gone',
+      fullScreen,
+      (o) => o.send('vel-full-screen', { fullScreen: false }),
+      'shown',
+    ],
+    [
+      'the lock pause switched off',
+      locked,
+      (o) => o.send('vel-config', { pauseWhenLocked: false }),
+      'shown',
+    ],
     ['the flashing stopped', locked, (o) => o.send('vel-stop'), null],
   ];
   for (const [what, state, end, next] of endings) {
@@ -126,7 +208,11 @@ describe('the overlay says why it holds flashes back', () => {
       await o.start(hours('08:00', '22:00'));
       await o.session.clock.runFor(3000);
       assert.deepEqual(await o.log(), ['skipped: active-hours', 'shown', 'shown']);
-      assert.deepEqual(await o.words(), [{ reason: null }, { reason: 'active-hours', resumeAt: '08:00' }, { reason: null }]);
+      assert.deepEqual(await o.words(), [
+        { reason: null },
+        { reason: 'active-hours', resumeAt: '08:00' },
+        { reason: null },
+      ]);
     } finally {
       await o.close();
     }
@@ -155,11 +241,20 @@ describe('the control page says it on its note line', () => {
 
   // [the overlay's word, the line while the flashing is on]
   const cases = [
-    [{ reason: 'active-hours', resumeAt: '08:00' }, 'En dehors de la plage horaire — reprise à 08:00'],
-    [{ reason: 'active-hours', resumeAt: '21:45' }, 'En dehors de la plage horaire — reprise à 21:45'],
+    [
+      { reason: 'active-hours', resumeAt: '08:00' },
+      'En dehors de la plage horaire — reprise à 08:00',
+    ],
+    [
+      { reason: 'active-hours', resumeAt: '21:45' },
+      'En dehors de la plage horaire — reprise à 21:45',
+    ],
     [{ reason: 'active-hours', resumeAt: 'bientôt' }, 'En dehors de la plage horaire'],
     [{ reason: 'active-hours' }, 'En dehors de la plage horaire'],
-    [{ reason: 'full-screen' }, "Fenêtre en plein écran au premier plan — reprise dès qu'elle le quitte"],
+    [
+      { reason: 'full-screen' },
+      "Fenêtre en plein écran au premier plan — reprise dès qu'elle le quitte",
+    ],
     [{ reason: 'screen-locked' }, 'Écran verrouillé — reprise au déverrouillage'],
     [{ reason: 'haunted' }, ''],
     [{ reason: null }, ''],
@@ -189,7 +284,10 @@ describe('the control page says it on its note line', () => {
     assert.equal(await note(control), '');
     await control.page.click('#power');
     await tell(control, { reason: 'full-screen' });
-    assert.equal(await note(control), "Fenêtre en plein écran au premier plan — reprise dès qu'elle le quitte");
+    assert.equal(
+      await note(control),
+      "Fenêtre en plein écran au premier plan — reprise dès qu'elle le quitte",
+    );
     await quiet(control);
   });
 
@@ -199,7 +297,13 @@ describe('the control page says it on its note line', () => {
     await tell(control, { reason: 'full-screen' });
     assert.equal(await note(control), 'Aucun message actif — rien à afficher.');
     await control.item('Inactif').click();
-    await control.session.waitFor(async () => (await note(control)) !== 'Aucun message actif — rien à afficher.', 'the list note gone');
-    assert.equal(await note(control), "Fenêtre en plein écran au premier plan — reprise dès qu'elle le quitte");
+    await control.session.waitFor(
+      async () => (await note(control)) !== 'Aucun message actif — rien à afficher.',
+      'the list note gone',
+    );
+    assert.equal(
+      await note(control),
+      "Fenêtre en plein écran au premier plan — reprise dès qu'elle le quitte",
+    );
   });
 });

@@ -50,7 +50,9 @@ after(async () => {
 
 afterEach(async () => {
   for (const { session, overlay, copies = [] } of sessions.splice(0)) {
-    const errors = [overlay, ...copies].flatMap((page) => page?.errors.map((error) => error.message) ?? []);
+    const errors = [overlay, ...copies].flatMap(
+      (page) => page?.errors.map((error) => error.message) ?? [],
+    );
     await session.close();
     assert.deepEqual(errors, [], 'the overlay page threw');
   }
@@ -74,7 +76,11 @@ async function openOverlay(size = viewport, display = {}) {
   const entry = await newSession(size);
   const { session } = entry;
   // Off the whole millisecond, so no frame falls at the very time of a timer.
-  await session.context.addInitScript(installFrameClock, { interval: sixtyHertz, phase: 0.25, ...display });
+  await session.context.addInitScript(installFrameClock, {
+    interval: sixtyHertz,
+    phase: 0.25,
+    ...display,
+  });
   // The native side's answer when the page asks it to cover the screens its settings name.
   session.answer('overlay.cover_screens', () => null);
   const overlay = await session.openPage('overlay');
@@ -162,7 +168,10 @@ function flashBox(overlay) {
       if (rect.width === 0 || rect.top >= box.bottom - 1) continue;
       const key = Math.round(rect.top);
       const line = lines.get(key) ?? { left: Infinity, right: -Infinity };
-      lines.set(key, { left: Math.min(line.left, rect.left), right: Math.max(line.right, rect.right) });
+      lines.set(key, {
+        left: Math.min(line.left, rect.left),
+        right: Math.max(line.right, rect.right),
+      });
     }
     // The text's width on one line, measured apart from the page.
     const probe = flash.cloneNode(true);
@@ -251,7 +260,12 @@ describe('page load', () => {
         .filter((element) => element.tagName !== 'SCRIPT')
         .map((element) => `${element.id}:${element.childNodes.length}`),
     }));
-    assert.deepEqual(facts, { lang: 'fr', charset: 'UTF-8', title: 'overlay', content: ['flash:0'] });
+    assert.deepEqual(facts, {
+      lang: 'fr',
+      charset: 'UTF-8',
+      title: 'overlay',
+      content: ['flash:0'],
+    });
   });
 
   test('paints nothing but the flash, never scrolls, lets the pointer through and shows the flash at once', async () => {
@@ -277,7 +291,11 @@ describe('page load', () => {
             const x = ((index - 3) / 4) % image.width;
             const y = Math.floor((index - 3) / 4 / image.width);
             const within =
-              inside && x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
+              inside &&
+              x >= inside.left &&
+              x < inside.right &&
+              y >= inside.top &&
+              y < inside.bottom;
             counts[within ? 'inside' : 'outside'] += 1;
           }
           return counts;
@@ -285,9 +303,16 @@ describe('page load', () => {
         [png, box],
       );
     }
-    assert.deepEqual(await painted(), { inside: 0, outside: 0 }, 'the page paints nothing of its own');
+    assert.deepEqual(
+      await painted(),
+      { inside: 0, outside: 0 },
+      'the page paints nothing of its own',
+    );
 
-    await o.send('vel-config', { messages: ['Je suis en excellente santé'], positions: onlyCell(4) });
+    await o.send('vel-config', {
+      messages: ['Je suis en excellente santé'],
+      positions: onlyCell(4),
+    });
     await o.send('vel-flash-now');
     await o.run(100);
     const during = await page.evaluate(() => {
@@ -309,10 +334,16 @@ describe('page load', () => {
     assert.equal(during.animations, 0, 'no fade in or out');
     assert.equal(during.underPointer, false, 'a click on the flash goes through it');
     assert.deepEqual(during.scrolled, [0, 0], 'the page does not scroll');
-    assert.deepEqual(during.extent, [viewport.width, viewport.height], 'nothing reaches past the window');
+    assert.deepEqual(
+      during.extent,
+      [viewport.width, viewport.height],
+      'nothing reaches past the window',
+    );
     const [x, y] = during.centre;
-    assert.ok(Math.abs(x - viewport.width / 2) < 1 && Math.abs(y - viewport.height * 0.68) < 1,
-      `centred on its cell's point: ${during.centre}`);
+    assert.ok(
+      Math.abs(x - viewport.width / 2) < 1 && Math.abs(y - viewport.height * 0.68) < 1,
+      `centred on its cell's point: ${during.centre}`,
+    );
     const shown = await painted(during.box);
     assert.ok(shown.inside > 200, `the flash is drawn: ${JSON.stringify(shown)}`);
     assert.equal(shown.outside, 0, 'nothing is drawn outside the flash');
@@ -358,7 +389,13 @@ describe('vel-config', () => {
   test('members of the wrong kind keep the values in use; the texts that are not text are left out', async () => {
     const o = await openOverlay();
     await o.send('vel-config', { messages: [42, 'Seul', null], positions: [true] });
-    await o.send('vel-config', { messages: 'Pas une liste', positions: 7, color: 12, outline: {}, fontFamily: [] });
+    await o.send('vel-config', {
+      messages: 'Pas une liste',
+      positions: 7,
+      color: 12,
+      outline: {},
+      fontFamily: [],
+    });
     await o.send('vel-config', 'pas un record');
     await o.send('vel-flash-now');
     const facts = await flashFacts(o.overlay);
@@ -432,15 +469,35 @@ describe('schedule', () => {
     { name: 'initial bounds, lowest draw', draw: 0, pauseMs: 8000 },
     { name: 'initial bounds, highest draw', draw: 0.999999, pauseMs: 11_999.996 },
     { name: 'fractions of a second', bounds: [1.5, 2.5], draw: 0.25, pauseMs: 1750 },
-    { name: 'bounds crossed (10 and 5): the longest pause held to the shortest', bounds: [10, 5], draw: 0.5, pauseMs: 10_050 },
+    {
+      name: 'bounds crossed (10 and 5): the longest pause held to the shortest',
+      bounds: [10, 5],
+      draw: 0.5,
+      pauseMs: 10_050,
+    },
     { name: 'bounds equal', bounds: [10, 10], draw: 0.999, pauseMs: 10_099.9 },
     { name: 'bounds 0.05 s apart', bounds: [3, 3.05], draw: 0.5, pauseMs: 3050 },
     // Whoever sends them, pauses stay within 1 and 120 s.
-    { name: 'a shortest pause under a second: held to one', bounds: [0.5, 1.5], draw: 0.25, pauseMs: 1125 },
+    {
+      name: 'a shortest pause under a second: held to one',
+      bounds: [0.5, 1.5],
+      draw: 0.25,
+      pauseMs: 1125,
+    },
     { name: 'both zero: held to one second', bounds: [0, 0], draw: 0.5, pauseMs: 1050 },
     { name: 'both negative: held to one second', bounds: [-5, -1], draw: 0.5, pauseMs: 1050 },
-    { name: 'both above the maximum: held to 120 s', bounds: [500, 900], draw: 0.5, pauseMs: 120_050 },
-    { name: 'numbers that are not numbers keep the pause in use', bounds: ['0', null], draw: 0, pauseMs: 8000 },
+    {
+      name: 'both above the maximum: held to 120 s',
+      bounds: [500, 900],
+      draw: 0.5,
+      pauseMs: 120_050,
+    },
+    {
+      name: 'numbers that are not numbers keep the pause in use',
+      bounds: ['0', null],
+      draw: 0,
+      pauseMs: 8000,
+    },
   ]) {
     test(`pause before a flash: ${name}`, async () => {
       const o = await openOverlay();
@@ -466,7 +523,10 @@ describe('schedule', () => {
     await o.send('vel-start', { minInterval: 0, maxInterval: 0 });
     await o.run(17_000);
     let shows = await o.shows();
-    assert.deepEqual(shows.map((show) => show.t), [12_000, 21_000]);
+    assert.deepEqual(
+      shows.map((show) => show.t),
+      [12_000, 21_000],
+    );
     assert.deepEqual(shows[0], { t: 12_000, text: initialTexts[0], left: '20vw', top: '32vh' });
 
     await o.run(500);
@@ -479,7 +539,10 @@ describe('schedule', () => {
     await o.send('vel-start');
     await o.run(8000);
     shows = await o.shows();
-    assert.deepEqual(shows.map((show) => show.t), [12_000, 21_000, 149_500]);
+    assert.deepEqual(
+      shows.map((show) => show.t),
+      [12_000, 21_000, 149_500],
+    );
   });
 
   for (const [name, nothing] of [
@@ -498,7 +561,9 @@ describe('schedule', () => {
       await o.send('vel-config', { messages: ['  Enfin visible  '], positions: onlyCell(4) });
       await o.overlay.queueRandom(0, 0);
       await o.run(10_000);
-      assert.deepEqual(await o.shows(), [{ t: 18_000, text: 'Enfin visible', left: '50vw', top: '68vh' }]);
+      assert.deepEqual(await o.shows(), [
+        { t: 18_000, text: 'Enfin visible', left: '50vw', top: '68vh' },
+      ]);
     });
   }
 
@@ -512,7 +577,10 @@ describe('schedule', () => {
     const used = new Set();
     shows.forEach((show, index) => {
       const previous = index === 0 ? 0 : shows[index - 1].t;
-      assert.ok(show.t - previous >= 8000 && show.t - previous < 12_000, `pause ${show.t - previous}`);
+      assert.ok(
+        show.t - previous >= 8000 && show.t - previous < 12_000,
+        `pause ${show.t - previous}`,
+      );
       assert.ok(initialTexts.includes(show.text), show.text);
       assert.ok(allowed.has(`${show.left} ${show.top}`), `${show.left} ${show.top}`);
       used.add(`${show.text} ${show.left} ${show.top}`);
@@ -546,7 +614,11 @@ describe('a full-screen window in front', () => {
   for (const { name, config, held } of [
     { name: 'with the switch on (as the control page starts it)', config: {}, held: true },
     { name: 'with the switch off', config: { pauseInFullScreen: false }, held: false },
-    { name: 'with a record that does not say', config: { pauseInFullScreen: undefined }, held: true },
+    {
+      name: 'with a record that does not say',
+      config: { pauseInFullScreen: undefined },
+      held: true,
+    },
   ]) {
     test(`${name}: ${held ? 'no scheduled flash until it leaves, then flashing by itself' : 'flashes go on'}`, async () => {
       const o = await openOverlay();
@@ -624,7 +696,9 @@ describe('vel-flash-now', () => {
     await o.send('vel-flash-now');
     await o.run(120_000);
     assert.deepEqual(await o.shows(), [{ t: 0, text: initialTexts[1], left: '20vw', top: '32vh' }]);
-    assert.deepEqual(onScreen(await o.frames()), [{ text: initialTexts[1], from: 0.25, frames: 33 }]);
+    assert.deepEqual(onScreen(await o.frames()), [
+      { text: initialTexts[1], from: 0.25, frames: 33 },
+    ]);
     assert.equal((await o.overlay.randomDraws()).length, 2, 'no pause was drawn');
   });
 
@@ -649,18 +723,44 @@ describe('display time', () => {
   // it and is hidden at the first frame at least its duration after that one.
   for (const { name, config = {}, lateConfig, flashNowAt, frames } of [
     { name: 'scheduled, 12 ms by default: one frame', frames: 1 },
-    { name: 'scheduled, 16 ms, under a frame interval: one frame', config: { durationMs: 16 }, frames: 1 },
-    { name: 'scheduled, 17 ms, just over a frame interval: two frames', config: { durationMs: 17 }, frames: 2 },
+    {
+      name: 'scheduled, 16 ms, under a frame interval: one frame',
+      config: { durationMs: 16 },
+      frames: 1,
+    },
+    {
+      name: 'scheduled, 17 ms, just over a frame interval: two frames',
+      config: { durationMs: 17 },
+      frames: 2,
+    },
     { name: 'scheduled, 40 ms: three frames', config: { durationMs: 40 }, frames: 3 },
     { name: 'scheduled in test mode: 550 ms, 33 frames', config: { testMode: true }, frames: 33 },
-    { name: 'test mode switched on after the start still counts', lateConfig: { testMode: true }, frames: 33 },
+    {
+      name: 'test mode switched on after the start still counts',
+      lateConfig: { testMode: true },
+      frames: 33,
+    },
     // Whoever sends it, a duration stays within 5 and 1000 ms.
     { name: 'zero duration: 5 ms, one frame', config: { durationMs: 0 }, frames: 1 },
     { name: 'negative duration: 5 ms, one frame', config: { durationMs: -5 }, frames: 1 },
-    { name: 'a duration of 99999 ms: held to 1000 ms, 60 frames', config: { durationMs: 99_999 }, frames: 60 },
+    {
+      name: 'a duration of 99999 ms: held to 1000 ms, 60 frames',
+      config: { durationMs: 99_999 },
+      frames: 60,
+    },
     { name: 'a duration that is text: the one in use', config: { durationMs: '500' }, frames: 1 },
-    { name: 'flash-now outside test mode: 550 ms', config: { durationMs: 12 }, flashNowAt: 5, frames: 33 },
-    { name: 'flash-now ignores a long duration', config: { durationMs: 5000 }, flashNowAt: 100, frames: 33 },
+    {
+      name: 'flash-now outside test mode: 550 ms',
+      config: { durationMs: 12 },
+      flashNowAt: 5,
+      frames: 33,
+    },
+    {
+      name: 'flash-now ignores a long duration',
+      config: { durationMs: 5000 },
+      flashNowAt: 100,
+      frames: 33,
+    },
   ]) {
     test(name, async () => {
       const o = await openOverlay();
@@ -678,7 +778,10 @@ describe('display time', () => {
       await o.run(2000);
       const drawn = await o.frames();
       assert.deepEqual(onScreen(drawn), [{ text: initialTexts[0], from: drawn[0].t, frames }]);
-      assert.ok(drawn[0].t > shown && drawn[0].t - shown <= sixtyHertz, 'drawn from the next frame');
+      assert.ok(
+        drawn[0].t > shown && drawn[0].t - shown <= sixtyHertz,
+        'drawn from the next frame',
+      );
       assert.equal(drawn.length, frames + 1, 'no frame after the one that hides it');
       assert.equal(await o.waitingFrameCallbacks(), 0);
     });
@@ -701,12 +804,17 @@ describe('display time', () => {
       runs.map((run) => run.frames),
       shows.map(() => 1),
     );
-    runs.forEach((run, index) => assert.ok(run.from > shows[index].t && run.from - shows[index].t <= sixtyHertz));
+    runs.forEach((run, index) =>
+      assert.ok(run.from > shows[index].t && run.from - shows[index].t <= sixtyHertz),
+    );
   });
 
   test('a scheduled flash during a test flash replaces it, and its own check ends both', async () => {
     const o = await openOverlay();
-    await o.send('vel-config', { messages: ['Premier', 'Second'], positions: [true, false, false, false, false, true] });
+    await o.send('vel-config', {
+      messages: ['Premier', 'Second'],
+      positions: [true, false, false, false, false, true],
+    });
     await o.overlay.queueRandom(0);
     await o.send('vel-start'); // 8 s
     await o.run(7900);
@@ -722,13 +830,16 @@ describe('display time', () => {
     // test flash's own check then runs on, over an empty screen, to its end.
     assert.deepEqual(drawn.slice(0, 8), [...Array(6).fill('Premier'), 'Second', null]);
     assert.ok(drawn.slice(8).every((text) => text === null));
-    assert.equal(drawn.length, 34, 'frames end with the test flash\'s 33 frames');
+    assert.equal(drawn.length, 34, "frames end with the test flash's 33 frames");
     assert.equal(await o.waitingFrameCallbacks(), 0);
   });
 
   test('a test flash starting within a frame of a scheduled flash is ended by it', async () => {
     const o = await openOverlay();
-    await o.send('vel-config', { messages: ['Premier', 'Second'], positions: [true, false, false, false, false, true] });
+    await o.send('vel-config', {
+      messages: ['Premier', 'Second'],
+      positions: [true, false, false, false, false, true],
+    });
     await o.overlay.queueRandom(0, 0, 0, 0.5, 0.99, 0.99);
     await o.send('vel-start');
     await o.run(8005);
@@ -748,7 +859,10 @@ describe('an overlay that waits off its screens between flashes', () => {
   const primary = { x: 0, y: 0, width: 1280, height: 800 };
   const presenceCalls = (o) =>
     o.session.calls
-      .filter((call) => call.command === 'overlay.enter_screens' || call.command === 'overlay.leave_screens')
+      .filter(
+        (call) =>
+          call.command === 'overlay.enter_screens' || call.command === 'overlay.leave_screens',
+      )
       .map((call) => call.command.slice('overlay.'.length));
 
   /** An overlay told whether it leaves its screens, answering both orders (or refusing to bring it). */
@@ -759,7 +873,12 @@ describe('an overlay that waits off its screens between flashes', () => {
       return null;
     });
     o.session.answer('overlay.leave_screens', () => null);
-    await o.send('vel-screens', { covers: 'primary', screens: [primary], copies: [], leavesScreens });
+    await o.send('vel-screens', {
+      covers: 'primary',
+      screens: [primary],
+      copies: [],
+      leavesScreens,
+    });
     await o.send('vel-config', { messages: ['Un'], positions: onlyCell(0) });
     return o;
   }
@@ -767,7 +886,10 @@ describe('an overlay that waits off its screens between flashes', () => {
   test('a flash asks for its screens, shows two frames after the answer and lets them go after its last frame', async () => {
     const o = await presenceOverlay(true);
     await o.send('vel-flash-now');
-    await o.session.waitFor(() => presenceCalls(o).includes('enter_screens'), 'the order to bring it');
+    await o.session.waitFor(
+      () => presenceCalls(o).includes('enter_screens'),
+      'the order to bring it',
+    );
     assert.deepEqual(await o.shows(), [], 'shown before the overlay is on its screens');
     await o.run(300);
     const [shown] = await o.shows();
@@ -775,7 +897,11 @@ describe('an overlay that waits off its screens between flashes', () => {
     assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go while it shows');
     // Drawn from the next frame for 33, hidden at the 34th; still there five frames after that.
     await o.run(shown.t + 39 * sixtyHertz - 300);
-    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go before its last frame was shown');
+    assert.deepEqual(
+      presenceCalls(o),
+      ['leave_screens', 'enter_screens'],
+      'let go before its last frame was shown',
+    );
     await o.run(1000);
     await o.session.waitFor(() => presenceCalls(o).length === 3, 'the order to let go');
     const [run] = onScreen(await o.frames());
@@ -787,10 +913,19 @@ describe('an overlay that waits off its screens between flashes', () => {
   test('a page told it first lets the overlay go, in case a lost page left it on its screens', async () => {
     const o = await presenceOverlay(true);
     await o.session.waitForCall('overlay.leave_screens');
-    await o.send('vel-screens', { covers: 'primary', screens: [primary], copies: [], leavesScreens: true });
+    await o.send('vel-screens', {
+      covers: 'primary',
+      screens: [primary],
+      copies: [],
+      leavesScreens: true,
+    });
     await o.send('vel-flash-now');
     await o.session.waitForCall('overlay.enter_screens');
-    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens'], 'let go again on the same news');
+    assert.deepEqual(
+      presenceCalls(o),
+      ['leave_screens', 'enter_screens'],
+      'let go again on the same news',
+    );
   });
 
   test('flashes that overlap keep the overlay on its screens until the last has ended', async () => {
@@ -799,20 +934,32 @@ describe('an overlay that waits off its screens between flashes', () => {
     await o.session.waitForCall('overlay.enter_screens');
     await o.run(100);
     await o.send('vel-flash-now');
-    await o.session.waitFor(() => presenceCalls(o).length === 3, 'the second flash\'s order');
+    await o.session.waitFor(() => presenceCalls(o).length === 3, "the second flash's order");
     await o.run(500);
-    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens', 'enter_screens'], 'let go before the second ended');
+    assert.deepEqual(
+      presenceCalls(o),
+      ['leave_screens', 'enter_screens', 'enter_screens'],
+      'let go before the second ended',
+    );
     await o.run(1000);
     await o.session.waitFor(() => presenceCalls(o).length === 4, 'the order to let go');
     assert.equal((await o.shows()).length, 2);
-    assert.deepEqual(presenceCalls(o), ['leave_screens', 'enter_screens', 'enter_screens', 'leave_screens']);
+    assert.deepEqual(presenceCalls(o), [
+      'leave_screens',
+      'enter_screens',
+      'enter_screens',
+      'leave_screens',
+    ]);
   });
 
   test('an overlay that could not be brought still shows the flash, and says so', async () => {
     const o = await presenceOverlay(true, { refuse: true });
     await o.send('vel-flash-now');
     await o.session.waitForCall('overlay.enter_screens');
-    await o.session.waitFor(() => o.overlay.console.some((line) => line.type === 'error'), 'the complaint');
+    await o.session.waitFor(
+      () => o.overlay.console.some((line) => line.type === 'error'),
+      'the complaint',
+    );
     await o.run(1000);
     assert.equal((await o.shows()).length, 1);
     assert.deepEqual(
@@ -829,19 +976,25 @@ describe('an overlay that waits off its screens between flashes', () => {
     await o.run(1000);
     await o.session.waitForCall('overlay.enter_screens');
     await o.run(500);
-    assert.deepEqual(onScreen(await o.frames()).map((run) => run.frames), [1]);
+    assert.deepEqual(
+      onScreen(await o.frames()).map((run) => run.frames),
+      [1],
+    );
   });
 
   test('where the overlay stays on its screens, a flash asks nothing and shows at once', async () => {
     const o = await presenceOverlay(false);
     await o.send('vel-flash-now');
     await o.run(1000);
-    assert.deepEqual((await o.shows()).map((show) => show.t), [0]);
+    assert.deepEqual(
+      (await o.shows()).map((show) => show.t),
+      [0],
+    );
     assert.deepEqual(presenceCalls(o), []);
   });
 });
 
-describe('the screen\'s frame rate', () => {
+describe("the screen's frame rate", () => {
   const rates = [60, 75, 144];
 
   for (const hertz of rates) {
@@ -881,25 +1034,34 @@ describe('the screen\'s frame rate', () => {
     const o = await openOverlay(viewport, { interval: 1000 / 75 });
     let refused = 0;
     o.session.answer('event.emit_to', (args, { forward }) => {
-      if (args.event === 'vel-frame-rate' && refused++ === 0) throw new Error('control window away');
+      if (args.event === 'vel-frame-rate' && refused++ === 0)
+        throw new Error('control window away');
       return forward();
     });
     for (let flash = 0; flash < 3; flash += 1) {
       await o.send('vel-flash-now');
       await o.run(1000);
     }
-    assert.equal(o.frameRates().length, 2, 'the refused report, then the one after it; none for the third');
+    assert.equal(
+      o.frameRates().length,
+      2,
+      'the refused report, then the one after it; none for the third',
+    );
   });
 
   test('nothing is told before the first flash, nor for a flash that never showed', async () => {
     const o = await openOverlay();
-    await o.send('vel-config', { minInterval: 1, maxInterval: 1, positions: onlyCell(0).map(() => false) });
+    await o.send('vel-config', {
+      minInterval: 1,
+      maxInterval: 1,
+      positions: onlyCell(0).map(() => false),
+    });
     await o.send('vel-start');
     await o.run(3500);
     assert.deepEqual(o.frameRates(), []);
   });
 
-  test('missed frames do not count as the screen\'s rate', async () => {
+  test("missed frames do not count as the screen's rate", async () => {
     // A busy display misses a frame now and then, so some intervals of the
     // test flash are two or three frames long.
     const missed = [3, 4, 9, 15, 16, 17, 25];
@@ -908,7 +1070,10 @@ describe('the screen\'s frame rate', () => {
     await o.run(1000);
     const frames = await o.frames();
     const gaps = frames.slice(1).map((frame, index) => frame.t - frames[index].t);
-    assert.ok(gaps.some((gap) => gap > 2 * (1000 / 144) - 1e-6), `the display missed frames: ${gaps}`);
+    assert.ok(
+      gaps.some((gap) => gap > 2 * (1000 / 144) - 1e-6),
+      `the display missed frames: ${gaps}`,
+    );
     const reports = o.frameRates();
     assert.equal(reports.length, 1);
     near(reports[0][1].frameIntervalMs, 1000 / 144, 'interval with missed frames');
@@ -930,8 +1095,14 @@ describe('what is shown where', () => {
   // [name, text]: the longest of the control page's default texts, and two that are wider than
   // any screen, the last one taller too once wrapped.
   const wordyText = (length) => {
-    const words = 'Je rayonne de calme, de confiance et de gratitude envers la vie chaque jour '.repeat(40);
-    return words.slice(0, length - 1).trimEnd().padEnd(length - 1, 'e') + '.';
+    const words =
+      'Je rayonne de calme, de confiance et de gratitude envers la vie chaque jour '.repeat(40);
+    return (
+      words
+        .slice(0, length - 1)
+        .trimEnd()
+        .padEnd(length - 1, 'e') + '.'
+    );
   };
   const texts = [
     ['the longest default text', 'Les pensées positives prennent la première place'],
@@ -965,12 +1136,21 @@ describe('what is shown where', () => {
             const halfWidth = (box.right - box.left) / 2;
             const halfHeight = (box.bottom - box.top) / 2;
             const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
-            const wantedX = clamp(size.width * across, margin + halfWidth, size.width - margin - halfWidth);
-            const wantedY = clamp(size.height * down, margin + halfHeight, size.height - margin - halfHeight);
+            const wantedX = clamp(
+              size.width * across,
+              margin + halfWidth,
+              size.width - margin - halfWidth,
+            );
+            const wantedY = clamp(
+              size.height * down,
+              margin + halfHeight,
+              size.height - margin - halfHeight,
+            );
             assert.ok(Math.abs(box.centreX - wantedX) <= 1, `centre x ${wantedX}: ${what}`);
             assert.ok(Math.abs(box.centreY - wantedY) <= 1, `centre y ${wantedY}: ${what}`);
             // Every line centred in the box.
-            for (const line of box.lineCentres) assert.ok(Math.abs(line - box.centreX) <= 1, `line: ${what}`);
+            for (const line of box.lineCentres)
+              assert.ok(Math.abs(line - box.centreX) <= 1, `line: ${what}`);
             const lineHeight = 1.2 * fontSize;
             if (box.naturalWidth <= usable.width) {
               assert.equal(box.lines, 1, `one line: ${what}`);
@@ -980,8 +1160,15 @@ describe('what is shown where', () => {
             }
             if (box.cut) {
               // Shortened after as many lines as fit, with the ellipsis of a clamped box.
-              assert.equal(box.lineClamp, String(Math.floor(usable.height / lineHeight)), `lines: ${what}`);
-              assert.ok(box.bottom - box.top > usable.height - lineHeight, `as many lines as fit: ${what}`);
+              assert.equal(
+                box.lineClamp,
+                String(Math.floor(usable.height / lineHeight)),
+                `lines: ${what}`,
+              );
+              assert.ok(
+                box.bottom - box.top > usable.height - lineHeight,
+                `as many lines as fit: ${what}`,
+              );
             } else {
               assert.equal(box.lineClamp, 'none', `whole: ${what}`);
             }
@@ -990,7 +1177,11 @@ describe('what is shown where', () => {
       }
       assert.deepEqual(
         [...cut],
-        ['a 2,000-character text at 35 px', 'a 300-character text at 120 px', 'a 2,000-character text at 120 px'],
+        [
+          'a 2,000-character text at 35 px',
+          'a 300-character text at 120 px',
+          'a 2,000-character text at 120 px',
+        ],
         'only what is taller than the screen is cut short',
       );
     });
@@ -1036,8 +1227,14 @@ describe('what is shown where', () => {
       const show = (await o.shows()).at(-1);
       assert.deepEqual([show.left, show.top], cellPoints[cell], `cell ${cell}`);
       const geometry = await flashGeometry(o.overlay);
-      assert.ok(Math.abs(geometry.centreX - viewport.width * across) <= 1, `cell ${cell} x ${geometry.centreX}`);
-      assert.ok(Math.abs(geometry.centreY - viewport.height * down) <= 1, `cell ${cell} y ${geometry.centreY}`);
+      assert.ok(
+        Math.abs(geometry.centreX - viewport.width * across) <= 1,
+        `cell ${cell} x ${geometry.centreX}`,
+      );
+      assert.ok(
+        Math.abs(geometry.centreY - viewport.height * down) <= 1,
+        `cell ${cell} y ${geometry.centreY}`,
+      );
     }
   });
 });
@@ -1060,15 +1257,17 @@ describe('every screen', () => {
   /** Every flash element, the page's own first: its text, opacity and the centre of its box. */
   function flashCopies(overlay) {
     return overlay.page.evaluate(() =>
-      [document.getElementById('flash'), ...document.querySelectorAll('.flash-copy')].map((element) => {
-        const box = element.getBoundingClientRect();
-        return {
-          text: element.textContent,
-          opacity: element.style.opacity,
-          x: box.left + box.width / 2,
-          y: box.top + box.height / 2,
-        };
-      }),
+      [document.getElementById('flash'), ...document.querySelectorAll('.flash-copy')].map(
+        (element) => {
+          const box = element.getBoundingClientRect();
+          return {
+            text: element.textContent,
+            opacity: element.style.opacity,
+            x: box.left + box.width / 2,
+            y: box.top + box.height / 2,
+          };
+        },
+      ),
     );
   }
 
@@ -1076,7 +1275,11 @@ describe('every screen', () => {
     const o = await openOverlay();
     await o.send('vel-screens', twoScreens);
     for (const [cell, [across, down]] of shares.entries()) {
-      await o.send('vel-config', { screens: 'all', messages: ['Partout'], positions: onlyCell(cell) });
+      await o.send('vel-config', {
+        screens: 'all',
+        messages: ['Partout'],
+        positions: onlyCell(cell),
+      });
       await o.send('vel-flash-now');
       const copies = await flashCopies(o.overlay);
       assert.equal(copies.length, 2, `cell ${cell}: one flash per screen`);
@@ -1084,8 +1287,16 @@ describe('every screen', () => {
         const { x, y, text, opacity } = copies[index];
         assert.equal(text, 'Partout');
         assert.equal(opacity, '1');
-        near(Math.round(x), Math.round(screen.x + screen.width * across), `cell ${cell}, screen ${index} x`);
-        near(Math.round(y), Math.round(screen.y + screen.height * down), `cell ${cell}, screen ${index} y`);
+        near(
+          Math.round(x),
+          Math.round(screen.x + screen.width * across),
+          `cell ${cell}, screen ${index} x`,
+        );
+        near(
+          Math.round(y),
+          Math.round(screen.y + screen.height * down),
+          `cell ${cell}, screen ${index} y`,
+        );
       });
     }
   });
@@ -1111,16 +1322,27 @@ describe('every screen', () => {
   test('every screen shows the same text in the same frames, and hides it in the same frame', async () => {
     const o = await openOverlay();
     await o.send('vel-screens', twoScreens);
-    await o.send('vel-config', { screens: 'all', messages: ['Ensemble'], durationMs: 40, minInterval: 1, maxInterval: 1 });
+    await o.send('vel-config', {
+      screens: 'all',
+      messages: ['Ensemble'],
+      durationMs: 40,
+      minInterval: 1,
+      maxInterval: 1,
+    });
     // A pause of exactly 1 s, the first text, the first cell.
     await o.overlay.queueRandom(0, 0, 0);
     await o.send('vel-start');
     await o.run(1200);
     const frames = await o.frames();
-    const drawing = frames.filter((frame) => frame.text !== null || frame.copies.some((copy) => copy !== null));
+    const drawing = frames.filter(
+      (frame) => frame.text !== null || frame.copies.some((copy) => copy !== null),
+    );
     assert.equal(drawing.length, 3, '40 ms at 60 Hz: three frames');
     assert.ok(
-      drawing.every((frame) => frame.text === 'Ensemble' && frame.copies.length === 1 && frame.copies[0] === 'Ensemble'),
+      drawing.every(
+        (frame) =>
+          frame.text === 'Ensemble' && frame.copies.length === 1 && frame.copies[0] === 'Ensemble',
+      ),
       JSON.stringify(drawing),
     );
   });
@@ -1129,10 +1351,28 @@ describe('every screen', () => {
   const cases = [
     ['every screen, laid out', 'all', twoScreens, 2, false],
     ['the primary screen, though the overlay still spans both', 'primary', twoScreens, 1, true],
-    ['every screen, where the overlay lies on one output only', 'all', { covers: 'primary', screens: [primary] }, 1, true],
+    [
+      'every screen, where the overlay lies on one output only',
+      'all',
+      { covers: 'primary', screens: [primary] },
+      1,
+      true,
+    ],
     ['every screen, before the native side has said where they are', 'all', undefined, 1, true],
-    ['every screen, from a layout with no usable screen', 'all', { covers: 'all', screens: [{ x: 0, y: 0 }] }, 1, true],
-    ['every screen, keeping only the usable ones', 'all', { covers: 'all', screens: [second, { x: 'a' }] }, 1, false],
+    [
+      'every screen, from a layout with no usable screen',
+      'all',
+      { covers: 'all', screens: [{ x: 0, y: 0 }] },
+      1,
+      true,
+    ],
+    [
+      'every screen, keeping only the usable ones',
+      'all',
+      { covers: 'all', screens: [second, { x: 'a' }] },
+      1,
+      false,
+    ],
   ];
   for (const [what, choice, layout, elements, onViewport] of cases) {
     test(`one flash per screen only when both sides agree: ${what}`, async () => {
@@ -1157,7 +1397,10 @@ describe('every screen', () => {
     await o.send('vel-config', { screens: 'primary' });
     await o.send('vel-flash-now');
     assert.equal((await flashCopies(o.overlay)).length, 1);
-    assert.equal(await o.overlay.page.evaluate(() => document.querySelectorAll('.flash-copy').length), 0);
+    assert.equal(
+      await o.overlay.page.evaluate(() => document.querySelectorAll('.flash-copy').length),
+      0,
+    );
   });
 
   // Where one overlay cannot span the screens (a Wayland layer surface per output), each other
@@ -1177,7 +1420,15 @@ describe('every screen', () => {
     const o = await openOverlay();
     const copy = await openCopy(o);
     await o.send('vel-screens', ownOutput);
-    await o.send('vel-config', { screens: 'all', messages: ['Partout'], durationMs: 40, minInterval: 1, maxInterval: 1, positions: onlyCell(4), ...look });
+    await o.send('vel-config', {
+      screens: 'all',
+      messages: ['Partout'],
+      durationMs: 40,
+      minInterval: 1,
+      maxInterval: 1,
+      positions: onlyCell(4),
+      ...look,
+    });
     await o.overlay.queueRandom(0, 0, 0);
     await o.send('vel-start');
     await o.run(1200);
@@ -1186,18 +1437,34 @@ describe('every screen', () => {
         .callsOf('event.emit_to', 'overlay')
         .map((call) => call.args)
         .filter((args) => args.event === 'vel-flash-copy'),
-      [{ target: 'overlay-2', event: 'vel-flash-copy', payload: { text: 'Partout', cell: 4, durationMs: 40, look } }],
+      [
+        {
+          target: 'overlay-2',
+          event: 'vel-flash-copy',
+          payload: { text: 'Partout', cell: 4, durationMs: 40, look },
+        },
+      ],
     );
     // Each page has its own frame clock, as each output has: the copy counts its frames from
     // the first it draws, the time being stopped while the event travels here.
     await o.session.waitFor(
-      () => o.session.deliveries.some((entry) => entry.label === 'overlay-2' && entry.event === 'vel-flash-copy'),
+      () =>
+        o.session.deliveries.some(
+          (entry) => entry.label === 'overlay-2' && entry.event === 'vel-flash-copy',
+        ),
       'the copy to get the flash',
     );
     await o.run(200);
     const runs = onScreen(await copy.page.evaluate(() => window.__frameClock.frames()));
-    assert.deepEqual(runs.map(({ text, frames }) => [text, frames]), [['Partout', 3]], '40 ms at 60 Hz');
-    assert.deepEqual(onScreen(await o.frames()).map(({ text, frames }) => [text, frames]), [['Partout', 3]]);
+    assert.deepEqual(
+      runs.map(({ text, frames }) => [text, frames]),
+      [['Partout', 3]],
+      '40 ms at 60 Hz',
+    );
+    assert.deepEqual(
+      onScreen(await o.frames()).map(({ text, frames }) => [text, frames]),
+      [['Partout', 3]],
+    );
     const [shown] = await flashLog(copy, '1');
     assert.deepEqual([shown.left, shown.top], cellPoints[4]);
     const facts = await flashFacts(copy);
@@ -1250,12 +1517,22 @@ describe('every screen', () => {
     assert.deepEqual(await flashLog(copy, '1'), []);
     const errors = copy.console.filter((line) => line.type === 'error');
     assert.equal(errors.length, bad.length);
-    assert.ok(errors.every((line) => line.text.startsWith('[velumetra] not a flash to copy:')), errors[0]?.text);
+    assert.ok(
+      errors.every((line) => line.text.startsWith('[velumetra] not a flash to copy:')),
+      errors[0]?.text,
+    );
     // Held to the flash limits: a long one to the test flash's 550 ms, a huge text to 120 px.
-    await o.session.emitTo('overlay-2', 'vel-flash-copy', { ...good, durationMs: 60_000, look: { ...look, fontSize: 900 } });
+    await o.session.emitTo('overlay-2', 'vel-flash-copy', {
+      ...good,
+      durationMs: 60_000,
+      look: { ...look, fontSize: 900 },
+    });
     await o.run(2000);
     const runs = onScreen(await copy.page.evaluate(() => window.__frameClock.frames()));
-    assert.deepEqual(runs.map(({ frames }) => frames), [Math.ceil(550 / sixtyHertz)]);
+    assert.deepEqual(
+      runs.map(({ frames }) => frames),
+      [Math.ceil(550 / sixtyHertz)],
+    );
     assert.equal((await flashFacts(copy)).style['font-size'], '120px');
   });
 
@@ -1277,7 +1554,10 @@ describe('every screen', () => {
       await o.send('vel-config', record);
     }
     await o.session.waitFor(
-      () => o.session.callsOf('overlay.cover_screens', 'overlay').every((call) => 'value' in call || 'error' in call),
+      () =>
+        o.session
+          .callsOf('overlay.cover_screens', 'overlay')
+          .every((call) => 'value' in call || 'error' in call),
       'the answers',
     );
     // 'both' is no choice: the overlay keeps 'all' and asks nothing for it.
@@ -1285,7 +1565,10 @@ describe('every screen', () => {
       o.session.callsOf('overlay.cover_screens', 'overlay').map((call) => call.args),
       [{ screens: 'primary' }, { screens: 'all' }, { screens: 'primary' }],
     );
-    await o.session.waitFor(() => o.overlay.console.some((line) => line.text.includes('screens not covered')), 'the refusal');
+    await o.session.waitFor(
+      () => o.overlay.console.some((line) => line.text.includes('screens not covered')),
+      'the refusal',
+    );
     assert.deepEqual(
       o.overlay.console.filter((line) => line.type === 'error').map((line) => line.text),
       ['[velumetra] screens not covered: the monitors are not known yet'],

@@ -45,7 +45,10 @@ describe('orders for the power switch', () => {
       const records = control.configs().length;
       await control.session.emitTo('main', 'vel-power-order', { order });
       await quiet(control);
-      assert.deepEqual(await powerShown(control), after ? ['true', 'Actif'] : ['false', 'En pause']);
+      assert.deepEqual(
+        await powerShown(control),
+        after ? ['true', 'Actif'] : ['false', 'En pause'],
+      );
       assert.deepEqual(control.orders().slice(earlier), sent);
       // As a click: each order goes after a full publication.
       assert.equal(control.configs().length, records + sent.length);
@@ -77,7 +80,9 @@ describe('orders for the power switch', () => {
     await quiet(control);
     assert.deepEqual(await powerShown(control), ['true', 'Actif']);
     assert.deepEqual(control.orders().slice(earlier), []);
-    const refused = control.main.console.filter((line) => line.text.startsWith('[velumetra] not an order'));
+    const refused = control.main.console.filter((line) =>
+      line.text.startsWith('[velumetra] not an order'),
+    );
     assert.equal(refused.length, 5);
   });
 
@@ -103,7 +108,9 @@ describe('the switch as the native side hears it', () => {
     assert.deepEqual(reports(control), [{ running: false }, { running: true }, { running: false }]);
 
     const resumed = await pages.open({
-      localStorage: { 'velumetra.settings.v1': JSON.stringify({ resumeAtLaunch: true, running: true }) },
+      localStorage: {
+        'velumetra.settings.v1': JSON.stringify({ resumeAtLaunch: true, running: true }),
+      },
     });
     await quiet(resumed);
     assert.deepEqual(reports(resumed), [{ running: true }]);
@@ -119,7 +126,9 @@ describe('the switch as the native side hears it', () => {
     await switchedOn(control);
     assert.deepEqual(await powerShown(control), ['true', 'Actif']);
     assert.ok(
-      control.main.console.some((line) => line.text === '[velumetra] power switch not reported: not offered'),
+      control.main.console.some(
+        (line) => line.text === '[velumetra] power switch not reported: not offered',
+      ),
     );
   });
 });

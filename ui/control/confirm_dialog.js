@@ -39,7 +39,12 @@ export function attachConfirmDialog(doc) {
     const buttons = [cancel, ok];
     const at = buttons.indexOf(doc.activeElement);
     const step = event.shiftKey ? -1 : 1;
-    const next = at === -1 ? (event.shiftKey ? ok : cancel) : buttons[(at + step + buttons.length) % buttons.length];
+    const next =
+      at === -1
+        ? event.shiftKey
+          ? ok
+          : cancel
+        : buttons[(at + step + buttons.length) % buttons.length];
     next.focus();
   });
 

@@ -20,7 +20,9 @@ export function attachDisplayTime(doc) {
     const interval = Number.parseFloat(line.dataset.frameInterval);
     if (!isFrameInterval(interval)) return;
     const inTest = testMode.getAttribute('aria-checked') === 'true';
-    line.textContent = displayTimeText(numbersInUse(doc).durationMs, interval, { testMode: inTest });
+    line.textContent = displayTimeText(numbersInUse(doc).durationMs, interval, {
+      testMode: inTest,
+    });
     line.hidden = false;
   };
   duration.addEventListener('input', refresh);

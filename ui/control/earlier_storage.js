@@ -19,7 +19,10 @@ function salvageEntries(parsed) {
   const entries = [];
   for (const value of parsed) {
     if (!isObject(value) || typeof value.text !== 'string') continue;
-    const id = typeof value.id === 'string' && value.id !== '' && !seenIds.has(value.id) ? value.id : newId();
+    const id =
+      typeof value.id === 'string' && value.id !== '' && !seenIds.has(value.id)
+        ? value.id
+        : newId();
     seenIds.add(id);
     // Half of a UTF-16 pair shows as U+FFFD already, and has no other form in a file.
     entries.push({ id, text: value.text.toWellFormed(), active: value.active === true });

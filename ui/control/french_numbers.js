@@ -13,6 +13,10 @@ export function formatCount(count) {
 /** A size as the page writes it: « 16 Mio », « 2,5 Mio », « 2 Kio », « 900 octets ». */
 export function formatSize(bytes) {
   const [unit, size] =
-    bytes >= 1024 * 1024 ? ['Mio', bytes / (1024 * 1024)] : bytes >= 1024 ? ['Kio', bytes / 1024] : ['octets', bytes];
+    bytes >= 1024 * 1024
+      ? ['Mio', bytes / (1024 * 1024)]
+      : bytes >= 1024
+        ? ['Kio', bytes / 1024]
+        : ['octets', bytes];
   return `${formatCount(Math.round(size * 10) / 10)}${NBSP}${unit}`;
 }

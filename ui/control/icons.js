@@ -3,7 +3,10 @@
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
 const DRAWINGS = {
-  pencil: { strokeWidth: '1.6', paths: ['M12 20h9', 'M16.5 3.5a2.12 2.12 0 0 1 3 3L7 19l-4 1 1-4Z'] },
+  pencil: {
+    strokeWidth: '1.6',
+    paths: ['M12 20h9', 'M16.5 3.5a2.12 2.12 0 0 1 3 3L7 19l-4 1 1-4Z'],
+  },
   check: { strokeWidth: '2', paths: ['M5 13l4 4L19 7'] },
   trash: {
     strokeWidth: '1.6',

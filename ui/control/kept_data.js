@@ -40,7 +40,10 @@ async function outcome(command, args) {
   try {
     return reasonOf(await invoke(command, args));
   } catch (error) {
-    console.error(`[velumetra] ${command} failed:`, error instanceof Error ? error.message : String(error));
+    console.error(
+      `[velumetra] ${command} failed:`,
+      error instanceof Error ? error.message : String(error),
+    );
     return 'failed';
   }
 }

@@ -12,7 +12,8 @@ export function roomText(room) {
   const { limits } = room;
   if (limits === null) return '';
   const near =
-    room.messages < limits.messages * ROOM_WARNING_SHARE || room.bytes < limits.bytes * ROOM_WARNING_SHARE;
+    room.messages < limits.messages * ROOM_WARNING_SHARE ||
+    room.bytes < limits.bytes * ROOM_WARNING_SHARE;
   if (!near) return '';
   if (room.messages === 0 || room.bytes === 0) {
     return `La liste est pleine${NBSP}: ${limitText(limits)} au plus.`;

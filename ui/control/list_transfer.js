@@ -45,7 +45,8 @@ export function importReport(added, skipped) {
 export function exportReport(count, altered = 0) {
   const report = counted(count, 'message exporté', 'messages exportés');
   if (altered === 0) return `${report}.`;
-  const which = altered > 1 ? `${formatCount(altered)} d'entre eux contenaient` : "L'un d'eux contenait";
+  const which =
+    altered > 1 ? `${formatCount(altered)} d'entre eux contenaient` : "L'un d'eux contenait";
   return `${report}. ${which} des caractères de contrôle, écrits comme des espaces.`;
 }
 

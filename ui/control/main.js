@@ -27,7 +27,8 @@ const LIST_NOTES = {
   unreadable:
     `La liste enregistrée n'a pas pu être lue${NBSP}: elle a été mise de côté, ` +
     'et la liste de départ la remplace.',
-  setAside: "Une partie de la liste enregistrée n'a pas pu être relue et a été mise de côté ; le reste est là.",
+  setAside:
+    "Une partie de la liste enregistrée n'a pas pu être relue et a été mise de côté ; le reste est là.",
 };
 
 /** What was kept, or null when it could not be read at all (the page then changes nothing). */
@@ -35,7 +36,10 @@ async function openKept() {
   try {
     return await openKeptData();
   } catch (error) {
-    console.error('[velumetra] kept data not read:', error instanceof Error ? error.message : String(error));
+    console.error(
+      '[velumetra] kept data not read:',
+      error instanceof Error ? error.message : String(error),
+    );
     return null;
   }
 }
@@ -49,7 +53,8 @@ function startingList(kept, earlierStorage) {
     const entries = list.entries.map(([id, text, active]) => ({ id, text, active }));
     return { entries, isKept: true, note: list.setAside ? LIST_NOTES.setAside : null };
   }
-  if (list.state === 'unreadable') return { entries: defaultEntries(), isKept: false, note: LIST_NOTES.unreadable };
+  if (list.state === 'unreadable')
+    return { entries: defaultEntries(), isKept: false, note: LIST_NOTES.unreadable };
   return { entries: earlierList(earlierStorage), isKept: false, note: null };
 }
 
@@ -125,7 +130,9 @@ async function startControlPage(doc, earlierStorage, session) {
     // The list shown is kept at once: from now on each change is one line of its journal.
     keeper.adopt().then((reason) => {
       if (reason !== null) {
-        listNote.refuse(`Liste non enregistrée${NBSP}: ${reasonText(reason)}. Elle le sera à la prochaine modification.`);
+        listNote.refuse(
+          `Liste non enregistrée${NBSP}: ${reasonText(reason)}. Elle le sera à la prochaine modification.`,
+        );
       }
     });
   }
@@ -144,7 +151,7 @@ async function startControlPage(doc, earlierStorage, session) {
   // Once the switch shows where it starts: an order from outside applies to that.
   attachRemoteOrders(power);
   listen(HELD_BACK_EVENT, ({ payload }) => showNote.heldBack(payload)).catch((error) =>
-    console.error('[velumetra] the overlay\'s word on held-back flashes not heard:', error),
+    console.error("[velumetra] the overlay's word on held-back flashes not heard:", error),
   );
   runUpdateFlow(); // runs on by itself: the page is usable meanwhile
   console.log('[velumetra] control ready · backend online');

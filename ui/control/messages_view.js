@@ -83,7 +83,8 @@ export function attachMessagesView(doc, { list, askConfirmation, note }) {
 
   function showEmptyItem() {
     for (const [entry, row] of rows) dropRow(entry, row);
-    if (!listElement.querySelector('.msg-empty')) listElement.append(element(doc, 'li', 'msg-empty', EMPTY_LIST_TEXT));
+    if (!listElement.querySelector('.msg-empty'))
+      listElement.append(element(doc, 'li', 'msg-empty', EMPTY_LIST_TEXT));
     listElement.style.removeProperty('--room-above');
     listElement.style.removeProperty('--room-below');
   }

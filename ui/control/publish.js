@@ -104,7 +104,9 @@ export function createPublisher(doc, entries, { beforeSend = () => {}, onRecord 
   // Most publications are not waited for; their failure still deserves a line in the console,
   // with the reason as text so that it reads the same in every console.
   const publishInBackground = () => {
-    publish().catch((error) => console.error(`[velumetra] settings not published: ${reason(error)}`));
+    publish().catch((error) =>
+      console.error(`[velumetra] settings not published: ${reason(error)}`),
+    );
   };
   return { publish, publishInBackground, listChanged };
 }

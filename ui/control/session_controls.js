@@ -66,7 +66,8 @@ export function restoreControls(doc, storage) {
   if (!kept) return null;
   for (const id of TEXT_FIELDS) {
     const value = kept[id];
-    if (typeof value !== 'string' || (NUMBER_FIELDS.includes(id) && !isNumberDraft(value))) continue;
+    if (typeof value !== 'string' || (NUMBER_FIELDS.includes(id) && !isNumberDraft(value)))
+      continue;
     doc.getElementById(id).value = value;
   }
   for (const id of TIME_FIELDS) {

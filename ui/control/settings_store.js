@@ -91,7 +91,8 @@ function memberWriters(doc) {
     };
   }
   for (const [member, id] of Object.entries(TIME_FIELDS)) {
-    writers[member] = (value) => typeof value === 'string' && setTime(doc.getElementById(id), value);
+    writers[member] = (value) =>
+      typeof value === 'string' && setTime(doc.getElementById(id), value);
   }
   writers.positions = (value) => {
     const boxes = positionBoxes(doc);
@@ -154,13 +155,19 @@ function applyStored(doc, text) {
  * could not be read (or null), and `save()`, which keeps what the controls hold; when that
  * fails, the controls are put back and `onRefused(text)` says why.
  */
-export function openSettingsStore(doc, kept, { earlierStorage, onRefused = () => {}, log = console }) {
+export function openSettingsStore(
+  doc,
+  kept,
+  { earlierStorage, onRefused = () => {}, log = console },
+) {
   const earlier = kept.state === 'none' ? earlierSettingsText(earlierStorage) : null;
   const text = kept.state === 'kept' ? JSON.stringify(kept.value) : earlier;
   const { complete, wasRunning, note } = applyStored(doc, text);
   let keepCopy = kept.state === 'kept' && !complete;
   if (!complete) {
-    log.warn(`[velumetra] kept settings not fully readable (${note}); a copy is kept aside at the first write`);
+    log.warn(
+      `[velumetra] kept settings not fully readable (${note}); a copy is kept aside at the first write`,
+    );
   }
   // What is kept: a save writes when the controls hold anything else, and the controls go back to
   // it when a change cannot be kept.

@@ -66,7 +66,10 @@ function attachNumberFields(doc, publishInBackground) {
  * `keepSettings` stores them for the next start (for a switch that is not published), `refuse(text)`
  * says why a change did not take.
  */
-export function attachSettingsView(doc, { publishInBackground, keepSettings, showMessages, refuse }) {
+export function attachSettingsView(
+  doc,
+  { publishInBackground, keepSettings, showMessages, refuse },
+) {
   attachNumberFields(doc, publishInBackground);
   for (const id of COLOUR_FIELDS) {
     doc.getElementById(id).addEventListener('input', publishInBackground);

@@ -14,7 +14,8 @@ const HELD_BACK_TEXTS = Object.freeze({
     parseClockTime(resumeAt) === null
       ? 'En dehors de la plage horaire'
       : `En dehors de la plage horaire — reprise à ${resumeAt}`,
-  [HELD_BACK.fullScreen]: () => "Fenêtre en plein écran au premier plan — reprise dès qu'elle le quitte",
+  [HELD_BACK.fullScreen]: () =>
+    "Fenêtre en plein écran au premier plan — reprise dès qu'elle le quitte",
   [HELD_BACK.screenLocked]: () => 'Écran verrouillé — reprise au déverrouillage',
 });
 

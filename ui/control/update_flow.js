@@ -12,6 +12,9 @@ export async function runUpdateFlow(log = console) {
     await invoke('updater.download_and_install', { rid: update.rid, onEvent: new Channel() });
     log.log('[velumetra] update installed — applies on next launch');
   } catch (error) {
-    log.warn('[velumetra] update check skipped:', error instanceof Error ? error.message : String(error));
+    log.warn(
+      '[velumetra] update check skipped:',
+      error instanceof Error ? error.message : String(error),
+    );
   }
 }

@@ -4,7 +4,12 @@
 import { formatClockTime, parseClockTime, withinActiveHours } from '../shared/active_hours.js';
 import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
-import { FLASH_LIMITS, limitedNumbers, TEST_FLASH_MS, withinLimits } from '../shared/flash_limits.js';
+import {
+  FLASH_LIMITS,
+  limitedNumbers,
+  TEST_FLASH_MS,
+  withinLimits,
+} from '../shared/flash_limits.js';
 import { HELD_BACK, HELD_BACK_EVENT } from '../shared/held_back.js';
 import { createFrameIntervalMeter, tellWhenTheLineMoves } from './frame_rate.js';
 import { createScreenPresence } from './screen_presence.js';
@@ -109,7 +114,10 @@ function readCopy(record) {
   return {
     text: record.text,
     cell: record.cell,
-    durationMs: withinLimits(record.durationMs, { min: FLASH_LIMITS.durationMs.min, max: TEST_FLASH_MS }),
+    durationMs: withinLimits(record.durationMs, {
+      min: FLASH_LIMITS.durationMs.min,
+      max: TEST_FLASH_MS,
+    }),
     look: {
       fontFamily: look.fontFamily,
       fontSize: withinLimits(look.fontSize, FLASH_LIMITS.fontSize),
@@ -203,7 +211,8 @@ function createFlashEngine(
   function tellHeldBack() {
     const reason = flashTimer === null ? null : skipReason();
     const word = { reason };
-    if (reason === HELD_BACK.activeHours) word.resumeAt = formatClockTime(parseClockTime(settings.activeFrom));
+    if (reason === HELD_BACK.activeHours)
+      word.resumeAt = formatClockTime(parseClockTime(settings.activeFrom));
     const text = JSON.stringify(word);
     if (text === toldHeldBack) return;
     toldHeldBack = text;
@@ -394,7 +403,10 @@ function createFlashEngine(
           const interval = frameMeter.frameInterval();
           if (measured && interval !== null) {
             // In « Mode test » the settings view's line speaks of the test flash.
-            frameIntervalMeasured(interval, settings.testMode ? TEST_FLASH_MS : settings.durationMs);
+            frameIntervalMeasured(
+              interval,
+              settings.testMode ? TEST_FLASH_MS : settings.durationMs,
+            );
           }
           presence.done();
         } else {
@@ -417,7 +429,6 @@ function createFlashEngine(
     screensWanted: () => settings.screens,
   };
 }
-
 
 // The settings view tells the user how long a flash really stays on this screen. The measure
 // goes there when it is first known and when the view's line would read differently (a report
@@ -456,9 +467,9 @@ listen('vel-flash-now', () => engine.flashOnce(true)).catch(ignoreFailure);
 listen('vel-full-screen', ({ payload }) =>
   engine.setFullScreenInFront(payload?.fullScreen === true),
 ).catch(ignoreFailure);
-listen('vel-screen-locked', ({ payload }) => engine.setScreenLocked(payload?.locked === true)).catch(
-  ignoreFailure,
-);
+listen('vel-screen-locked', ({ payload }) =>
+  engine.setScreenLocked(payload?.locked === true),
+).catch(ignoreFailure);
 listen('vel-screens', ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
 // Only a copy on another screen is sent these; it never flashes by itself, since the control
 // window's settings and orders are addressed to the overlay alone.

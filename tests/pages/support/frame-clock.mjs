@@ -68,7 +68,8 @@ export function onScreen(frames) {
   let previous = null;
   for (const frame of frames) {
     if (frame.text !== null) {
-      if (previous === null || previous.text === null) runs.push({ text: frame.text, from: frame.t, frames: 0 });
+      if (previous === null || previous.text === null)
+        runs.push({ text: frame.text, from: frame.t, frames: 0 });
       runs.at(-1).frames += 1;
     }
     previous = frame;

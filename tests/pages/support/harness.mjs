@@ -95,7 +95,10 @@ const waitLimitMs = 5000;
 // this run's token as a JSON string.
 const bridgeToken = randomBytes(16).toString('hex');
 const bridgeScript = (() => {
-  const source = readFileSync(resolve(repositoryRoot, 'runtime/webkit/bridge.js'), 'utf8').replace(/[\s;]+$/, '');
+  const source = readFileSync(resolve(repositoryRoot, 'runtime/webkit/bridge.js'), 'utf8').replace(
+    /[\s;]+$/,
+    '',
+  );
   return `(${source})(${JSON.stringify(bridgeToken)});`;
 })();
 
@@ -155,7 +158,8 @@ class PageWindow {
    */
   callsDelivered() {
     return this.page.evaluate(
-      ([binding, probe]) => window[binding](window.__velumetraTest.documentId, probe).then(() => {}),
+      ([binding, probe]) =>
+        window[binding](window.__velumetraTest.documentId, probe).then(() => {}),
       [hostBinding, '{}'],
     );
   }
@@ -172,7 +176,8 @@ class PageWindow {
   }
 
   waitForConsole(expected) {
-    const matches = (text) => (typeof expected === 'string' ? text === expected : expected.test(text));
+    const matches = (text) =>
+      typeof expected === 'string' ? text === expected : expected.test(text);
     return this.#session.waitFor(
       () => this.console.find((entry) => matches(entry.text)),
       `console line ${expected} in ${this.label}`,
@@ -181,7 +186,9 @@ class PageWindow {
 
   received(event) {
     return this.#session.deliveries
-      .filter((entry) => entry.label === this.label && (event === undefined || entry.event === event))
+      .filter(
+        (entry) => entry.label === this.label && (event === undefined || entry.event === event),
+      )
       .map((entry) => entry.payload);
   }
 
@@ -272,7 +279,9 @@ class Session {
   }
 
   callsOf(command, label) {
-    return this.calls.filter((call) => call.command === command && (label === undefined || call.label === label));
+    return this.calls.filter(
+      (call) => call.command === command && (label === undefined || call.label === label),
+    );
   }
 
   emitTo(label, event, payload = null) {
@@ -398,7 +407,11 @@ class Harness {
           ],
         }
       : undefined;
-    const context = await this.#browser.newContext({ viewport, storageState, serviceWorkers: 'block' });
+    const context = await this.#browser.newContext({
+      viewport,
+      storageState,
+      serviceWorkers: 'block',
+    });
     const session = new Session(context, { origin: this.origin, seed, animationSpeed });
     await context.route(
       (url) => url.origin !== this.origin,
@@ -420,7 +433,10 @@ class Harness {
 export async function startHarness({
   pagesDir = process.env.VELUMETRA_PAGES_DIR || resolve(repositoryRoot, 'build/pages'),
 } = {}) {
-  if (!existsSync(resolve(pagesDir, 'overlay.html')) || !existsSync(resolve(pagesDir, 'index.html'))) {
+  if (
+    !existsSync(resolve(pagesDir, 'overlay.html')) ||
+    !existsSync(resolve(pagesDir, 'index.html'))
+  ) {
     throw new Error(`no built pages in ${pagesDir}: run \`npm run build\` first`);
   }
   const server = await serveFolder(pagesDir);

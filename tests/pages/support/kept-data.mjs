@@ -46,7 +46,14 @@ export class KeptDataStandIn {
    * `list`: the kept entries ([id, text, active]), or null for none kept (then `listState` may
    * be 'unreadable'); `settings`: the kept settings object or null (`settingsState` likewise).
    */
-  constructor({ list = null, settings = null, limits = LIMITS, listState, settingsState, setAside = false } = {}) {
+  constructor({
+    list = null,
+    settings = null,
+    limits = LIMITS,
+    listState,
+    settingsState,
+    setAside = false,
+  } = {}) {
     this.#list = list === null ? null : list.map((entry) => [...entry]);
     this.#settings = settings;
     this.#limits = limits;
@@ -105,7 +112,8 @@ export class KeptDataStandIn {
   }
 
   #adopt({ entries }) {
-    if (!Array.isArray(entries) || !entries.every(isEntry)) throw new Error('argument `entries` is not a list of entries');
+    if (!Array.isArray(entries) || !entries.every(isEntry))
+      throw new Error('argument `entries` is not a list of entries');
     if (this.#list !== null) return refused('already-kept');
     if (!this.#fits(entries, this.#settings)) return refused(this.refuseWith);
     this.#list = entries.map((entry) => [...entry]);
@@ -130,7 +138,8 @@ export class KeptDataStandIn {
       if (!entry) throw new Error(`no entry ${id}`);
       return entry;
     };
-    if (Array.isArray(change?.add) && change.add.every(isEntry)) return [...list, ...change.add.map((entry) => [...entry])];
+    if (Array.isArray(change?.add) && change.add.every(isEntry))
+      return [...list, ...change.add.map((entry) => [...entry])];
     if (typeof change?.edit === 'string' && typeof change.text === 'string') {
       find(change.edit)[1] = change.text;
       return list;

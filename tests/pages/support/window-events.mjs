@@ -88,9 +88,16 @@ export class WindowEvents {
 
   #listen(window, args) {
     const event = requireString('event.listen', args, 'event');
-    if (!Number.isInteger(args.callback)) throw new Error('event.listen: "callback" must be an integer');
+    if (!Number.isInteger(args.callback))
+      throw new Error('event.listen: "callback" must be an integer');
     const id = this.#nextId++;
-    this.#listeners.push({ window, documentId: window.documentId, event, id, callback: args.callback });
+    this.#listeners.push({
+      window,
+      documentId: window.documentId,
+      event,
+      id,
+      callback: args.callback,
+    });
     return id;
   }
 
