@@ -97,3 +97,18 @@ def wait_full_screen_reach(driven, reach):
 const note = document.getElementById('full-screen-note');
 return [!note.hidden && note.getClientRects().length > 0, note.textContent, note.getAttribute('aria-label'),
         document.getElementById('pause-full-screen').getAttribute('aria-describedby')];"""))
+
+
+def counted_with(skipped_query):
+    """`counts(driven)` and `wait_counts(driven, what, flashes, skipped, since, timeout)` as above,
+    for the flashes the schedule skipped for one reason, which `skipped_query` counts in the page."""
+    def counts_of(driven):
+        return len(driven.in_page("overlay", FLASH_STARTS)), driven.in_page("overlay", skipped_query)
+
+    def wait_counts_of(driven, what, flashes=0, skipped=0, since=(0, 0), timeout=30):
+        def reached():
+            now = counts_of(driven)
+            return now if now[0] >= since[0] + flashes and now[1] >= since[1] + skipped else None
+        return wait_until(reached, timeout, interval=0.1, what=what)
+
+    return counts_of, wait_counts_of

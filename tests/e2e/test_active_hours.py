@@ -3,8 +3,9 @@ present time, the schedule runs on but every flash is skipped (the page's own `f
 events say why); a range around the present time lets them through with no new order, and
 « Tester » flashes outside the range. Each phase waits for what the schedule did, not for a time."""
 
-from harness import Desktop, wait_until
-from screen_probe import FLASH_STARTS, RECORD_FLASH_STARTS
+from harness import Desktop
+from held_flashes import counted_with
+from screen_probe import RECORD_FLASH_STARTS
 
 RECORD_SKIPS = """
 window.__skipped = [];
@@ -31,15 +32,7 @@ def clock_time(minutes):
     return f"{minutes // 60:02d}:{minutes % 60:02d}"
 
 
-def counts(driven):
-    return len(driven.in_page("overlay", FLASH_STARTS)), driven.in_page("overlay", SKIPPED)
-
-
-def wait_counts(driven, what, flashes=0, skipped=0, since=(0, 0), timeout=30):
-    def reached():
-        now = counts(driven)
-        return now if now[0] >= since[0] + flashes and now[1] >= since[1] + skipped else None
-    return wait_until(reached, timeout, interval=0.1, what=what)
+counts, wait_counts = counted_with(SKIPPED)
 
 
 def set_range(driven, start, end):

@@ -13,7 +13,8 @@ from pathlib import Path
 import pytest
 
 from harness import set_control, wait_until
-from screen_probe import FLASH_STARTS, RECORD_FLASH_STARTS
+from held_flashes import counted_with
+from screen_probe import RECORD_FLASH_STARTS
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
 from desktop_services import LOGIND_SESSION_ID, StandIn  # noqa: E402
@@ -30,16 +31,7 @@ LOCKED_NOTE = "Écran verrouillé — reprise au déverrouillage"
 UNKNOWN_SESSION_ID = "9"
 
 
-def counts(driven):
-    return len(driven.in_page("overlay", FLASH_STARTS)), driven.in_page("overlay", SKIPPED)
-
-
-def wait_counts(driven, what, flashes=0, skipped=0, since=(0, 0), timeout=30):
-    """Until at least `flashes` more flash starts and `skipped` more held back than `since`."""
-    def reached():
-        now = counts(driven)
-        return now if now[0] >= since[0] + flashes and now[1] >= since[1] + skipped else None
-    return wait_until(reached, timeout, interval=0.1, what=what)
+counts, wait_counts = counted_with(SKIPPED)
 
 
 def note(driven):
