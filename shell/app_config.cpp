@@ -1,6 +1,7 @@
 #include "shell/app_config.hpp"
 
 #include "shell/program_context.hpp"
+#include "shell/settable_date.hpp"
 
 namespace velumetra::shell {
 
@@ -20,6 +21,11 @@ services::ListLimits list_limits() {
   if (VELUMETRA_LIST_MESSAGES > 0) limits.messages = VELUMETRA_LIST_MESSAGES;
   if (VELUMETRA_LIST_BYTES > 0) limits.bytes = VELUMETRA_LIST_BYTES;
   return limits;
+}
+
+services::journal::Today journal_today() {
+  if (VELUMETRA_SETTABLE_DATE) return settable_today;
+  return services::journal::local_today;
 }
 
 }  // namespace velumetra::shell

@@ -4,6 +4,7 @@
 #include "runtime/core/app_context.hpp"
 #include "runtime/core/permission_grant.hpp"
 #include "services/common/message_list_limits.hpp"
+#include "services/journal/calendar_day.hpp"
 #include "services/updater/updater_config.hpp"
 
 namespace velumetra::shell {
@@ -19,5 +20,8 @@ runtime::PermissionGrant permission_grant();
 services::updater::UpdaterSettings updater_settings();
 // How large this build lets the list grow: the shipped limits, or a test program's own.
 services::ListLimits list_limits();
+// The day the journal counts a flash on: the local calendar's, or in a test program one a test
+// may set (settable_date.hpp).
+services::journal::Today journal_today();
 
 }  // namespace velumetra::shell

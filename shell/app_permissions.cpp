@@ -28,6 +28,9 @@ runtime::PermissionGrant permission_grant() {
       "images.add", "images.forget",
       // The list and the settings kept between runs, in the program's own data folder.
       "kept_data.open", "kept_data.adopt_list", "kept_data.change_list", "kept_data.write_settings",
+      // What reached the screen, counted on this machine: the overlay records, the control page
+      // reads and empties.
+      "journal.record", "journal.read", "journal.empty",
       // The overlay page's choice of screens, and its place on or off them around each flash;
       // the control page's word on its power switch.
       kCoverScreensCommand, kEnterScreensCommand, kLeaveScreensCommand, kPowerReportCommand,

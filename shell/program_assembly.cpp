@@ -1,8 +1,10 @@
 #include "shell/program_assembly.hpp"
 
 #include <memory>
+#include <utility>
 
 #include "services/images/images_service.hpp"
+#include "services/journal/journal_service.hpp"
 #include "services/kept_data/kept_data_service.hpp"
 #include "services/launch_at_login/launch_at_login_service.hpp"
 #include "services/link_opening/link_opening_service.hpp"
@@ -25,7 +27,8 @@ void run_request(runtime::Application& app, const std::string& request) {
 
 runtime::Builder assemble_program(services::updater::UpdaterSettings updater,
                                   services::ListLimits list_limits,
-                                  std::optional<PowerOrder> start_order) {
+                                  std::optional<PowerOrder> start_order,
+                                  services::journal::Today today) {
   runtime::Builder builder;
   builder.service(std::make_unique<services::LinkOpeningService>())
       .service(std::make_unique<services::LaunchAtLoginService>())
@@ -33,6 +36,7 @@ runtime::Builder assemble_program(services::updater::UpdaterSettings updater,
       .service(std::make_unique<services::MessageFileService>(list_limits))
       .service(std::make_unique<services::ImagesService>())
       .service(std::make_unique<services::KeptDataService>(list_limits))
+      .service(std::make_unique<services::JournalService>(std::move(today)))
       .setup(setup_hook)
       .on_window_event(window_event_hook)
       .on_another_start(show_main)

@@ -60,7 +60,7 @@ int give_order(PowerOrder order) {
 }
 
 void run(std::optional<PowerOrder> start_order) {
-  auto builder = assemble_program(updater_settings(), list_limits(), start_order);
+  auto builder = assemble_program(updater_settings(), list_limits(), start_order, journal_today());
   auto context = built_context();
   auto status = run_on_desktop(builder, std::move(context));
   if (!status) fatal(status.error().message);

@@ -1,10 +1,10 @@
 #include "services/kept_data/kept_data_service.hpp"
 
-#include <cerrno>
 #include <utility>
 
 #include "services/common/message_list_limits.hpp"
 #include "services/common/user_folders.hpp"
+#include "services/common/write_failure.hpp"
 
 namespace velumetra::services {
 
@@ -13,30 +13,12 @@ namespace {
 using runtime::Json;
 using runtime::Result;
 
-// The kind of failure the page words for the user; the system's own words go to no one who
-// reads French.
-const char* failure_kind(const runtime::Error& error) {
-  switch (error.system_error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return "full";
-    case EROFS:
-      return "read-only";
-    case EACCES:
-    case EPERM:
-      return "denied";
-    default:
-      return "failed";
-  }
-}
-
 Json refused(const char* reason) {
   return Json{{"outcome", "refused"}, {"reason", reason}};
 }
 
 Json outcome_of(const Result<void>& written) {
-  return written ? Json{{"outcome", "kept"}} : refused(failure_kind(written.error()));
+  return written ? Json{{"outcome", "kept"}} : refused(write_failure_kind(written.error()));
 }
 
 Json list_answer(const std::optional<kept_data::OpenedList>& opened) {

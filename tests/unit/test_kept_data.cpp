@@ -19,11 +19,13 @@
 #include "runtime/core/call_context.hpp"
 #include "services/common/message_list_limits.hpp"
 #include "services/kept_data/kept_data_service.hpp"
+#include "tests/unit/support/file_size_limit.hpp"
 
 namespace {
 
 using namespace velumetra::runtime;
 using velumetra::services::KeptDataService;
+using velumetra::test::FileSizeLimit;
 namespace fs = std::filesystem;
 
 class NoLinks : public CallLinks {
@@ -51,25 +53,6 @@ Json entry(const std::string& id, const std::string& text, bool active = true) {
 }
 
 const Json kKept = {{"outcome", "kept"}};
-
-// Holds the size any file of this process may grow to; a write past it fails with EFBIG, as a
-// full disk fails with ENOSPC.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
 
 class KeptData : public ::testing::Test {
  protected:
