@@ -1,6 +1,8 @@
 #include "services/journal/flash_report.hpp"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "runtime/core/command.hpp"
 #include "services/journal/journal_format.hpp"
@@ -27,15 +29,18 @@ Result<bool> flag(const Json& args, const char* name) {
   return value.value()->get<bool>();
 }
 
-Result<std::uint32_t> frames(const Json& args, const char* name, std::uint32_t least) {
+Result<std::optional<std::uint32_t>> frames(const Json& args, const char* name,
+                                            std::uint32_t least) {
   auto value = member(args, name);
   if (!value) return value.error();
+  if (value.value()->is_null()) return std::optional<std::uint32_t>();
   const auto frames = runtime::whole_number<std::uint32_t>(*value.value());
   if (!frames || *frames < least || *frames > kMaxFrames) {
-    return runtime::fail(std::string("argument `") + name + "` must be a whole number from " +
-                         std::to_string(least) + " to " + std::to_string(kMaxFrames));
+    return runtime::fail(std::string("argument `") + name +
+                         "` must be null or a whole number from " + std::to_string(least) + " to " +
+                         std::to_string(kMaxFrames));
   }
-  return *frames;
+  return frames;
 }
 
 }  // namespace
@@ -45,9 +50,12 @@ Result<FlashReport> read_flash_report(const Json& args) {
   auto id = member(args, "id");
   if (!id) return id.error();
   const Json& id_value = *id.value();
-  if (!id_value.is_string() || id_value.get_ref<const std::string&>().empty() ||
-      id_value.get_ref<const std::string&>().size() > kMaxIdBytes) {
-    return runtime::fail("argument `id` must be an entry id (a text of 1 to " +
+  std::optional<std::string> entry;
+  if (id_value.is_string() && !id_value.get_ref<const std::string&>().empty() &&
+      id_value.get_ref<const std::string&>().size() <= kMaxIdBytes) {
+    entry = id_value.get<std::string>();
+  } else if (!id_value.is_null()) {
+    return runtime::fail("argument `id` must be null or an entry id (a text of 1 to " +
                          std::to_string(kMaxIdBytes) + " bytes)");
   }
   auto test = flag(args, "test");
@@ -58,8 +66,7 @@ Result<FlashReport> read_flash_report(const Json& args) {
   if (!asked) return asked.error();
   auto shown = frames(args, "framesShown", 0);
   if (!shown) return shown.error();
-  return FlashReport{id_value.get<std::string>(), test.value(), asked.value(), shown.value(),
-                     whole.value()};
+  return FlashReport{std::move(entry), test.value(), asked.value(), shown.value(), whole.value()};
 }
 
 }  // namespace velumetra::services::journal

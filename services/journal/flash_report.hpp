@@ -1,8 +1,9 @@
 // The overlay's report of a flash it has hidden, as the page sends it:
 //   {id, test, framesAsked, framesShown, whole}
-// id: the entry's id; test: « Tester » or the test mode; framesAsked: the frames its duration
-// asks for on that screen; framesShown: the frames from the first that drew it to the one that
-// hid it; whole: shown for the frames asked, uncut.
+// id: the entry's id (null: no entry's); test: « Tester » or the test mode; framesAsked: the
+// frames its duration asks for on that screen; framesShown: the frames from the first that drew
+// it to the one that hid it (both null before the screen's frame interval is measured); whole:
+// shown for the frames asked, uncut.
 #pragma once
 
 #include "runtime/core/error.hpp"

@@ -30,10 +30,10 @@ JournalCounts::JournalCounts(std::vector<DayCounts> days, std::vector<MessageCou
 }
 
 bool JournalCounts::record(const FlashReport& flash, Day today) {
-  if (flash.test || flash.frames_shown == 0) return false;
+  if (flash.test || flash.frames_shown == 0u) return false;
   keep_within(today);
-  count_day(today, flash.whole);
-  count_message(flash.id);
+  count_day(today, flash.whole && flash.frames_shown.has_value());
+  if (flash.id) count_message(*flash.id);
   return true;
 }
 

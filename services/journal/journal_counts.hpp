@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,12 +37,14 @@ struct MessageCount {
   bool operator==(const MessageCount&) const = default;
 };
 
-// What the overlay says of a flash once it has hidden it.
+// What the overlay says of a flash once it has hidden it. No id: a flash of no entry (the
+// overlay's own texts before the control page has published its list). No frames: the overlay
+// had not yet measured its screen's frame interval; the flash was drawn, but how long is unknown.
 struct FlashReport {
-  std::string id;
+  std::optional<std::string> id;
   bool test = false;
-  std::uint32_t frames_asked = 0;
-  std::uint32_t frames_shown = 0;
+  std::optional<std::uint32_t> frames_asked;
+  std::optional<std::uint32_t> frames_shown;
   bool whole = false;
 };
 

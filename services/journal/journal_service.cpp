@@ -51,9 +51,9 @@ Result<Json> JournalService::record(const Json& args) {
   const auto today = today_();
   const bool counted = counts.value()->record(report.value(), today);
   const auto& id = report.value().id;
-  Json answer{{"counted", counted},
-              {"today", day_json(counts.value()->on(today))},
-              {"message", {{"id", id}, {"shown", counts.value()->shown_of(id)}}}};
+  Json answer{{"counted", counted}, {"today", day_json(counts.value()->on(today))}};
+  answer["message"] =
+      id ? Json{{"id", *id}, {"shown", counts.value()->shown_of(*id)}} : Json(nullptr);
   if (counted) {
     // What could not be written stays counted here and goes with the next write.
     if (auto written = file_->write(*counts.value()); !written) {

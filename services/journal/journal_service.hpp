@@ -2,7 +2,8 @@
 // folder (journal_file.hpp); nothing of it is ever sent anywhere.
 //
 //   journal.record {id, test, framesAsked, framesShown, whole}     the overlay, as a flash ends
-//     → {counted, today: Day, message: {id, shown}} and, when it could not be written,
+//     → {counted, today: Day, message: {id, shown} | null (a flash of no entry)} and, when it could
+//     not be written,
 //       refused: "full" | "read-only" | "denied" | "failed" (it is held and written with the next)
 //   journal.read {}
 //     → {today: Day, days: [Day, …] (the kept days, oldest first, today last),

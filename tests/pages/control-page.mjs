@@ -2,9 +2,11 @@
 // control page sends is asserted as the overlay receives it.
 import assert from 'node:assert/strict';
 import { after, afterEach, before } from 'node:test';
+import { JournalStandIn } from './support/journal.mjs';
 import { KeptDataStandIn } from './support/kept-data.mjs';
 import { startHarness } from './support/harness.mjs';
 
+export { JournalStandIn } from './support/journal.mjs';
 export { KeptDataStandIn, LIMITS } from './support/kept-data.mjs';
 
 /** Where earlier versions kept the list, in the page's web storage. */
@@ -95,10 +97,11 @@ export class ControlPages {
    * storage (a string), or undefined for none; `localStorage`: every stored key and value instead. `autostart`: answer of launch_at_login.is_enabled (a function
    * answering the command, or a value). `viewport`: the pages' size (the harness default when
    * omitted). `animationSpeed`: as the harness takes it. `beforeOpen(session)` runs before any page
-   * opens.
+   * opens. `journal`: the journal's counts (a JournalStandIn; by default an empty one).
    */
   async open({
     kept = new KeptDataStandIn(),
+    journal = new JournalStandIn(),
     stored,
     localStorage: earlier,
     autostart = false,
@@ -117,6 +120,7 @@ export class ControlPages {
     const opened = { session };
     this.#open.push(opened);
     kept.answerIn(session);
+    journal.answerIn(session);
     session.answer(
       'launch_at_login.is_enabled',
       typeof autostart === 'function' ? autostart : () => autostart,
@@ -128,7 +132,7 @@ export class ControlPages {
     await opened.overlay.waitForListeners('vel-config', ...ORDERS);
     opened.main = await session.openPage('main');
     await opened.main.waitForConsole(READY_LINE);
-    return new ControlPage(session, opened.overlay, opened.main, kept);
+    return new ControlPage(session, opened.overlay, opened.main, kept, journal);
   }
 
   async closeAll() {
@@ -141,12 +145,13 @@ export class ControlPages {
 }
 
 export class ControlPage {
-  constructor(session, overlay, main, kept) {
+  constructor(session, overlay, main, kept, journal) {
     this.session = session;
     this.overlay = overlay;
     this.main = main;
     this.page = main.page;
     this.kept = kept;
+    this.journal = journal;
   }
 
   /** The Flash settings as the overlay held them after each record it received, in order: a

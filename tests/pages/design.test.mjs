@@ -526,6 +526,7 @@ describe('keyboard', () => {
         'active-hours',
         'active-from',
         'active-until',
+        'journal-empty',
       ],
     );
     assert.deepEqual(faintMarks(stops), [], 'focused without a mark that shows 3:1');

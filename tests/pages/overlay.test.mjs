@@ -7,6 +7,7 @@ import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installFrameClock, onScreen } from './support/frame-clock.mjs';
 import { startHarness } from './support/harness.mjs';
+import { JournalStandIn } from './support/journal.mjs';
 
 const initialTexts = [
   'Je suis en excellente santé',
@@ -83,6 +84,7 @@ async function openOverlay(size = viewport, display = {}) {
   });
   // The native side's answer when the page asks it to cover the screens its settings name.
   session.answer('overlay.cover_screens', () => null);
+  new JournalStandIn().answerIn(session);
   const overlay = await session.openPage('overlay');
   entry.overlay = overlay;
   await overlay.waitForListeners(...events);

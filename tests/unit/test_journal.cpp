@@ -112,6 +112,22 @@ TEST_F(Journal, EachFlashCountsAsShownAndWholeByWhatTheOverlaySaw) {
       {"a frame too many", flash("a", 1, 2, false), true, 4, 2},
       {"never drawn", flash("b", 1, 0, false), false, 4, 2},
       {"a test flash", flash("b", 30, 30, true, true), false, 4, 2},
+      // The overlay's own texts, before the list is published, are no entry's.
+      {"no entry's",
+       {{"id", nullptr}, {"test", false}, {"framesAsked", 1}, {"framesShown", 1}, {"whole", true}},
+       true,
+       5,
+       3},
+      // Drawn before the overlay knew its screen's frame interval: shown, but not known whole.
+      {"frames unknown",
+       {{"id", "b"},
+        {"test", false},
+        {"framesAsked", nullptr},
+        {"framesShown", nullptr},
+        {"whole", true}},
+       true,
+       6,
+       3},
   };
   for (const auto& c : cases) {
     const Json answer = record(c.report);
@@ -119,8 +135,8 @@ TEST_F(Journal, EachFlashCountsAsShownAndWholeByWhatTheOverlaySaw) {
     EXPECT_EQ(answer["today"], counts_on("2025-03-14", c.shown_after, c.whole_after)) << c.what;
   }
   const Json kept = read();
-  EXPECT_EQ(kept["today"], counts_on("2025-03-14", 4, 2));
-  EXPECT_EQ(kept["messages"], (Json{{"a", 3}, {"b", 1}}));
+  EXPECT_EQ(kept["today"], counts_on("2025-03-14", 6, 3));
+  EXPECT_EQ(kept["messages"], (Json{{"a", 3}, {"b", 2}}));
   EXPECT_EQ(kept["setAside"], false);
   // The next run reads back what was counted.
   start();
@@ -134,6 +150,12 @@ TEST_F(Journal, TheMessageCountComesWithEachRecord) {
   EXPECT_EQ(record(flash("a"))["message"], (Json{{"id", "a"}, {"shown", 2}}));
   EXPECT_EQ(record(flash("a", 1, 0, false))["message"], (Json{{"id", "a"}, {"shown", 2}}));
   EXPECT_EQ(record(flash("c", 1, 0, false))["message"], (Json{{"id", "c"}, {"shown", 0}}));
+  EXPECT_EQ(record({{"id", nullptr},
+                    {"test", false},
+                    {"framesAsked", 1},
+                    {"framesShown", 1},
+                    {"whole", true}})["message"],
+            nullptr);
 }
 
 // A run that passes midnight counts the new day from zero; the kept days are the last thirty,
@@ -230,17 +252,19 @@ TEST_F(Journal, AReportThatIsNotOneIsRefusedAndCountsNothing) {
       {Json::array(), "the report must be an object"},
       {{{"test", false}, {"framesAsked", 1}, {"framesShown", 1}, {"whole", true}},
        "missing argument `id`"},
-      {flash(""), "argument `id` must be an entry id (a text of 1 to 128 bytes)"},
+      {flash(""), "argument `id` must be null or an entry id (a text of 1 to 128 bytes)"},
       {flash(std::string(129, 'x')),
-       "argument `id` must be an entry id (a text of 1 to 128 bytes)"},
+       "argument `id` must be null or an entry id (a text of 1 to 128 bytes)"},
       {{{"id", 7}, {"test", false}, {"framesAsked", 1}, {"framesShown", 1}, {"whole", true}},
-       "argument `id` must be an entry id (a text of 1 to 128 bytes)"},
-      {flash("a", 0, 0, false), "argument `framesAsked` must be a whole number from 1 to 100000"},
-      {flash("a", 1, -1, false), "argument `framesShown` must be a whole number from 0 to 100000"},
+       "argument `id` must be null or an entry id (a text of 1 to 128 bytes)"},
+      {flash("a", 0, 0, false),
+       "argument `framesAsked` must be null or a whole number from 1 to 100000"},
+      {flash("a", 1, -1, false),
+       "argument `framesShown` must be null or a whole number from 0 to 100000"},
       {flash("a", 1, 100001, false),
-       "argument `framesShown` must be a whole number from 0 to 100000"},
+       "argument `framesShown` must be null or a whole number from 0 to 100000"},
       {{{"id", "a"}, {"test", false}, {"framesAsked", 1.5}, {"framesShown", 1}, {"whole", true}},
-       "argument `framesAsked` must be a whole number from 1 to 100000"},
+       "argument `framesAsked` must be null or a whole number from 1 to 100000"},
       {{{"id", "a"}, {"test", "no"}, {"framesAsked", 1}, {"framesShown", 1}, {"whole", true}},
        "argument `test` must be true or false"},
       {{{"id", "a"}, {"test", false}, {"framesAsked", 1}, {"framesShown", 1}},

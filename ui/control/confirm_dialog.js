@@ -2,7 +2,10 @@
 // while it is open (Tab stays inside, the page behind cannot be reached) and that Escape
 // answers like « Annuler ».
 
-/** Wires the dialog; returns `ask(text)`, which shows it and resolves true ("Supprimer") or false. */
+/**
+ * Wires the dialog; returns `ask(text, { title, confirm, quoted })`, which shows it and resolves
+ * true (the confirming button) or false. By default it asks « Supprimer ? » of `text`, quoted.
+ */
 export function attachConfirmDialog(doc) {
   const dialog = doc.getElementById('confirm-modal');
   const line = doc.getElementById('confirm-sub');
@@ -48,9 +51,17 @@ export function attachConfirmDialog(doc) {
     next.focus();
   });
 
-  return function ask(text) {
+  const title = doc.getElementById('confirm-title');
+  const asked = { title: title.textContent, confirm: ok.textContent };
+
+  return function ask(
+    text,
+    { title: question = asked.title, confirm = asked.confirm, quoted = true } = {},
+  ) {
     if (pendingAnswer) return Promise.resolve(false);
-    line.textContent = `«\u00a0${text}\u00a0»`;
+    title.textContent = question;
+    ok.textContent = confirm;
+    line.textContent = quoted ? `«\u00a0${text}\u00a0»` : text;
     const opened = new Promise((resolve) => {
       pendingAnswer = resolve;
     });

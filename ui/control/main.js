@@ -3,6 +3,7 @@ import './main.css';
 import { attachColourSwatches } from './colour_swatch.js';
 import { attachConfirmDialog } from './confirm_dialog.js';
 import { earlierList } from './earlier_storage.js';
+import { attachJournal } from './journal_view.js';
 import { createListKeeper, openKeptData, reasonText } from './kept_data.js';
 import { attachListNote } from './list_note.js';
 import { createMessageList, defaultEntries } from './message_list.js';
@@ -118,7 +119,13 @@ async function startControlPage(doc, earlierStorage, session) {
   });
   attachColourSwatches(doc);
   const listNote = attachListNote(doc, list);
-  const { drawList } = attachMessagesView(doc, { list, askConfirmation, note: listNote });
+  const { decorateRow } = attachJournal(doc, { askConfirmation });
+  const { drawList } = attachMessagesView(doc, {
+    list,
+    askConfirmation,
+    note: listNote,
+    decorateRow,
+  });
   attachListTransfer(doc, { list });
   doc.getElementById('to-settings').addEventListener('click', () => showView(doc, 'settings'));
   attachQuitWithoutTray(doc);

@@ -53,9 +53,10 @@ function actionButton(doc, kind, label, iconName) {
 
 /**
  * Wires the list. `list` is the model; `askConfirmation(text)` resolves true when the user
- * confirms a deletion; `note.refuse(text)` shows why a change was refused. Returns `drawList`.
+ * confirms a deletion; `note.refuse(text)` shows why a change was refused; `decorateRow(item,
+ * entry)` adds to each row built what others show in it. Returns `drawList`.
  */
-export function attachMessagesView(doc, { list, askConfirmation, note }) {
+export function attachMessagesView(doc, { list, askConfirmation, note, decorateRow = () => {} }) {
   const listElement = doc.getElementById('msg-list');
   // The drawn rows, by entry (the model keeps each entry's object for its whole life); a row
   // leaving by its fade is no longer among them.
@@ -180,6 +181,7 @@ export function attachMessagesView(doc, { list, askConfirmation, note }) {
     const dot = element(doc, 'span', 'msg-dot');
     dot.setAttribute('aria-hidden', 'true');
     item.append(dot, textSpan, actions);
+    decorateRow(item, entry);
     // `withdrawn`: the entry's removal was asked by Escape right after « Ajouter »; its row then
     // goes at once, without the fade of a deletion.
     const row = { item, commitEdit: null, startEdit: null, refresh: null, withdrawn: false };

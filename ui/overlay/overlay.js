@@ -11,6 +11,7 @@ import {
 } from '../shared/flash_limits.js';
 import { HELD_BACK_EVENT } from '../shared/held_back.js';
 import { createFlashDrawing } from './flash_drawing.js';
+import { recordFlash } from './flash_journal.js';
 import { CELL_COUNT, chosenAreas, enabledCells } from './flash_places.js';
 import { createFlashSchedule } from './flash_schedule.js';
 import { createFrameIntervalMeter, tellWhenTheLineMoves } from './frame_rate.js';
@@ -221,6 +222,7 @@ const engine = createFlashEngine(document.getElementById('flash'), {
   ),
   heldBack: (word) => emitTo('main', HELD_BACK_EVENT, word).catch(ignoreFailure),
   presence: createScreenPresence((operation) => invoke(operation)),
+  onFlashEnded: recordFlash,
 });
 
 // The native side sizes the overlay for the screens the settings name; it is asked again only
