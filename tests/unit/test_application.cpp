@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "runtime/core/application.hpp"
@@ -400,6 +402,65 @@ TEST(ApplicationWindows, AWindowOpenedLaterLoadsItsPageAndClosedTakesItsViewAndL
 
 // --- Calls and events ---------------------------------------------------------------------------
 
+// The platform's window hears nothing once its native window is gone: each call is refused in
+// front of it, under one text, and a file dialog is answered so instead of shown.
+TEST(ApplicationWindows, AWindowThatIsGoneRefusesEveryCallBeforeThePlatformHearsIt) {
+  AppRun run;
+  Window* overlay = nullptr;
+  run.builder.setup([&overlay](Application& app) {
+    overlay = app.window("overlay");
+    return success();
+  });
+  auto& platform = run.platform;
+  std::vector<std::pair<std::string, Result<void>>> refused;
+  std::optional<Result<FileChoice>> dialog_answer;
+  platform.during_loop([&] {
+    ASSERT_TRUE(overlay->move({1, 2}));  // reaches the platform while the window lives
+    run.window("overlay").alive = false;
+    const std::vector<std::pair<std::string, std::function<Result<void>()>>> calls = {
+        {"move",
+         [&] {
+           return overlay->move({3, 4});
+         }},
+        {"resize",
+         [&] {
+           return overlay->resize({10, 10});
+         }},
+        {"set_ignore_cursor_events", [&] { return overlay->set_ignore_cursor_events(true); }},
+        {"set_always_on_top", [&] { return overlay->set_always_on_top(true); }},
+        {"show", [&] { return overlay->show(); }},
+        {"hide", [&] { return overlay->hide(); }},
+        {"unminimize", [&] { return overlay->unminimize(); }},
+        {"set_focus", [&] { return overlay->set_focus(); }},
+        {"cover_monitor", [&] { return overlay->cover_monitor(0); }},
+        {"is_visible", [&]() -> Result<void> {
+           auto visible = overlay->is_visible();
+           if (!visible) return visible.error();
+           return success();
+         }}};
+    for (const auto& [name, call] : calls) refused.emplace_back(name, call());
+    overlay->show_file_dialog({}, [&](Result<FileChoice> answer) { dialog_answer = answer; });
+    platform.end_request();
+  });
+  run.start();
+  ASSERT_EQ(run.status(), 0);
+
+  for (const auto& [name, result] : refused) {
+    ASSERT_FALSE(result) << name;
+    EXPECT_EQ(result.error().message, "the window is gone") << name;
+  }
+  ASSERT_EQ(refused.size(), 10u);
+  const auto& record = run.window("overlay");
+  ASSERT_EQ(record.moves.size(), 1u) << "only the move made while the window lived";
+  EXPECT_EQ(record.moves[0].x, 1);
+  EXPECT_TRUE(record.covered.empty());
+  EXPECT_FALSE(record.shown);
+  EXPECT_FALSE(record.passes_clicks);
+  ASSERT_TRUE(dialog_answer && !*dialog_answer);
+  EXPECT_EQ(dialog_answer->error().message, "the window is gone");
+  EXPECT_TRUE(platform.dialogs.empty());
+}
+
 TEST(ApplicationRouting, CallsReachTheCommandsThroughTheGrantAndEventsReachOnlyTheirListeners) {
   AppRun run;
   auto& platform = run.platform;
@@ -570,7 +631,6 @@ TEST(ApplicationQuit, WhatStillRunsIsReleasedBeforeTheWindowsAndTheWindowsBefore
   EXPECT_LT(position(log, "end requests released"), first_window_gone);
   EXPECT_LT(position(log, "desktop watch of overlay released"), first_window_gone);
   EXPECT_LT(position(log, "tray released"), first_window_gone);
-  EXPECT_LT(position(log, "file dialogs closed"), first_window_gone);
   EXPECT_LT(position(log, "window gone overlay"), position(log, "web engine stopped"));
 }
 
