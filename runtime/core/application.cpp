@@ -143,8 +143,6 @@ Application::~Application() {
 
 void Application::register_commands() {
   register_event_commands(commands_, *this);
-  register_app_info_commands(commands_, context_.identity);
-  register_resource_commands(commands_);
   for (auto& service : services_) service->register_commands(commands_);
 }
 

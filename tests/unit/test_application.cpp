@@ -80,8 +80,7 @@ AppContext two_windows() {
 
 PermissionGrant grant() {
   return PermissionGrant({"main", "overlay", "later"},
-                         {"event.listen", "event.emit", "event.emit_to", "app.name", "app.pick",
-                          "svc.echo", "svc.stubborn"},
+                         {"event.listen", "event.emit_to", "app.pick", "svc.echo", "svc.stubborn"},
                          {});
 }
 
@@ -375,7 +374,7 @@ TEST(ApplicationWindows, AWindowOpenedLaterLoadsItsPageAndClosedTakesItsViewAndL
     application->close_window("later");
     application->close_window("never-there");
     EXPECT_EQ(application->window("later"), nullptr);
-    application->emit(application->events().emit("flash", Json{{"n", 2}}));
+    application->emit_to("later", "flash", Json{{"n", 2}});
     // Opened again under the same label: a new view, with no listener of the old page.
     ASSERT_TRUE(application->open_window(copy));
     application->emit_to("later", "flash", Json{{"n", 3}});
@@ -466,17 +465,17 @@ TEST(ApplicationRouting, CallsReachTheCommandsThroughTheGrantAndEventsReachOnlyT
   auto& platform = run.platform;
   Application*& application = run.remember_application();
   platform.during_loop([&] {
-    platform.call("main", "app.name");
     platform.call("main", "svc.echo", {{"said", 1}});
     platform.call("main", "svc.echo", {}, "not-the-token");
     platform.call("main", "event.listen", {{"event", "settings"}, {"callback", 11}});
     platform.call("overlay", "event.listen", {{"event", "flash"}, {"callback", 21}});
   });
-  platform.during_loop_until([&] { return run.window("main").answers.size() == 4; });
+  platform.during_loop_until([&] { return run.window("main").answers.size() == 3; });
   platform.during_loop([&] {
     application->emit_to("overlay", "flash", Json{{"n", 1}});
     application->emit_to("main", "flash", Json{{"n", 2}});  // nobody listens there
-    platform.call("overlay", "event.emit", {{"event", "settings"}, {"payload", "dark"}});
+    platform.call("overlay", "event.emit_to",
+                  {{"target", "main"}, {"event", "settings"}, {"payload", "dark"}});
   });
   platform.during_loop_until([&] { return run.window("overlay").answers.size() == 2; });
   platform.during_loop([&] {
@@ -490,10 +489,9 @@ TEST(ApplicationRouting, CallsReachTheCommandsThroughTheGrantAndEventsReachOnlyT
 
   auto main_answers = run.window("main").answers;
   std::sort(main_answers.begin(), main_answers.end());
-  EXPECT_EQ(main_answers[0], "\"Velumetra\"");
-  EXPECT_EQ(main_answers[1], "1");  // the listener's id
-  EXPECT_EQ(main_answers[2], "error: calls are only accepted from the application's own pages");
-  EXPECT_EQ(main_answers[3], "{\"said\":1}");
+  EXPECT_EQ(main_answers[0], "1");  // the listener's id
+  EXPECT_EQ(main_answers[1], "error: calls are only accepted from the application's own pages");
+  EXPECT_EQ(main_answers[2], "{\"said\":1}");
 
   const auto& overlay = run.window("overlay").deliveries;
   ASSERT_EQ(overlay.size(), 1u);
@@ -512,7 +510,7 @@ TEST(ApplicationRouting, APageAwayFromOurOriginIsRefusedAndAClosedWindowIsNoLong
   Application*& application = run.remember_application();
   platform.during_loop([&] {
     run.window("main").uri = "https://elsewhere.example/";
-    platform.call("main", "app.name");
+    platform.call("main", "svc.echo");
   });
   platform.during_loop_until([&] { return !run.window("main").answers.empty(); });
   platform.during_loop([&] {

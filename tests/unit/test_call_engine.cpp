@@ -758,15 +758,14 @@ TEST_F(CallEngineTest, ResourcesBelongToTheCallingViewAndGoWithItsPage) {
   EXPECT_EQ(alive, 0);
 }
 
-TEST(ResourceTable, GivesAResourceOnlyAsItsOwnTypeAndClosesIt) {
+TEST(ResourceTable, GivesAResourceOnlyAsItsOwnTypeAndClearsIt) {
   ResourceTable table;
   std::atomic<int> alive{0};
   const auto id = table.add(std::make_shared<PendingThing>(alive));
   EXPECT_EQ(table.get<OtherThing>(id), nullptr);
   auto held = table.get<PendingThing>(id);
   ASSERT_NE(held, nullptr);
-  EXPECT_TRUE(table.close(id));
-  EXPECT_FALSE(table.close(id));
+  table.clear();
   EXPECT_EQ(table.get<PendingThing>(id), nullptr);
   EXPECT_EQ(alive, 1) << "a holder keeps it alive after the table let go";
   held.reset();
