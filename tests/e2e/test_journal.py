@@ -5,7 +5,6 @@ start, which starts again alone while the list and the settings stay as they wer
 
 import json
 import os
-from pathlib import Path
 
 import pytest
 
