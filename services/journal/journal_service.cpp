@@ -13,6 +13,10 @@ namespace {
 using runtime::Json;
 using runtime::Result;
 
+// Up to this many messages with a count the file is a few tens of kilobytes, written at each flash.
+constexpr std::size_t kMessagesWrittenAtOnce = 500;
+constexpr auto kLargeJournalWriteEvery = std::chrono::seconds(30);
+
 Json day_json(const journal::DayCounts& counts) {
   return Json{
       {"date", journal::day_text(counts.day)}, {"shown", counts.shown}, {"whole", counts.whole}};
@@ -24,6 +28,24 @@ JournalService::JournalService(std::filesystem::path folder, journal::Today toda
                                journal::JournalBounds bounds)
     : today_(std::move(today)), bounds_(bounds) {
   file_.emplace(std::move(folder), bounds_);
+}
+
+JournalService::~JournalService() {
+  // At quit, what a large journal held back; a failure has no one left to be told.
+  if (unwritten_ && counts_ && file_) (void)file_->write(*counts_);
+}
+
+Result<void> JournalService::write_counted() {
+  const auto now = std::chrono::steady_clock::now();
+  const bool large = counts_->messages().size() > kMessagesWrittenAtOnce;
+  if (large && written_at_ && now - *written_at_ < kLargeJournalWriteEvery) {
+    unwritten_ = true;
+    return runtime::success();
+  }
+  auto written = file_->write(*counts_);
+  unwritten_ = !written;
+  if (written) written_at_ = now;
+  return written;
 }
 
 Result<void> JournalService::configure(const runtime::ServiceConfig& config) {
@@ -56,7 +78,7 @@ Result<Json> JournalService::record(const Json& args) {
       id ? Json{{"id", *id}, {"shown", counts.value()->shown_of(*id)}} : Json(nullptr);
   if (counted) {
     // What could not be written stays counted here and goes with the next write.
-    if (auto written = file_->write(*counts.value()); !written) {
+    if (auto written = write_counted(); !written) {
       answer["refused"] = write_failure_kind(written.error());
     }
   }
@@ -87,6 +109,7 @@ Result<Json> JournalService::empty() {
   }
   *counts.value() = emptied;
   set_aside_.clear();
+  unwritten_ = false;
   return Json{{"outcome", "kept"}};
 }
 

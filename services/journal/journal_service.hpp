@@ -14,8 +14,14 @@
 //
 // `setAside`: the journal kept could not be read at this run's start; it was put aside and
 // the journal started again empty (until it is emptied).
+//
+// The file is written at each flash counted while the journal is small. Once it holds the counts
+// of many messages it is written at most every half minute and at quit: a long list flashed
+// every second would otherwise rewrite hundreds of kilobytes a second, and a crash then costs
+// at most half a minute of counts.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +43,10 @@ class JournalService : public runtime::Service {
   JournalService(std::filesystem::path folder, journal::Today today,
                  journal::JournalBounds bounds = journal::kJournalBounds);
 
+  ~JournalService() override;
+  JournalService(const JournalService&) = delete;
+  JournalService& operator=(const JournalService&) = delete;
+
   runtime::Result<void> configure(const runtime::ServiceConfig& config) override;
   // One queue for every command: the file is touched by one call at a time.
   void register_commands(runtime::CommandRegistry& registry) override;
@@ -46,6 +56,8 @@ class JournalService : public runtime::Service {
   runtime::Result<runtime::Json> record(const runtime::Json& args);
   runtime::Result<runtime::Json> read();
   runtime::Result<runtime::Json> empty();
+  // Writes what was counted now or, for a large journal, when its last write is old enough.
+  runtime::Result<void> write_counted();
 
   journal::Today today_;
   journal::JournalBounds bounds_;
@@ -53,6 +65,8 @@ class JournalService : public runtime::Service {
   // Read at the first call; until then, and while the file cannot be looked at, nothing.
   std::optional<journal::JournalCounts> counts_;
   std::string set_aside_;
+  std::optional<std::chrono::steady_clock::time_point> written_at_;
+  bool unwritten_ = false;
 };
 
 }  // namespace velumetra::services

@@ -207,6 +207,22 @@ TEST_F(Journal, AFullListOfMessagesLetsGoOfTheOneShownLeastRecently) {
   EXPECT_EQ(read()["messages"], (Json{{"a", 2}, {"d", 1}})) << "a file kept with a larger bound";
 }
 
+// A journal holding the counts of many messages is written at most every half minute, and what
+// it held back at the end of the run.
+TEST_F(Journal, ALargeJournalHoldsItsWritesBackUntilTheRunEnds) {
+  for (int at = 0; at < 500; ++at) record(flash("e" + std::to_string(at)));
+  ASSERT_NE(content_of(file_).find("\"e499\""), std::string::npos) << "small: written at once";
+  record(flash("e500"));
+  record(flash("e0"));
+  EXPECT_EQ(content_of(file_).find("\"e500\""), std::string::npos) << "large: held back";
+  EXPECT_EQ(read()["messages"]["e500"], 1) << "counted all the same";
+  start();
+  const Json kept = read();
+  EXPECT_EQ(kept["today"], counts_on("2025-03-14", 502, 502));
+  EXPECT_EQ(kept["messages"].size(), 501u);
+  EXPECT_EQ(kept["messages"]["e0"], 2);
+}
+
 // A file that is not a journal of ours, however little differs, is put aside as it was and the
 // journal starts again empty; the list and the settings beside it are left as they are.
 TEST_F(Journal, ADamagedFileIsPutAsideAndTheJournalStartsAgainAlone) {
