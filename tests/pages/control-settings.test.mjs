@@ -286,7 +286,7 @@ describe('colours, positions and test mode', () => {
     ['not JSON', '{"font-size": '],
     [
       'values of the wrong kind',
-      '{"font-size":"4e5x","color":7,"test-mode":"yes","power":1,"positions":[true]}',
+      '{"fontSize":"4e5x","color":7,"testMode":"yes","running":1,"positions":[true]}',
     ],
     ['not an object', '"80"'],
   ];

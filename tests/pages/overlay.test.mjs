@@ -15,6 +15,8 @@ const initialTexts = [
   'Chaque jour, je vais de mieux en mieux',
   'Les pensées positives prennent la première place',
 ];
+// The control window always publishes its texts before any order.
+const firstRecord = { messages: initialTexts };
 const viewport = { width: 1280, height: 800 };
 // Cell i → [left, top] as written on the element.
 const cellPoints = [
@@ -87,6 +89,7 @@ async function openOverlay(size = viewport, display = {}) {
   entry.overlay = overlay;
   await overlay.waitForListeners(...events);
   await overlay.record('#flash');
+  await session.emitTo('overlay', 'vel-config', firstRecord);
   return {
     session,
     overlay,
@@ -229,6 +232,7 @@ describe('page load', () => {
   test('a refused registration is not reported and the other orders still work', async () => {
     const entry = await newSession();
     const { session } = entry;
+    session.answer('overlay.cover_screens', () => null);
     session.answer('event.listen', (args, { forward }) => {
       if (args.event === 'vel-stop') throw new Error('listening refused');
       return forward();
@@ -237,6 +241,7 @@ describe('page load', () => {
     entry.overlay = overlay;
     await overlay.waitForListeners('vel-config', 'vel-start', 'vel-flash-now');
     await overlay.record('#flash');
+    await session.emitTo('overlay', 'vel-config', firstRecord);
     await overlay.queueRandom(0, 0, 0);
     await session.emitTo('overlay', 'vel-start', {});
     await session.emitTo('overlay', 'vel-stop', {});
@@ -363,7 +368,7 @@ describe('vel-config', () => {
       'font-size': '50px',
       color: 'rgb(255, 255, 255)',
       '-webkit-text-stroke-width': '1px',
-      '-webkit-text-stroke-color': 'rgba(0, 0, 0, 0.55)',
+      '-webkit-text-stroke-color': 'rgb(34, 34, 34)',
       'text-shadow': 'rgba(0, 0, 0, 0.35) 0px 1px 2px',
     });
   });
@@ -401,14 +406,14 @@ describe('vel-config', () => {
     const facts = await flashFacts(o.overlay);
     assert.equal(facts.text, 'Seul');
     assert.equal(facts.style.color, 'rgb(255, 255, 255)');
-    assert.equal(facts.style['-webkit-text-stroke-color'], 'rgba(0, 0, 0, 0.55)');
+    assert.equal(facts.style['-webkit-text-stroke-color'], 'rgb(34, 34, 34)');
     assert.equal(facts.style['font-family'], '"Times New Roman", serif');
   });
 
   test('a list in a record replaces the whole list', async () => {
     const o = await openOverlay();
-    // An element-wise merge would keep the initial texts 2 to 5 and cells 2, 3 and 5.
-    await o.send('vel-config', { messages: ['Un'], positions: [false, true] });
+    // An element-wise merge would keep the first record's texts 2 to 5.
+    await o.send('vel-config', { messages: ['Un'], positions: onlyCell(1) });
     await o.overlay.queueRandom(0.99, 0.99);
     await o.send('vel-flash-now');
     assert.deepEqual(await o.shows(), [{ t: 0, text: 'Un', left: '50vw', top: '32vh' }]);
@@ -419,8 +424,8 @@ describe('vel-config', () => {
     await o.send('vel-config', {
       fontFamily: 'Georgia, serif',
       fontSize: 20,
-      color: 'rgb(1, 2, 3)',
-      outline: 'rgb(4, 5, 6)',
+      color: '#010203',
+      outline: '#040506',
       messages: ['Je respire'],
     });
     await o.send('vel-flash-now');
@@ -1406,7 +1411,7 @@ describe('every screen', () => {
   // Where one overlay cannot span the screens (a Wayland layer surface per output), each other
   // screen has an overlay of its own, a copy, that shows what the overlay sends it.
   const ownOutput = { covers: 'all', screens: [primary], copies: ['overlay-2'] };
-  const look = { fontFamily: 'serif', fontSize: 30, color: '#ff0000', outline: 'black' };
+  const look = { fontFamily: 'serif', fontSize: 30, color: '#ff0000', outline: '#000000' };
 
   async function openCopy(o, label = 'overlay-2') {
     const copy = await o.session.openPage(label, { path: '/overlay.html' });

@@ -4,7 +4,7 @@
 // every flash then lasts. Nothing shows before the first measure.
 import { displayTimeText } from '../shared/display_frames.js';
 import { listen } from '../shared/event.js';
-import { numbersInUse } from './publish.js';
+import { numbersInUse } from './settings_form.js';
 
 function isFrameInterval(value) {
   return typeof value === 'number' && Number.isFinite(value) && value > 0;

@@ -19,9 +19,12 @@ async function sendOrder(publish, orderName) {
  * `sendPowerOrder()`, which publishes and then orders what the switch shows, and the two paths a
  * click takes, for orders from outside the window: `switchPower(on)` (nothing when the switch
  * already shows it) and `testNow()`, with `isRunning()`. `powerShown(on)` hears each setting of
- * the switch.
+ * the switch, `powerChanged()` each change of it by a click or an order, before its order goes.
  */
-export function attachOrders(doc, { publish, showNote, powerShown = () => {} }) {
+export function attachOrders(
+  doc,
+  { publish, showNote, powerShown = () => {}, powerChanged = () => {} },
+) {
   const powerSwitch = doc.getElementById('power');
   const powerLabel = doc.getElementById('power-label');
   let running = false;
@@ -41,6 +44,7 @@ export function attachOrders(doc, { publish, showNote, powerShown = () => {} }) 
   const switchPower = (on) => {
     if (on === running) return;
     setPower(on);
+    powerChanged();
     sendPowerOrder();
   };
   const testNow = () => {

@@ -1,15 +1,17 @@
-// The settings view: its controls hold the settings in use, so every change is sent at once (and
-// kept for the next start by the publication itself).
+// The settings view: its controls hold the settings in use, so every change is told at once
+// (main.js keeps it and sends it).
 import { invoke } from '../shared/event.js';
 import { attachActiveHoursFields } from './active_hours_fields.js';
 import { attachDisplayTime } from './display_time.js';
 import { attachFullScreenNote } from './full_screen_note.js';
 import { attachNumberField } from './number_field.js';
-import { NUMBER_FIELDS, numbersInUse } from './publish.js';
-
-const COLOUR_FIELDS = ['color', 'outline'];
-// Switches whose state is part of the published settings.
-const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'pause-locked', 'active-hours'];
+import {
+  SETTINGS_CONTROLS,
+  controlsOfKind,
+  numbersInUse,
+  positionBoxes,
+  screenChoices,
+} from './settings_form.js';
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';
@@ -48,10 +50,10 @@ function attachLaunchAtLogin(switchButton, refuse) {
 
 // A field that loses focus shows the value in use; the other fields too, since a shortest pause
 // typed above the longest one raises that one with it.
-function attachNumberFields(doc, publishInBackground) {
-  const settlers = Object.entries(NUMBER_FIELDS).map(([member, id]) => {
+function attachNumberFields(doc, changed) {
+  const settlers = controlsOfKind('number').map(([member, id]) => {
     const field = doc.getElementById(id);
-    return [member, field, attachNumberField(field, publishInBackground)];
+    return [member, field, attachNumberField(field, changed)];
   });
   for (const [, field] of settlers) {
     field.addEventListener('blur', () => {
@@ -62,38 +64,33 @@ function attachNumberFields(doc, publishInBackground) {
 }
 
 /**
- * Wires the settings controls; `publishInBackground` sends the current settings without waiting,
- * `keepSettings` stores them for the next start (for a switch that is not published), `refuse(text)`
- * says why a change did not take.
+ * Wires the settings controls; `changed()` runs after each change of a published setting,
+ * `keptChanged()` after a change of one that is only kept (« Reprendre au démarrage »),
+ * `refuse(text)` says why a change did not take.
  */
-export function attachSettingsView(
-  doc,
-  { publishInBackground, keepSettings, showMessages, refuse },
-) {
-  attachNumberFields(doc, publishInBackground);
-  for (const id of COLOUR_FIELDS) {
-    doc.getElementById(id).addEventListener('input', publishInBackground);
+export function attachSettingsView(doc, { changed, keptChanged, showMessages, refuse }) {
+  attachNumberFields(doc, changed);
+  for (const [, id] of controlsOfKind('colour')) {
+    doc.getElementById(id).addEventListener('input', changed);
   }
-  for (const checkbox of doc.querySelectorAll('#pos-grid input[data-pos]')) {
-    checkbox.addEventListener('change', publishInBackground);
+  for (const control of [...positionBoxes(doc), ...screenChoices(doc)]) {
+    control.addEventListener('change', changed);
   }
-  for (const choice of doc.querySelectorAll('#screens input[name="screens"]')) {
-    choice.addEventListener('change', publishInBackground);
-  }
-  for (const id of SETTING_SWITCHES) {
+  for (const [, id] of controlsOfKind('switch')) {
     const settingSwitch = doc.getElementById(id);
     settingSwitch.addEventListener('click', () => {
       setSwitch(settingSwitch, !isOn(settingSwitch));
-      publishInBackground();
+      changed();
     });
   }
-  attachActiveHoursFields(doc, publishInBackground);
+  const timeIds = controlsOfKind('time').map(([, id]) => id);
+  attachActiveHoursFields(doc, timeIds, changed);
   attachDisplayTime(doc);
   attachFullScreenNote(doc);
-  const resume = doc.getElementById('resume-at-launch');
+  const resume = doc.getElementById(SETTINGS_CONTROLS.resumeAtLaunch.id);
   resume.addEventListener('click', () => {
     setSwitch(resume, !isOn(resume));
-    keepSettings();
+    keptChanged();
   });
   attachLaunchAtLogin(doc.getElementById('autostart'), refuse);
   doc.getElementById('to-messages').addEventListener('click', showMessages);

@@ -6,40 +6,15 @@ import { hideIsDue } from '../shared/display_frames.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
 import {
   FLASH_LIMITS,
-  limitedNumbers,
+  FLASH_SETTINGS,
+  initialSettings,
+  mergedSettings,
   TEST_FLASH_MS,
   withinLimits,
-} from '../shared/flash_limits.js';
+} from '../shared/settings_model.js';
 import { HELD_BACK, HELD_BACK_EVENT } from '../shared/held_back.js';
 import { createFrameIntervalMeter, tellWhenTheLineMoves } from './frame_rate.js';
 import { createScreenPresence } from './screen_presence.js';
-
-// Until the control window publishes its settings, which it always does
-// before any order, the page flashes with these.
-const initialSettings = Object.freeze({
-  messages: [
-    'Je suis en excellente santé',
-    'Je rééquilibre mon énergie',
-    'Je clarifie ma mission',
-    'Chaque jour, je vais de mieux en mieux',
-    'Les pensées positives prennent la première place',
-  ],
-  minInterval: 8,
-  maxInterval: 12,
-  durationMs: 12,
-  positions: [true, false, true, true, false, true],
-  fontFamily: '"Times New Roman", serif',
-  fontSize: 35,
-  color: '#ffffff',
-  outline: 'rgba(0,0,0,0.55)',
-  testMode: false,
-  pauseInFullScreen: true,
-  pauseWhenLocked: true,
-  screens: 'primary',
-  activeHours: false,
-  activeFrom: '08:00',
-  activeUntil: '22:00',
-});
 
 // A registration that fails leaves the page deaf to that order, and a copy that does not reach
 // another screen's overlay misses that screen once; the control window has no way to act on
@@ -98,7 +73,8 @@ function copyLabels(settings, screens) {
   return screens.copies.filter((label) => typeof label === 'string');
 }
 
-// A flash another overlay sent, as this page shows it: null when the record is not one.
+// A flash another overlay sent, as this page shows it: null when the record is not one. Its look
+// is held to what the settings model takes for each of its members.
 function readCopy(record) {
   const look = record?.look;
   const valid =
@@ -108,8 +84,9 @@ function readCopy(record) {
     record.cell >= 0 &&
     record.cell < columnPercents.length * rowPercents.length &&
     Number.isFinite(record.durationMs) &&
-    ['fontFamily', 'color', 'outline'].every((name) => typeof look?.[name] === 'string') &&
-    Number.isFinite(look?.fontSize);
+    ['fontFamily', 'fontSize', 'color', 'outline'].every((name) =>
+      FLASH_SETTINGS[name].accepts(look?.[name]),
+    );
   if (!valid) return null;
   return {
     text: record.text,
@@ -152,8 +129,10 @@ function createFlashEngine(
   element,
   { frameIntervalMeasured = () => {}, heldBack = () => {}, presence } = {},
 ) {
-  let settings = { ...initialSettings };
-  let candidates = flashTexts(settings.messages);
+  // Until the control window publishes its settings, which it always does before any order, the
+  // page holds the initial ones and no text.
+  let settings = initialSettings();
+  let candidates = [];
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
   // One element per screen that shows a flash: `element` on the first, copies of it on the others.
@@ -238,32 +217,14 @@ function createFlashEngine(
   }
 
   // Whatever a record holds, what is used stays within the flash limits and of the kind each
-  // field needs; a member of the wrong kind keeps the value in use.
+  // member needs (settings_model.js); a member of the wrong kind keeps the value in use.
   function mergeSettings(changes) {
     if (changes === null || typeof changes !== 'object' || Array.isArray(changes)) return;
-    const merged = { ...settings, ...changes };
-    const kept = (name, isRightKind) => (isRightKind(merged[name]) ? merged[name] : settings[name]);
-    const isString = (value) => typeof value === 'string';
-    const isList = (value) => Array.isArray(value);
+    settings = mergedSettings(settings, changes);
     // Most records leave the texts out: the list is only gone through when one brings it.
-    const messages = isList(changes.messages) ? changes.messages.filter(isString) : null;
-    settings = {
-      ...merged,
-      ...limitedNumbers(merged, settings),
-      messages: messages ?? settings.messages,
-      positions: kept('positions', isList),
-      fontFamily: kept('fontFamily', isString),
-      color: kept('color', isString),
-      outline: kept('outline', isString),
-      testMode: kept('testMode', (value) => typeof value === 'boolean'),
-      screens: kept('screens', (value) => value === 'primary' || value === 'all'),
-      activeHours: kept('activeHours', (value) => typeof value === 'boolean'),
-      activeFrom: kept('activeFrom', (value) => parseClockTime(value) !== null),
-      activeUntil: kept('activeUntil', (value) => parseClockTime(value) !== null),
-      pauseInFullScreen: kept('pauseInFullScreen', (value) => typeof value === 'boolean'),
-      pauseWhenLocked: kept('pauseWhenLocked', (value) => typeof value === 'boolean'),
-    };
-    if (messages) candidates = flashTexts(messages);
+    if (Array.isArray(changes.messages)) {
+      candidates = flashTexts(changes.messages.filter((text) => typeof text === 'string'));
+    }
     tellHeldBack();
   }
 
