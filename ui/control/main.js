@@ -19,7 +19,7 @@ import { attachSettingsView } from './settings_view.js';
 import { runUpdateFlow } from './update_flow.js';
 import { showView } from './views.js';
 import { listen } from '../shared/event.js';
-import { HELD_BACK_EVENT } from '../shared/held_back.js';
+import { EVENTS } from '../shared/protocol.js';
 
 const NBSP = '\u00a0';
 const LIST_NOTES = {
@@ -162,7 +162,7 @@ async function startControlPage(doc, earlierStorage, session) {
   }
   // Once the switch shows where it starts: an order from outside applies to that.
   attachRemoteOrders(power);
-  listen(HELD_BACK_EVENT, ({ payload }) => showNote.heldBack(payload)).catch((error) =>
+  listen(EVENTS.heldBack, ({ payload }) => showNote.heldBack(payload)).catch((error) =>
     console.error("[velumetra] the overlay's word on held-back flashes not heard:", error),
   );
   runUpdateFlow(); // runs on by itself: the page is usable meanwhile

@@ -3,6 +3,7 @@
 // overlay acts on the settings the window showed.
 import { emitTo } from '../shared/event.js';
 import { reason } from './publish.js';
+import { EVENTS } from '../shared/protocol.js';
 
 async function sendOrder(publish, orderName) {
   try {
@@ -40,7 +41,7 @@ export function attachOrders(
 
   // The order follows the switch as it stands once the publication is through, so after
   // quick repeated clicks the last order sent matches what the switch shows.
-  const sendPowerOrder = () => sendOrder(publish, () => (running ? 'vel-start' : 'vel-stop'));
+  const sendPowerOrder = () => sendOrder(publish, () => (running ? EVENTS.start : EVENTS.stop));
   const switchPower = (on) => {
     if (on === running) return;
     setPower(on);
@@ -48,7 +49,7 @@ export function attachOrders(
     sendPowerOrder();
   };
   const testNow = () => {
-    sendOrder(publish, () => 'vel-flash-now');
+    sendOrder(publish, () => EVENTS.flashNow);
     showNote.tested();
   };
   powerSwitch.addEventListener('click', () => switchPower(!running));

@@ -3,6 +3,7 @@
 import { emitTo } from '../shared/event.js';
 import { isBlankText } from './message_text.js';
 import { readFlashSettings } from './settings_form.js';
+import { EVENTS } from '../shared/protocol.js';
 
 /**
  * The texts the overlay may flash: active entries whose text shows something, sent untrimmed.
@@ -42,7 +43,7 @@ export function createPublisher(doc, entries, { onRecord = () => {} } = {}) {
     const record = buildFlashSettings(doc, withMessages ? entries() : [], { withMessages });
     if (withMessages) textsSent = record.messages;
     onRecord({ messages: textsSent, ...record });
-    const sending = emitTo('overlay', 'vel-config', record);
+    const sending = emitTo('overlay', EVENTS.config, record);
     if (!withMessages) return sending;
     // Texts that did not reach the overlay go again with the next record.
     return sending.catch((error) => {

@@ -12,6 +12,7 @@ import {
   positionBoxes,
   screenChoices,
 } from './settings_form.js';
+import { COMMANDS } from '../shared/protocol.js';
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';
@@ -29,7 +30,7 @@ const AUTOSTART_NOT_CHANGED =
 // The switch shows what the system says: at load, and again after a change it refused.
 function attachLaunchAtLogin(switchButton, refuse) {
   const showTheSystems = (fallback) =>
-    invoke('launch_at_login.is_enabled').then(
+    invoke(COMMANDS.launchAtLoginIsEnabled).then(
       (enabled) => setSwitch(switchButton, enabled === true),
       () => setSwitch(switchButton, fallback),
     );
@@ -39,7 +40,7 @@ function attachLaunchAtLogin(switchButton, refuse) {
     const wanted = !isOn(switchButton);
     setSwitch(switchButton, wanted);
     try {
-      await invoke(wanted ? 'launch_at_login.enable' : 'launch_at_login.disable');
+      await invoke(wanted ? COMMANDS.launchAtLoginEnable : COMMANDS.launchAtLoginDisable);
     } catch (error) {
       console.error('autostart toggle failed', error);
       refuse(AUTOSTART_NOT_CHANGED);

@@ -10,7 +10,6 @@ import {
   TEST_FLASH_MS,
   withinLimits,
 } from '../shared/settings_model.js';
-import { HELD_BACK_EVENT } from '../shared/held_back.js';
 import { createFlashDrawing } from './flash_drawing.js';
 import { CELL_COUNT, chosenAreas, enabledCells } from './flash_places.js';
 import { createFlashSchedule } from './flash_schedule.js';
@@ -19,6 +18,7 @@ import { createHeldBackWatch } from './held_back_watch.js';
 import { flashTexts, pickAtRandom } from './next_flash.js';
 import { copyLabels } from './screen_copies.js';
 import { createScreenPresence } from './screen_presence.js';
+import { COMMANDS, EVENTS } from '../shared/protocol.js';
 
 // A registration that fails leaves the page deaf to that order, and a copy that does not reach
 // another screen's overlay misses that screen once; the control window has no way to act on
@@ -127,7 +127,7 @@ function createFlashEngine(
     const look = { fontFamily, fontSize, color, outline };
     // Sent first, so that the copies start on their screens as close as can be to this one.
     for (const label of copyLabels(settings, screens)) {
-      emitTo(label, 'vel-flash-copy', { text, cell, durationMs, look }).catch(ignoreFailure);
+      emitTo(label, EVENTS.flashCopy, { text, cell, durationMs, look }).catch(ignoreFailure);
     }
     const areas = chosenAreas(settings, screens);
     drawing.show({ text, cell, durationMs, look, areas }, (frames) =>
@@ -177,9 +177,9 @@ function createFlashEngine(
 // corrected by the next change.
 const engine = createFlashEngine(document.getElementById('flash'), {
   frameIntervalMeasured: tellWhenTheLineMoves((frameIntervalMs) =>
-    emitTo('main', 'vel-frame-rate', { frameIntervalMs }),
+    emitTo('main', EVENTS.frameRate, { frameIntervalMs }),
   ),
-  heldBack: (word) => emitTo('main', HELD_BACK_EVENT, word).catch(ignoreFailure),
+  heldBack: (word) => emitTo('main', EVENTS.heldBack, word).catch(ignoreFailure),
   presence: createScreenPresence((operation) => invoke(operation)),
 });
 
@@ -191,26 +191,26 @@ function askForScreens() {
   const wanted = engine.screensWanted();
   if (wanted === screensAsked) return;
   screensAsked = wanted;
-  invoke('overlay.cover_screens', { screens: wanted }).catch((error) => {
+  invoke(COMMANDS.coverScreens, { screens: wanted }).catch((error) => {
     console.error('[velumetra] screens not covered:', error?.message ?? String(error));
   });
 }
 
-listen('vel-config', ({ payload }) => {
+listen(EVENTS.config, ({ payload }) => {
   engine.mergeSettings(payload);
   askForScreens();
 }).catch(ignoreFailure);
-listen('vel-start', () => engine.startFlashing()).catch(ignoreFailure);
-listen('vel-stop', () => engine.stopFlashing()).catch(ignoreFailure);
-listen('vel-flash-now', () => engine.flashOnce(true)).catch(ignoreFailure);
-listen('vel-full-screen', ({ payload }) =>
+listen(EVENTS.start, () => engine.startFlashing()).catch(ignoreFailure);
+listen(EVENTS.stop, () => engine.stopFlashing()).catch(ignoreFailure);
+listen(EVENTS.flashNow, () => engine.flashOnce(true)).catch(ignoreFailure);
+listen(EVENTS.fullScreen, ({ payload }) =>
   engine.setFullScreenInFront(payload?.fullScreen === true),
 ).catch(ignoreFailure);
-listen('vel-screen-locked', ({ payload }) =>
+listen(EVENTS.screenLocked, ({ payload }) =>
   engine.setScreenLocked(payload?.locked === true),
 ).catch(ignoreFailure);
-listen('vel-screens', ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
+listen(EVENTS.screens, ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
 // Only a copy on another screen is sent these; it never flashes by itself, since the control
 // window's settings and orders are addressed to the overlay alone.
-listen('vel-flash-copy', ({ payload }) => engine.showCopy(payload)).catch(ignoreFailure);
+listen(EVENTS.flashCopy, ({ payload }) => engine.showCopy(payload)).catch(ignoreFailure);
 console.log('[velumetra] overlay ready');
