@@ -6,20 +6,21 @@ import { readFlashSettings } from './settings_form.js';
 import { EVENTS } from '../shared/protocol.js';
 
 /**
- * The texts the overlay may flash: active entries whose text shows something, sent untrimmed.
- * Pasted text can hold half of a UTF-16 pair, which no JSON reader accepts; it goes as U+FFFD so
- * that one text cannot stop every publication (the stored text is left as it is).
+ * The messages the overlay may flash, in list order: each active entry whose text shows
+ * something, as `{ id, text }`, the text untrimmed. Pasted text can hold half of a UTF-16 pair,
+ * which no JSON reader accepts; it goes as U+FFFD so that one text cannot stop every publication
+ * (the stored text is left as it is).
  */
-export function publishedTexts(entries) {
+export function publishedMessages(entries) {
   return entries
     .filter((entry) => entry.active && !isBlankText(entry.text))
-    .map((entry) => entry.text.toWellFormed());
+    .map((entry) => ({ id: entry.id, text: entry.text.toWellFormed() }));
 }
 
-/** The whole record, members in their sending order, the texts first; without `messages` when
+/** The whole record, members in their sending order, the messages first; without `messages` when
  * `withMessages` is false. */
 export function buildFlashSettings(doc, entries, { withMessages = true } = {}) {
-  const record = withMessages ? { messages: publishedTexts(entries) } : {};
+  const record = withMessages ? { messages: publishedMessages(entries) } : {};
   return Object.assign(record, readFlashSettings(doc));
 }
 

@@ -100,10 +100,8 @@ function createFlashEngine(
   function mergeSettings(changes) {
     if (changes === null || typeof changes !== 'object' || Array.isArray(changes)) return;
     settings = mergedSettings(settings, changes);
-    // Most records leave the texts out: the list is only gone through when one brings it.
-    if (Array.isArray(changes.messages)) {
-      candidates = flashTexts(changes.messages.filter((text) => typeof text === 'string'));
-    }
+    // Most records leave the messages out: the list is only gone through when one brings it.
+    if (Array.isArray(changes.messages)) candidates = flashTexts(changes.messages);
     tellHeldBack();
   }
 
@@ -120,7 +118,7 @@ function createFlashEngine(
   function flashOnce(testFlag = settings.testMode) {
     const cells = enabledCells(settings.positions);
     if (candidates.length === 0 || cells.length === 0) return;
-    const text = pickAtRandom(candidates);
+    const { id, text } = pickAtRandom(candidates);
     const cell = pickAtRandom(cells);
     const durationMs = testFlag ? TEST_FLASH_MS : settings.durationMs;
     const { fontFamily, fontSize, color, outline } = settings;
@@ -131,7 +129,7 @@ function createFlashEngine(
     }
     const areas = chosenAreas(settings, screens);
     drawing.show({ text, cell, durationMs, look, areas }, (frames) =>
-      flashEnded(frames, { id: null, test: testFlag === true }),
+      flashEnded(frames, { id, test: testFlag === true }),
     );
   }
 
