@@ -61,12 +61,8 @@ export const EVENTS = Object.freeze({
  * Native commands, by what they do: `invoke(name, args)` resolves with the answer given here.
  */
 export const COMMANDS = Object.freeze({
-  /** `{ event, callback }` → listener id: hear an event addressed to this window. */
+  /** `{ event, callback }` → null: hear an event addressed to this window. */
   eventListen: 'event.listen',
-  /** `{ event, id }` → null: stop hearing it. */
-  eventUnlisten: 'event.unlisten',
-  /** `{ event, payload }` → null: an event to every window. */
-  eventEmit: 'event.emit',
   /** `{ target, event, payload }` → null: an event to the windows labelled `target`. */
   eventEmitTo: 'event.emit_to',
 
