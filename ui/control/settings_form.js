@@ -103,7 +103,7 @@ export const SETTINGS_CONTROLS = Object.freeze({
 
 /** [member, element id] of each published member shown by a control of `type` ('number',
  * 'colour', 'switch', 'time'): the view wires each alike. */
-export function controlsOfKind(type) {
+export function controlsOfType(type) {
   return Object.entries(SETTINGS_CONTROLS)
     .filter(([name, control]) => Object.hasOwn(FLASH_SETTINGS, name) && control.type === type)
     .map(([name, control]) => [name, control.id]);

@@ -7,7 +7,7 @@ import { attachFullScreenNote } from './full_screen_note.js';
 import { attachNumberField } from './number_field.js';
 import {
   SETTINGS_CONTROLS,
-  controlsOfKind,
+  controlsOfType,
   numbersInUse,
   positionBoxes,
   screenChoices,
@@ -52,7 +52,7 @@ function attachLaunchAtLogin(switchButton, refuse) {
 // A field that loses focus shows the value in use; the other fields too, since a shortest pause
 // typed above the longest one raises that one with it.
 function attachNumberFields(doc, changed) {
-  const settlers = controlsOfKind('number').map(([member, id]) => {
+  const settlers = controlsOfType('number').map(([member, id]) => {
     const field = doc.getElementById(id);
     return [member, field, attachNumberField(field, changed)];
   });
@@ -71,20 +71,20 @@ function attachNumberFields(doc, changed) {
  */
 export function attachSettingsView(doc, { changed, keptChanged, showMessages, refuse }) {
   attachNumberFields(doc, changed);
-  for (const [, id] of controlsOfKind('colour')) {
+  for (const [, id] of controlsOfType('colour')) {
     doc.getElementById(id).addEventListener('input', changed);
   }
   for (const control of [...positionBoxes(doc), ...screenChoices(doc)]) {
     control.addEventListener('change', changed);
   }
-  for (const [, id] of controlsOfKind('switch')) {
+  for (const [, id] of controlsOfType('switch')) {
     const settingSwitch = doc.getElementById(id);
     settingSwitch.addEventListener('click', () => {
       setSwitch(settingSwitch, !isOn(settingSwitch));
       changed();
     });
   }
-  const timeIds = controlsOfKind('time').map(([, id]) => id);
+  const timeIds = controlsOfType('time').map(([, id]) => id);
   attachActiveHoursFields(doc, timeIds, changed);
   attachDisplayTime(doc);
   attachFullScreenNote(doc);
