@@ -113,10 +113,17 @@ def test_the_journal_counts_what_reached_the_screen_and_leaves_tester_out():
         shown, whole = kept_days(desktop)[date]
         assert shown == len(starts), f"{shown} counted for {len(starts)} scheduled flashes and one test flash"
         assert 0 < whole <= shown
+        # Each counted flash is its message's: the counts of the messages add up to the day's.
+        messages = kept_messages(desktop)
+        assert sum(messages.values()) == shown, messages
+        assert set(messages) <= {entry_id for entry_id, _ in driven.in_page("main", ROW_COUNTS)}
 
         # The window says what is kept: today's line, each row, the summary of the thirty days.
         wait_until(lambda: driven.in_page("main", LINE) == today_line(shown, whole), 10,
                    what=f"the line to say {today_line(shown, whole)}")
+        for entry_id, count in driven.in_page("main", ROW_COUNTS):
+            expected = f"{messages[entry_id]}×" if entry_id in messages else ""
+            assert count == expected, (entry_id, count, messages)
         summary = driven.in_page("main", SUMMARY)
         assert summary.startswith(f"Sur 30 jours{NBSP}: {shown} messages montrés, {whole} vu"), summary
 
@@ -192,6 +199,6 @@ def test_a_damaged_journal_starts_again_alone():
             wait_until(lambda: sum(s for s, _ in kept_days(desktop).values()) >= 1 or None, 60,
                        interval=0.2, what="a flash counted")
             switch_power(driven, False)
-            assert kept_messages(desktop).keys() <= {"a"}
+            assert set(kept_messages(desktop)) == {"a"}, "the one active message"
         assert kept_texts(desktop) == [["Je respire", True], ["Je souris", False]]
         assert kept_settings(desktop)["fontSize"] == 40

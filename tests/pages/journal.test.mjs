@@ -311,6 +311,16 @@ describe("the overlay's report", () => {
       'a test flash and three scheduled ones reported',
     );
     const reports = session.callsOf('journal.record').map((call) => call.args);
+    const published = new Set(
+      control
+        .records()
+        .flatMap((record) => record.messages ?? [])
+        .map(({ id }) => id),
+    );
+    assert.ok(
+      reports.every(({ id }) => published.has(id)),
+      'each report names the entry it showed',
+    );
     assert.deepEqual(
       reports.map(({ test: isTest }) => isTest),
       [true, false, false, false],

@@ -10,7 +10,7 @@
 //   journal.note()       → { kind: 'setAside' | 'unread' | 'refused', reason? } | null
 //   await journal.empty() → null | the reason it could not be emptied
 import { invoke, listen } from '../shared/event.js';
-import { FLASH_COUNTED_EVENT, JOURNAL_COMMANDS } from '../shared/journal_names.js';
+import { COMMANDS, EVENTS } from '../shared/protocol.js';
 
 export function createJournal({ doc = document } = {}) {
   let today = null;
@@ -24,7 +24,7 @@ export function createJournal({ doc = document } = {}) {
 
   async function read() {
     try {
-      const kept = await invoke(JOURNAL_COMMANDS.read);
+      const kept = await invoke(COMMANDS.journalRead);
       today = kept.today;
       days = kept.days;
       messages = new Map(Object.entries(kept.messages));
@@ -50,7 +50,7 @@ export function createJournal({ doc = document } = {}) {
     tell({ kind: 'flash', id: message?.id ?? null });
   }
 
-  listen(FLASH_COUNTED_EVENT, ({ payload }) => counted(payload)).catch((error) =>
+  listen(EVENTS.flashCounted, ({ payload }) => counted(payload)).catch((error) =>
     console.error("[velumetra] the overlay's word on counted flashes not heard:", error),
   );
   // A window shown again, perhaps on another day, shows the journal as it is now.
@@ -68,7 +68,7 @@ export function createJournal({ doc = document } = {}) {
     async empty() {
       let answer;
       try {
-        answer = await invoke(JOURNAL_COMMANDS.empty);
+        answer = await invoke(COMMANDS.journalEmpty);
       } catch (error) {
         console.error('[velumetra] journal not emptied:', error?.message ?? String(error));
         return 'failed';
