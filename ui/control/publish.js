@@ -15,8 +15,13 @@ const FONT_FAMILY = '"Times New Roman", serif';
  */
 export function publishedTexts(entries) {
   return entries
-    .filter((entry) => entry.active && !isBlankText(entry.text))
-    .map((entry) => entry.text.toWellFormed());
+    .filter((entry) => entry.active && (entry.image || !isBlankText(entry.text)))
+    .map((entry) => (entry.image ? publishedPicture(entry) : entry.text.toWellFormed()));
+}
+
+/** A picture as the overlay shows it, from velumetra://app/images/<image>. */
+function publishedPicture({ id, image }) {
+  return { id, image: image.name, width: image.width, height: image.height };
 }
 
 function positionFlags(doc) {
