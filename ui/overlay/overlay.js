@@ -1,8 +1,7 @@
 // Flash engine of the overlay window. It holds the Flash settings and the one
 // flash timer of the whole application; the control window only publishes
 // settings and sends orders as window events.
-import { formatClockTime, parseClockTime, withinActiveHours } from '../shared/active_hours.js';
-import { hideIsDue } from '../shared/display_frames.js';
+import { parseClockTime } from '../shared/active_hours.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
 import {
   FLASH_LIMITS,
@@ -10,8 +9,14 @@ import {
   TEST_FLASH_MS,
   withinLimits,
 } from '../shared/flash_limits.js';
-import { HELD_BACK, HELD_BACK_EVENT } from '../shared/held_back.js';
+import { HELD_BACK_EVENT } from '../shared/held_back.js';
+import { createFlashDrawing } from './flash_drawing.js';
+import { CELL_COUNT, chosenAreas, enabledCells } from './flash_places.js';
+import { createFlashSchedule } from './flash_schedule.js';
 import { createFrameIntervalMeter, tellWhenTheLineMoves } from './frame_rate.js';
+import { createHeldBackWatch } from './held_back_watch.js';
+import { flashTexts, pickAtRandom } from './next_flash.js';
+import { copyLabels } from './screen_copies.js';
 import { createScreenPresence } from './screen_presence.js';
 
 // Until the control window publishes its settings, which it always does
@@ -46,58 +51,6 @@ const initialSettings = Object.freeze({
 // either, so they are not reported.
 const ignoreFailure = () => {};
 
-// Bounds too close together (or crossed) still give a short spread, so two
-// flashes never fall on a fixed beat.
-const minimumSpreadSeconds = 0.1;
-
-// Cell i of the grid sits at column i mod 3 and row i div 3.
-const columnPercents = [20, 50, 80];
-const rowPercents = [32, 68];
-
-// Where a cell lies on each screen that shows the flash. With one screen the viewport is that
-// screen and the cell is a share of it (vw, vh); with every screen, `areas` are the screens as
-// the native side laid them out in the overlay (page pixels from its top-left corner), and each
-// gets the cell as a share of its own size.
-function cellPlaces(index, areas) {
-  const column = columnPercents[index % 3];
-  const row = rowPercents[Math.floor(index / 3)];
-  if (!areas) return [{ left: `${column}vw`, top: `${row}vh` }];
-  return areas.map(({ x, y, width, height }) => ({
-    left: `${x + (width * column) / 100}px`,
-    top: `${y + (height * row) / 100}px`,
-  }));
-}
-
-// The screens as the native side last said, when they are what the settings ask for.
-function chosenAreas(settings, screens) {
-  if (settings.screens !== 'all' || screens?.covers !== 'all') return null;
-  const areas = Array.isArray(screens.screens) ? screens.screens : [];
-  const valid = areas.filter((area) =>
-    ['x', 'y', 'width', 'height'].every((key) => Number.isFinite(area?.[key])),
-  );
-  return valid.length > 0 ? valid : null;
-}
-
-// Room left free along each screen edge, wide enough for the glyphs' stroke and shadow, so a
-// flash is whole on the screen; the style sheet keeps a text this far from the edges too.
-const screenMarginPx = 16;
-// The line height the style sheet gives the text, as a share of its size.
-const lineHeightShare = 1.2;
-
-// How far a span from `start` to `end` must move to lie within the margins of [0, extent].
-function inward(start, end, extent) {
-  if (start < screenMarginPx) return screenMarginPx - start;
-  if (end > extent - screenMarginPx) return extent - screenMarginPx - end;
-  return 0;
-}
-
-// The overlays of the other screens, where one overlay cannot span them, as the native side last
-// said: each is sent every flash this page shows.
-function copyLabels(settings, screens) {
-  if (settings.screens !== 'all' || !Array.isArray(screens?.copies)) return [];
-  return screens.copies.filter((label) => typeof label === 'string');
-}
-
 // A flash another overlay sent, as this page shows it: null when the record is not one.
 function readCopy(record) {
   const look = record?.look;
@@ -106,7 +59,7 @@ function readCopy(record) {
     record.text.trim() !== '' &&
     Number.isInteger(record.cell) &&
     record.cell >= 0 &&
-    record.cell < columnPercents.length * rowPercents.length &&
+    record.cell < CELL_COUNT &&
     Number.isFinite(record.durationMs) &&
     ['fontFamily', 'color', 'outline'].every((name) => typeof look?.[name] === 'string') &&
     Number.isFinite(look?.fontSize);
@@ -127,114 +80,41 @@ function readCopy(record) {
   };
 }
 
-// What a flash may show of the texts it was sent: each trimmed, the blank ones left out. Worked
-// out once per list, not at each flash: the list may hold tens of thousands of texts.
-function flashTexts(messages) {
-  const texts = [];
-  for (const text of messages) {
-    const trimmed = text.trim();
-    if (trimmed !== '') texts.push(trimmed);
-  }
-  return texts;
-}
-
-function pickAtRandom(list) {
-  return list[Math.floor(Math.random() * list.length)];
-}
-
 /**
  * `element` shows the flashes; `frameIntervalMeasured(ms, durationMs)` hears the screen's frame
  * interval and the duration the settings view's line speaks of each time a flash has ended and
  * added to its measure; `heldBack(word)` hears why scheduled flashes are held back
- * (`{ reason, resumeAt }`, reason null when they are not), each time that changes.
+ * (`{ reason, resumeAt }`, reason null when they are not), each time that changes;
+ * `onFlashEnded({ id, test, framesAsked, framesShown, whole })` hears each flash of this
+ * overlay once it is hidden (not the copies it shows for another screen's overlay): the frames
+ * its duration asks for and the frames it stood on the screen at the measured frame interval
+ * (both null before any interval is known), whole when they are the same.
  */
 function createFlashEngine(
   element,
-  { frameIntervalMeasured = () => {}, heldBack = () => {}, presence } = {},
+  { frameIntervalMeasured = () => {}, heldBack = () => {}, onFlashEnded = () => {}, presence } = {},
 ) {
   let settings = { ...initialSettings };
   let candidates = flashTexts(settings.messages);
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
-  // One element per screen that shows a flash: `element` on the first, copies of it on the others.
-  const copies = [element];
-  let flashTimer = null;
-  // Whether the desktop has a full-screen window in front, and whether the session is locked, as
-  // the native side last said.
-  let fullScreenInFront = false;
-  let screenLocked = false;
-  // What the control page was last told; undefined until this page has said anything.
-  let toldHeldBack;
   const frameMeter = createFrameIntervalMeter();
-
-  function setFullScreenInFront(inFront) {
-    fullScreenInFront = inFront;
-    tellHeldBack();
-  }
-
-  function setScreenLocked(locked) {
-    screenLocked = locked;
-    tellHeldBack();
-  }
-
-  // Nobody sees a locked screen: the flashes wait for the user to come back.
-  function pausedForLockedScreen() {
-    return settings.pauseWhenLocked === true && screenLocked;
-  }
-
-  // A video, game or presentation in full screen is no place for a flash. The schedule keeps
-  // its beat, so flashing comes back by itself when the full-screen window leaves; the skipped
-  // flash is announced on the element for whoever watches the page.
-  function pausedForFullScreen() {
-    return settings.pauseInFullScreen === true && fullScreenInFront;
-  }
-
-  // Outside the user's hours the schedule keeps its beat too, and the flash is skipped the same
-  // way; the clock is read when the flash is due, so the range needs no timer of its own.
-  function outsideActiveHours() {
-    return (
-      settings.activeHours === true &&
-      !withinActiveHours(new Date(), settings.activeFrom, settings.activeUntil)
-    );
-  }
-
-  function skipReason() {
-    if (pausedForLockedScreen()) return HELD_BACK.screenLocked;
-    if (pausedForFullScreen()) return HELD_BACK.fullScreen;
-    if (outsideActiveHours()) return HELD_BACK.activeHours;
-    return null;
-  }
-
-  // The control page says why the switch shows « Actif » while nothing flashes, and until when.
-  // Told when the reason changes: as the desktop or the settings change, and at each flash due,
-  // which is when the clock leaves or enters the range.
-  function tellHeldBack() {
-    const reason = flashTimer === null ? null : skipReason();
-    const word = { reason };
-    if (reason === HELD_BACK.activeHours)
-      word.resumeAt = formatClockTime(parseClockTime(settings.activeFrom));
-    const text = JSON.stringify(word);
-    if (text === toldHeldBack) return;
-    toldHeldBack = text;
-    heldBack(word);
-  }
+  const drawing = createFlashDrawing({ element, presence, frameMeter });
+  const watch = createHeldBackWatch({
+    settings: () => settings,
+    flashing: () => schedule.running(),
+    heldBack,
+  });
+  const schedule = createFlashSchedule({
+    settings: () => settings,
+    due: flashIfNotHeldBack,
+    changed: () => watch.tell(),
+  });
+  const tellHeldBack = () => watch.tell();
 
   function setScreens(layout) {
     screens = layout;
     presence.setLeavesScreens(layout?.leavesScreens);
-  }
-
-  // As many flash elements as screens, all alike; the first is the page's own.
-  function flashElements(count) {
-    while (copies.length < count) {
-      const copy = element.cloneNode(false);
-      copy.removeAttribute('id');
-      copy.className = 'flash-copy';
-      element.parentNode.append(copy);
-      copies.push(copy);
-    }
-    for (const extra of copies.splice(count)) extra.remove();
-    return [...copies];
   }
 
   // Whatever a record holds, what is used stays within the flash limits and of the kind each
@@ -267,49 +147,18 @@ function createFlashEngine(
     tellHeldBack();
   }
 
-  function stopFlashing() {
-    if (flashTimer !== null) {
-      clearTimeout(flashTimer);
-      flashTimer = null;
+  // The skipped flash is announced on the element for whoever watches the page.
+  function flashIfNotHeldBack() {
+    const reason = watch.skipReason();
+    if (reason !== null) {
+      element.dispatchEvent(new CustomEvent('flash-paused', { detail: { reason } }));
+    } else {
+      flashOnce(settings.testMode);
     }
-    tellHeldBack();
-  }
-
-  function startFlashing() {
-    if (flashTimer !== null) clearTimeout(flashTimer);
-    scheduleNext();
-    tellHeldBack();
-  }
-
-  function scheduleNext() {
-    const spread = Math.max(minimumSpreadSeconds, settings.maxInterval - settings.minInterval);
-    const delaySeconds = settings.minInterval + Math.random() * spread;
-    flashTimer = setTimeout(() => {
-      // A flash that fails must not end the schedule.
-      try {
-        const reason = skipReason();
-        if (reason !== null) {
-          element.dispatchEvent(new CustomEvent('flash-paused', { detail: { reason } }));
-        } else {
-          flashOnce(settings.testMode);
-        }
-      } finally {
-        scheduleNext();
-        tellHeldBack();
-      }
-    }, delaySeconds * 1000);
-  }
-
-  function enabledPositions() {
-    const cells = [];
-    settings.positions.forEach((enabled, index) => {
-      if (enabled === true) cells.push(index);
-    });
-    return cells;
   }
 
   function flashOnce(testFlag = settings.testMode) {
-    const cells = enabledPositions();
+    const cells = enabledCells(settings.positions);
     if (candidates.length === 0 || cells.length === 0) return;
     const text = pickAtRandom(candidates);
     const cell = pickAtRandom(cells);
@@ -320,7 +169,20 @@ function createFlashEngine(
     for (const label of copyLabels(settings, screens)) {
       emitTo(label, 'vel-flash-copy', { text, cell, durationMs, look }).catch(ignoreFailure);
     }
-    showFlash(text, cell, durationMs, look, chosenAreas(settings, screens));
+    const areas = chosenAreas(settings, screens);
+    drawing.show({ text, cell, durationMs, look, areas }, (frames) =>
+      flashEnded(frames, { id: null, test: testFlag === true }),
+    );
+  }
+
+  // The settings view hears the frame interval; the hook hears how the flash went.
+  function flashEnded({ framesAsked, framesShown, frameInterval }, { id, test }) {
+    if (frameInterval !== null) {
+      // In « Mode test » the settings view's line speaks of the test flash.
+      frameIntervalMeasured(frameInterval, settings.testMode ? TEST_FLASH_MS : settings.durationMs);
+    }
+    const whole = framesAsked !== null && framesShown === framesAsked;
+    onFlashEnded({ id, test, framesAsked, framesShown, whole });
   }
 
   // A flash the overlay of another screen shows: here, the same on this page's own screen. Its
@@ -331,100 +193,17 @@ function createFlashEngine(
       console.error('[velumetra] not a flash to copy:', JSON.stringify(record));
       return;
     }
-    showFlash(copy.text, copy.cell, copy.durationMs, copy.look, null, { measured: false });
-  }
-
-  // The whole overlay when it shows one screen, in page pixels.
-  function wholeViewport() {
-    const root = document.documentElement;
-    return { x: 0, y: 0, width: root.clientWidth, height: root.clientHeight };
-  }
-
-  // The text is centred on its cell where it fits. It wraps on centred lines when wider than its
-  // screen's usable width; one taller than the usable height is cut after the last line that
-  // fits, with an ellipsis; and the box is then moved inward just enough to lie inside the
-  // margins of its own screen (`area`, in page pixels), whichever screen that is.
-  function keepInsideScreen(flash, area, fontSize) {
-    flash.style.removeProperty('transform');
-    flash.style.removeProperty('display');
-    flash.style.removeProperty('-webkit-line-clamp');
-    flash.style.removeProperty('overflow');
-    flash.style.maxWidth = `${Math.max(0, area.width - 2 * screenMarginPx)}px`;
-    const usableHeight = area.height - 2 * screenMarginPx;
-    if (flash.getBoundingClientRect().height > usableHeight) {
-      const lineHeight = lineHeightShare * fontSize;
-      flash.style.display = '-webkit-box';
-      flash.style.overflow = 'hidden';
-      const lines = Math.max(1, Math.floor(usableHeight / lineHeight));
-      flash.style.setProperty('-webkit-line-clamp', String(lines));
-    }
-    const box = flash.getBoundingClientRect();
-    const shiftX = inward(box.left - area.x, box.right - area.x, area.width);
-    const shiftY = inward(box.top - area.y, box.bottom - area.y, area.height);
-    if (shiftX !== 0 || shiftY !== 0) {
-      flash.style.transform = `translate(calc(-50% + ${shiftX}px), calc(-50% + ${shiftY}px))`;
-    }
-  }
-
-  // `areas`: the screens of this overlay, null for its whole viewport.
-  function showFlash(text, index, duration, look, areas, { measured = true } = {}) {
-    presence.whenOnScreens(() => drawFlash(text, index, duration, look, areas, measured));
-  }
-
-  function drawFlash(text, index, duration, look, areas, measured) {
-    const places = cellPlaces(index, areas);
-    const shown = flashElements(places.length);
-    shown.forEach((flash, screen) => {
-      flash.textContent = text;
-      flash.style.fontFamily = look.fontFamily;
-      flash.style.fontSize = `${look.fontSize}px`;
-      flash.style.color = look.color;
-      flash.style.setProperty('-webkit-text-stroke', `1px ${look.outline}`);
-      flash.style.left = places[screen].left;
-      flash.style.top = places[screen].top;
-      keepInsideScreen(flash, areas ? areas[screen] : wholeViewport(), look.fontSize);
-    });
-
-    // Every screen in the same frames: one frame check shows and hides them all.
-    for (const flash of shown) flash.style.opacity = '1';
-    // The display time counts from the first frame that draws the text, not
-    // from the moment it was set: a frame that begins late would otherwise
-    // hide a short flash before anything reached the screen. A flash no longer
-    // than a frame is therefore drawn in exactly one. Each flash keeps its own
-    // check, so a later flash does not extend an earlier one.
-    // Each callback also gives the meter one frame interval of this screen.
-    requestAnimationFrame((firstDrawn) => {
-      let previousFrame = firstDrawn;
-      const hideWhenDue = (frameTime) => {
-        frameMeter.addInterval(frameTime - previousFrame);
-        previousFrame = frameTime;
-        if (hideIsDue(frameTime - firstDrawn, duration)) {
-          for (const flash of shown) flash.style.opacity = '0';
-          const interval = frameMeter.frameInterval();
-          if (measured && interval !== null) {
-            // In « Mode test » the settings view's line speaks of the test flash.
-            frameIntervalMeasured(
-              interval,
-              settings.testMode ? TEST_FLASH_MS : settings.durationMs,
-            );
-          }
-          presence.done();
-        } else {
-          requestAnimationFrame(hideWhenDue);
-        }
-      };
-      requestAnimationFrame(hideWhenDue);
-    });
+    drawing.show({ ...copy, areas: null }, () => {});
   }
 
   return {
     mergeSettings,
-    startFlashing,
-    stopFlashing,
+    startFlashing: () => schedule.start(),
+    stopFlashing: () => schedule.stop(),
     flashOnce,
     showCopy,
-    setFullScreenInFront,
-    setScreenLocked,
+    setFullScreenInFront: (inFront) => watch.setFullScreenInFront(inFront),
+    setScreenLocked: (locked) => watch.setScreenLocked(locked),
     setScreens,
     screensWanted: () => settings.screens,
   };
