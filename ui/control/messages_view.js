@@ -68,7 +68,11 @@ export function attachMessagesView(doc, { list, askConfirmation, note }) {
   });
 
   const shownId = () => list.shownList()?.id;
+  // The rows of a list switched off are drawn faded: none of them flashes.
+  const markListSwitch = () =>
+    listElement.classList.toggle('is-list-off', list.shownList()?.active === false);
   list.subscribe((change) => {
+    if (change.kind === 'shown' || change.kind === 'lists') markListSwitch();
     if (change.kind === 'shown') rows.restart();
     else if (change.kind === 'lists') return;
     else if (change.list !== shownId()) return;
@@ -109,6 +113,7 @@ export function attachMessagesView(doc, { list, askConfirmation, note }) {
 
   /** Draws the rows in view with a staggered entrance, or the empty-list item. */
   function drawList() {
+    markListSwitch();
     rows.draw({ entrance: true });
     listElement.removeAttribute('aria-busy');
   }
