@@ -194,6 +194,46 @@ describe('several lists', () => {
     assert.deepEqual(published(control), ['Je suis calme']);
   });
 
+  test('the one limit holds for all lists together', async () => {
+    const kept = new KeptDataStandIn({
+      lists: LISTS,
+      limits: { messages: 5, bytes: 1000, lists: 4 },
+    });
+    const control = await pages.open({
+      kept,
+      beforeOpen: (session) =>
+        session.answer('images.add', () => ({
+          outcome: 'added',
+          id: OTHER_PICTURE,
+          kind: 'webp',
+          width: 5,
+          height: 5,
+        })),
+    });
+    await control.waitForConfigs(1);
+    // Five messages in three lists, the picture among them: none more, in any list.
+    await showList(control, 'Travail (désactivée)');
+    for (const button of ['#add-msg', '#add-image']) {
+      await control.page.click(button);
+      await quiet(control);
+      assert.match(
+        (await control.listNote()).text,
+        /non ajoutée?\u00a0: la liste est pleine \(5 messages/,
+      );
+    }
+    assert.deepEqual(kept.lists(), LISTS);
+    // A fourth list is the last one allowed.
+    await control.page.click('#list-new');
+    await control.page.keyboard.press('Enter');
+    await control.page.click('#list-new');
+    await quiet(control);
+    assert.equal(
+      (await control.listNote()).text,
+      `Liste non créée${NBSP}: il y a déjà 4 listes, le plus possible.`,
+    );
+    assert.equal(kept.lists().length, 4);
+  });
+
   test('the last list cannot be deleted', async () => {
     const control = await openLists({ lists: [LISTS[0]] });
     assert.equal((await picker(control)).canDelete, false);
