@@ -73,7 +73,12 @@ async function showList(control, name) {
 }
 
 const keptNames = (control) => control.kept.lists().map(({ name, active }) => [name, active]);
-const published = (control) => control.lastConfig().messages;
+// The messages the overlay was last sent: each text as its text, each picture whole.
+const published = (control) =>
+  control
+    .records()
+    .findLast((record) => 'messages' in record)
+    .messages.map((message) => message.text ?? message);
 
 describe('several lists', () => {
   test('each list shows its own messages and counters; the overlay gets the active lists only', async () => {

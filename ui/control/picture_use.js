@@ -4,11 +4,12 @@
 // still in use, and is never made while a picture just added may still become an entry (its
 // name is not in use yet). The page never names a path: the desktop's dialog picks the file.
 import { invoke } from '../shared/event.js';
+import { COMMANDS } from '../shared/protocol.js';
 
 /** The native side's two calls, as the list model takes them. */
 export const nativePictures = Object.freeze({
-  pick: () => invoke('images.add', {}),
-  forget: (keep) => invoke('images.forget', { keep }),
+  pick: () => invoke(COMMANDS.imagesAdd, {}),
+  forget: (keep) => invoke(COMMANDS.imagesForget, { keep }),
 });
 
 /**

@@ -1,15 +1,15 @@
 // Flash engine of the overlay window. It holds the Flash settings and the one
 // flash timer of the whole application; the control window only publishes
 // settings and sends orders as window events.
-import { parseClockTime } from '../shared/active_hours.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
 import {
   FLASH_LIMITS,
-  limitedNumbers,
+  FLASH_SETTINGS,
+  initialSettings,
+  mergedSettings,
   TEST_FLASH_MS,
   withinLimits,
-} from '../shared/flash_limits.js';
-import { HELD_BACK_EVENT } from '../shared/held_back.js';
+} from '../shared/settings_model.js';
 import { createFlashDrawing } from './flash_drawing.js';
 import { CELL_COUNT, chosenAreas, enabledCells } from './flash_places.js';
 import { createFlashSchedule } from './flash_schedule.js';
@@ -18,40 +18,15 @@ import { createHeldBackWatch } from './held_back_watch.js';
 import { flashTexts, pickAtRandom } from './next_flash.js';
 import { copyLabels } from './screen_copies.js';
 import { createScreenPresence } from './screen_presence.js';
-
-// Until the control window publishes its settings, which it always does
-// before any order, the page flashes with these.
-const initialSettings = Object.freeze({
-  messages: [
-    'Je suis en excellente santé',
-    'Je rééquilibre mon énergie',
-    'Je clarifie ma mission',
-    'Chaque jour, je vais de mieux en mieux',
-    'Les pensées positives prennent la première place',
-  ],
-  minInterval: 8,
-  maxInterval: 12,
-  durationMs: 12,
-  positions: [true, false, true, true, false, true],
-  fontFamily: '"Times New Roman", serif',
-  fontSize: 35,
-  color: '#ffffff',
-  outline: 'rgba(0,0,0,0.55)',
-  testMode: false,
-  pauseInFullScreen: true,
-  pauseWhenLocked: true,
-  screens: 'primary',
-  activeHours: false,
-  activeFrom: '08:00',
-  activeUntil: '22:00',
-});
+import { COMMANDS, EVENTS } from '../shared/protocol.js';
 
 // A registration that fails leaves the page deaf to that order, and a copy that does not reach
 // another screen's overlay misses that screen once; the control window has no way to act on
 // either, so they are not reported.
 const ignoreFailure = () => {};
 
-// A flash another overlay sent, as this page shows it: null when the record is not one.
+// A flash another overlay sent, as this page shows it: null when the record is not one. Its look
+// is held to what the settings model takes for each of its members.
 function readCopy(record) {
   const look = record?.look;
   const valid =
@@ -61,8 +36,9 @@ function readCopy(record) {
     record.cell >= 0 &&
     record.cell < CELL_COUNT &&
     Number.isFinite(record.durationMs) &&
-    ['fontFamily', 'color', 'outline'].every((name) => typeof look?.[name] === 'string') &&
-    Number.isFinite(look?.fontSize);
+    ['fontFamily', 'fontSize', 'color', 'outline'].every((name) =>
+      FLASH_SETTINGS[name].accepts(look?.[name]),
+    );
   if (!valid) return null;
   return {
     text: record.text,
@@ -94,8 +70,10 @@ function createFlashEngine(
   element,
   { frameIntervalMeasured = () => {}, heldBack = () => {}, onFlashEnded = () => {}, presence } = {},
 ) {
-  let settings = { ...initialSettings };
-  let candidates = flashTexts(settings.messages);
+  // Until the control window publishes its settings, which it always does before any order, the
+  // page holds the initial ones and no text.
+  let settings = initialSettings();
+  let candidates = [];
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
   const frameMeter = createFrameIntervalMeter();
@@ -118,32 +96,12 @@ function createFlashEngine(
   }
 
   // Whatever a record holds, what is used stays within the flash limits and of the kind each
-  // field needs; a member of the wrong kind keeps the value in use.
+  // member needs (settings_model.js); a member of the wrong kind keeps the value in use.
   function mergeSettings(changes) {
     if (changes === null || typeof changes !== 'object' || Array.isArray(changes)) return;
-    const merged = { ...settings, ...changes };
-    const kept = (name, isRightKind) => (isRightKind(merged[name]) ? merged[name] : settings[name]);
-    const isString = (value) => typeof value === 'string';
-    const isList = (value) => Array.isArray(value);
-    // Most records leave the texts out: the list is only gone through when one brings it.
-    const messages = isList(changes.messages) ? changes.messages.filter(isString) : null;
-    settings = {
-      ...merged,
-      ...limitedNumbers(merged, settings),
-      messages: messages ?? settings.messages,
-      positions: kept('positions', isList),
-      fontFamily: kept('fontFamily', isString),
-      color: kept('color', isString),
-      outline: kept('outline', isString),
-      testMode: kept('testMode', (value) => typeof value === 'boolean'),
-      screens: kept('screens', (value) => value === 'primary' || value === 'all'),
-      activeHours: kept('activeHours', (value) => typeof value === 'boolean'),
-      activeFrom: kept('activeFrom', (value) => parseClockTime(value) !== null),
-      activeUntil: kept('activeUntil', (value) => parseClockTime(value) !== null),
-      pauseInFullScreen: kept('pauseInFullScreen', (value) => typeof value === 'boolean'),
-      pauseWhenLocked: kept('pauseWhenLocked', (value) => typeof value === 'boolean'),
-    };
-    if (messages) candidates = flashTexts(messages);
+    settings = mergedSettings(settings, changes);
+    // Most records leave the messages out: the list is only gone through when one brings it.
+    if (Array.isArray(changes.messages)) candidates = flashTexts(changes.messages);
     tellHeldBack();
   }
 
@@ -160,18 +118,18 @@ function createFlashEngine(
   function flashOnce(testFlag = settings.testMode) {
     const cells = enabledCells(settings.positions);
     if (candidates.length === 0 || cells.length === 0) return;
-    const text = pickAtRandom(candidates);
+    const { id, text } = pickAtRandom(candidates);
     const cell = pickAtRandom(cells);
     const durationMs = testFlag ? TEST_FLASH_MS : settings.durationMs;
     const { fontFamily, fontSize, color, outline } = settings;
     const look = { fontFamily, fontSize, color, outline };
     // Sent first, so that the copies start on their screens as close as can be to this one.
     for (const label of copyLabels(settings, screens)) {
-      emitTo(label, 'vel-flash-copy', { text, cell, durationMs, look }).catch(ignoreFailure);
+      emitTo(label, EVENTS.flashCopy, { text, cell, durationMs, look }).catch(ignoreFailure);
     }
     const areas = chosenAreas(settings, screens);
     drawing.show({ text, cell, durationMs, look, areas }, (frames) =>
-      flashEnded(frames, { id: null, test: testFlag === true }),
+      flashEnded(frames, { id, test: testFlag === true }),
     );
   }
 
@@ -217,9 +175,9 @@ function createFlashEngine(
 // corrected by the next change.
 const engine = createFlashEngine(document.getElementById('flash'), {
   frameIntervalMeasured: tellWhenTheLineMoves((frameIntervalMs) =>
-    emitTo('main', 'vel-frame-rate', { frameIntervalMs }),
+    emitTo('main', EVENTS.frameRate, { frameIntervalMs }),
   ),
-  heldBack: (word) => emitTo('main', HELD_BACK_EVENT, word).catch(ignoreFailure),
+  heldBack: (word) => emitTo('main', EVENTS.heldBack, word).catch(ignoreFailure),
   presence: createScreenPresence((operation) => invoke(operation)),
 });
 
@@ -231,26 +189,26 @@ function askForScreens() {
   const wanted = engine.screensWanted();
   if (wanted === screensAsked) return;
   screensAsked = wanted;
-  invoke('overlay.cover_screens', { screens: wanted }).catch((error) => {
+  invoke(COMMANDS.coverScreens, { screens: wanted }).catch((error) => {
     console.error('[velumetra] screens not covered:', error?.message ?? String(error));
   });
 }
 
-listen('vel-config', ({ payload }) => {
+listen(EVENTS.config, ({ payload }) => {
   engine.mergeSettings(payload);
   askForScreens();
 }).catch(ignoreFailure);
-listen('vel-start', () => engine.startFlashing()).catch(ignoreFailure);
-listen('vel-stop', () => engine.stopFlashing()).catch(ignoreFailure);
-listen('vel-flash-now', () => engine.flashOnce(true)).catch(ignoreFailure);
-listen('vel-full-screen', ({ payload }) =>
+listen(EVENTS.start, () => engine.startFlashing()).catch(ignoreFailure);
+listen(EVENTS.stop, () => engine.stopFlashing()).catch(ignoreFailure);
+listen(EVENTS.flashNow, () => engine.flashOnce(true)).catch(ignoreFailure);
+listen(EVENTS.fullScreen, ({ payload }) =>
   engine.setFullScreenInFront(payload?.fullScreen === true),
 ).catch(ignoreFailure);
-listen('vel-screen-locked', ({ payload }) =>
+listen(EVENTS.screenLocked, ({ payload }) =>
   engine.setScreenLocked(payload?.locked === true),
 ).catch(ignoreFailure);
-listen('vel-screens', ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
+listen(EVENTS.screens, ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
 // Only a copy on another screen is sent these; it never flashes by itself, since the control
 // window's settings and orders are addressed to the overlay alone.
-listen('vel-flash-copy', ({ payload }) => engine.showCopy(payload)).catch(ignoreFailure);
+listen(EVENTS.flashCopy, ({ payload }) => engine.showCopy(payload)).catch(ignoreFailure);
 console.log('[velumetra] overlay ready');
