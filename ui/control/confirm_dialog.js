@@ -3,8 +3,9 @@
 // answers like « Annuler ».
 
 /**
- * Wires the dialog; returns `ask(text, { title, confirm, quoted })`, which shows it and resolves
- * true (the confirming button) or false. By default it asks « Supprimer ? » of `text`, quoted.
+ * Wires the dialog; returns `ask(text, detail, { title, confirm, quoted })`, which shows it and
+ * resolves true (the confirming button) or false. By default it asks « Supprimer ? » of `text`,
+ * in guillemets; `detail` (optional) is what goes with it.
  */
 export function attachConfirmDialog(doc) {
   const dialog = doc.getElementById('confirm-modal');
@@ -56,12 +57,14 @@ export function attachConfirmDialog(doc) {
 
   return function ask(
     text,
+    detail = null,
     { title: question = asked.title, confirm = asked.confirm, quoted = true } = {},
   ) {
     if (pendingAnswer) return Promise.resolve(false);
     title.textContent = question;
     ok.textContent = confirm;
-    line.textContent = quoted ? `«\u00a0${text}\u00a0»` : text;
+    const what = quoted ? `«\u00a0${text}\u00a0»` : text;
+    line.textContent = `${what}${detail ? ` ${detail}` : ''}`;
     const opened = new Promise((resolve) => {
       pendingAnswer = resolve;
     });

@@ -20,7 +20,7 @@ function attachEmptyButton(doc, journal, askConfirmation) {
   const button = doc.getElementById('journal-empty');
   const status = doc.getElementById('journal-status');
   button.addEventListener('click', async () => {
-    const confirmed = await askConfirmation(EMPTY_TEXT, EMPTY_QUESTION);
+    const confirmed = await askConfirmation(EMPTY_TEXT, null, EMPTY_QUESTION);
     button.focus();
     if (!confirmed) return;
     const reason = await journal.empty();
