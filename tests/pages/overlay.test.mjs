@@ -1441,7 +1441,12 @@ describe('every screen', () => {
         {
           target: 'overlay-2',
           event: 'vel-flash-copy',
-          payload: { text: 'Partout', cell: 4, durationMs: 40, look },
+          payload: {
+            text: 'Partout',
+            cell: 4,
+            durationMs: 40,
+            look: { ...look, opacity: 100, imageSize: 25 },
+          },
         },
       ],
     );

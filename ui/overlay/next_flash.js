@@ -1,16 +1,42 @@
 // What the next flash shows and where: a message of the list and a cell the settings allow.
 
+// A kept picture's content name (runtime/core/image_files.hpp): nothing else is asked of the
+// page scheme.
+const IMAGE_NAME = /^[0-9a-f]{64}\.(?:png|jpg|webp)$/;
+// The sides the native side accepts for a picture.
+const LONGEST_SIDE = 8192;
+
+const isSide = (value) => Number.isInteger(value) && value > 0 && value <= LONGEST_SIDE;
+
 /**
- * What a flash may show of the texts it was sent: each trimmed, the blank ones left out. Worked
- * out once per list, not at each flash: the list may hold tens of thousands of texts.
+ * One published message as a flash shows it, or null: a text trimmed, a picture by its content
+ * name and sides. A bare string is a text with no id, as an earlier control page sends it.
  */
-export function flashTexts(messages) {
-  const texts = [];
-  for (const text of messages) {
-    const trimmed = text.trim();
-    if (trimmed !== '') texts.push(trimmed);
+export function flashMessage(message) {
+  if (typeof message === 'string') return flashMessage({ id: null, text: message });
+  if (message === null || typeof message !== 'object') return null;
+  const id = typeof message.id === 'string' ? message.id : null;
+  if (typeof message.text === 'string') {
+    const text = message.text.trim();
+    return text === '' ? null : { id, text };
   }
-  return texts;
+  const { image, width, height } = message;
+  if (typeof image !== 'string' || !IMAGE_NAME.test(image) || !isSide(width) || !isSide(height))
+    return null;
+  return { id, image, width, height };
+}
+
+/**
+ * What a flash may show of the messages it was sent, the others left out. Worked out once per
+ * list, not at each flash: the list may hold tens of thousands of messages.
+ */
+export function flashMessages(messages) {
+  const usable = [];
+  for (const message of messages) {
+    const read = flashMessage(message);
+    if (read !== null) usable.push(read);
+  }
+  return usable;
 }
 
 export function pickAtRandom(list) {

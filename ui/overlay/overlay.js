@@ -9,13 +9,15 @@ import {
   TEST_FLASH_MS,
   withinLimits,
 } from '../shared/flash_limits.js';
+import { initialLooks, limitedLooks } from '../shared/flash_looks.js';
 import { HELD_BACK_EVENT } from '../shared/held_back.js';
 import { createFlashDrawing } from './flash_drawing.js';
 import { CELL_COUNT, chosenAreas, enabledCells } from './flash_places.js';
 import { createFlashSchedule } from './flash_schedule.js';
 import { createFrameIntervalMeter, tellWhenTheLineMoves } from './frame_rate.js';
 import { createHeldBackWatch } from './held_back_watch.js';
-import { flashTexts, pickAtRandom } from './next_flash.js';
+import { createDrawOrder } from './draw_order.js';
+import { flashMessage, flashMessages, pickAtRandom } from './next_flash.js';
 import { copyLabels } from './screen_copies.js';
 import { createScreenPresence } from './screen_presence.js';
 
@@ -44,6 +46,7 @@ const initialSettings = Object.freeze({
   activeHours: false,
   activeFrom: '08:00',
   activeUntil: '22:00',
+  ...initialLooks(),
 });
 
 // A registration that fails leaves the page deaf to that order, and a copy that does not reach
@@ -54,9 +57,9 @@ const ignoreFailure = () => {};
 // A flash another overlay sent, as this page shows it: null when the record is not one.
 function readCopy(record) {
   const look = record?.look;
+  const message = flashMessage({ ...record, id: null });
   const valid =
-    typeof record?.text === 'string' &&
-    record.text.trim() !== '' &&
+    message !== null &&
     Number.isInteger(record.cell) &&
     record.cell >= 0 &&
     record.cell < CELL_COUNT &&
@@ -65,7 +68,7 @@ function readCopy(record) {
     Number.isFinite(look?.fontSize);
   if (!valid) return null;
   return {
-    text: record.text,
+    message,
     cell: record.cell,
     durationMs: withinLimits(record.durationMs, {
       min: FLASH_LIMITS.durationMs.min,
@@ -76,6 +79,7 @@ function readCopy(record) {
       fontSize: withinLimits(look.fontSize, FLASH_LIMITS.fontSize),
       color: look.color,
       outline: look.outline,
+      ...limitedLooks(look, initialLooks()),
     },
   };
 }
@@ -95,7 +99,8 @@ function createFlashEngine(
   { frameIntervalMeasured = () => {}, heldBack = () => {}, onFlashEnded = () => {}, presence } = {},
 ) {
   let settings = { ...initialSettings };
-  let candidates = flashTexts(settings.messages);
+  let candidates = flashMessages(settings.messages);
+  const drawOrder = createDrawOrder();
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
   const frameMeter = createFrameIntervalMeter();
@@ -126,10 +131,11 @@ function createFlashEngine(
     const isString = (value) => typeof value === 'string';
     const isList = (value) => Array.isArray(value);
     // Most records leave the texts out: the list is only gone through when one brings it.
-    const messages = isList(changes.messages) ? changes.messages.filter(isString) : null;
+    const messages = isList(changes.messages) ? changes.messages : null;
     settings = {
       ...merged,
       ...limitedNumbers(merged, settings),
+      ...limitedLooks(merged, settings),
       messages: messages ?? settings.messages,
       positions: kept('positions', isList),
       fontFamily: kept('fontFamily', isString),
@@ -143,7 +149,7 @@ function createFlashEngine(
       pauseInFullScreen: kept('pauseInFullScreen', (value) => typeof value === 'boolean'),
       pauseWhenLocked: kept('pauseWhenLocked', (value) => typeof value === 'boolean'),
     };
-    if (messages) candidates = flashTexts(messages);
+    if (messages) candidates = flashMessages(messages);
     tellHeldBack();
   }
 
@@ -160,18 +166,19 @@ function createFlashEngine(
   function flashOnce(testFlag = settings.testMode) {
     const cells = enabledCells(settings.positions);
     if (candidates.length === 0 || cells.length === 0) return;
-    const text = pickAtRandom(candidates);
+    const message = drawOrder.next(candidates, settings.order);
     const cell = pickAtRandom(cells);
     const durationMs = testFlag ? TEST_FLASH_MS : settings.durationMs;
-    const { fontFamily, fontSize, color, outline } = settings;
-    const look = { fontFamily, fontSize, color, outline };
+    const { fontFamily, fontSize, color, outline, opacity, imageSize } = settings;
+    const look = { fontFamily, fontSize, color, outline, opacity, imageSize };
     // Sent first, so that the copies start on their screens as close as can be to this one.
+    const { id, ...shown } = message;
     for (const label of copyLabels(settings, screens)) {
-      emitTo(label, 'vel-flash-copy', { text, cell, durationMs, look }).catch(ignoreFailure);
+      emitTo(label, 'vel-flash-copy', { ...shown, cell, durationMs, look }).catch(ignoreFailure);
     }
     const areas = chosenAreas(settings, screens);
-    drawing.show({ text, cell, durationMs, look, areas }, (frames) =>
-      flashEnded(frames, { id: null, test: testFlag === true }),
+    drawing.show({ message, cell, durationMs, look, areas }, (frames) =>
+      flashEnded(frames, { id, test: testFlag === true }),
     );
   }
 
