@@ -32,6 +32,9 @@ function controls(control) {
         (box) => box.checked,
       ),
       screens: document.querySelector('#screens input:checked')?.value,
+      order: document.querySelector('#order input:checked')?.value,
+      opacity: text('opacity'),
+      imageSize: text('image-size'),
       testMode: on('test-mode'),
       pauseInFullScreen: on('pause-full-screen'),
       pauseWhenLocked: on('pause-locked'),
@@ -55,6 +58,9 @@ const INITIAL_CONTROLS = {
   outline: '#222222',
   positions: [true, false, true, true, false, true],
   screens: 'primary',
+  order: 'random',
+  opacity: '100',
+  imageSize: '25',
   testMode: 'false',
   pauseInFullScreen: 'true',
   pauseWhenLocked: 'true',
@@ -79,6 +85,9 @@ async function changeEverySetting(control, { resume }) {
   await page.fill('#outline', '#0a0b0c');
   for (const cell of [0, 1, 4]) await page.locator('#pos-grid label').nth(cell).click();
   await page.locator('#screens label', { hasText: 'Tous les écrans' }).click();
+  await page.locator('#order label', { hasText: 'Sans répétition' }).click();
+  await page.fill('#opacity', '55');
+  await page.fill('#image-size', '40');
   await page.click('#test-mode');
   await page.click('#pause-full-screen');
   await page.click('#pause-locked');
@@ -99,6 +108,9 @@ const CHANGED_CONTROLS = {
   outline: '#0a0b0c',
   positions: [false, true, true, true, true, true],
   screens: 'all',
+  order: 'no-repeat',
+  opacity: '55',
+  imageSize: '40',
   testMode: 'true',
   pauseInFullScreen: 'false',
   pauseWhenLocked: 'false',
@@ -114,6 +126,9 @@ const CHANGED_RECORD = {
   durationMs: 40,
   positions: [false, true, true, true, true, true],
   screens: 'all',
+  order: 'no-repeat',
+  opacity: 55,
+  imageSize: 40,
   fontSize: 60,
   color: '#ff8800',
   outline: '#0a0b0c',
@@ -167,6 +182,9 @@ describe('settings kept between runs', () => {
         'outline',
         'positions',
         'screens',
+        'order',
+        'opacity',
+        'imageSize',
         'testMode',
         'pauseInFullScreen',
         'pauseWhenLocked',
@@ -253,6 +271,9 @@ describe('a damaged kept value', () => {
     outline: '#0a0b0c',
     positions: [false, true, true, true, true, true],
     screens: 'all',
+    order: 'no-repeat',
+    opacity: 55,
+    imageSize: 40,
     testMode: true,
     pauseInFullScreen: false,
     pauseWhenLocked: false,
@@ -289,6 +310,21 @@ describe('a damaged kept value', () => {
       'five positions',
       { positions: [true, true, true, true, true] },
       { ...CHANGED_RECORD, positions: INITIAL_RECORD.positions },
+      true,
+    ],
+    [
+      'an order it does not know',
+      { order: 'shuffle' },
+      { ...CHANGED_RECORD, order: 'random' },
+      true,
+    ],
+    ['an opacity below its limit', { opacity: 5 }, { ...CHANGED_RECORD, opacity: 100 }, true],
+    ['an opacity not whole', { opacity: 55.5 }, { ...CHANGED_RECORD, opacity: 100 }, true],
+    ['an opacity that is text', { opacity: '55' }, { ...CHANGED_RECORD, opacity: 100 }, true],
+    [
+      'an image size above its limit',
+      { imageSize: 95 },
+      { ...CHANGED_RECORD, imageSize: 25 },
       true,
     ],
     ['a switch that is a number', { testMode: 1 }, { ...CHANGED_RECORD, testMode: false }, true],

@@ -38,6 +38,9 @@ export const RECORD_FIELDS = [
   'activeFrom',
   'activeUntil',
   'fontFamily',
+  'order',
+  'opacity',
+  'imageSize',
 ];
 
 /** What a fresh control page publishes. */
@@ -58,6 +61,9 @@ export const INITIAL_RECORD = {
   activeFrom: '08:00',
   activeUntil: '22:00',
   fontFamily: '"Times New Roman", serif',
+  order: 'random',
+  opacity: 100,
+  imageSize: 25,
 };
 
 // No-break spaces inside the guillemets.

@@ -3,6 +3,7 @@
 import { emitTo } from '../shared/event.js';
 import { limitedNumbers } from '../shared/flash_limits.js';
 import { keptTime } from './active_hours_fields.js';
+import { readLooks } from './flash_look_controls.js';
 import { isBlankText } from './message_text.js';
 import { valueInUse } from './number_field.js';
 
@@ -65,6 +66,7 @@ export function buildFlashSettings(doc, entries, { withMessages = true } = {}) {
     activeFrom: keptTime(doc.getElementById('active-from')),
     activeUntil: keptTime(doc.getElementById('active-until')),
     fontFamily: FONT_FAMILY,
+    ...readLooks(doc),
   });
 }
 

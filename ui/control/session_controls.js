@@ -6,6 +6,7 @@
 // between runs instead (settings_store.js).
 
 import { keptTime, setTime, TIME_FIELDS } from './active_hours_fields.js';
+import { lookControls, restoreLookControls } from './flash_look_controls.js';
 import { isNumberDraft } from './number_field.js';
 
 const KEY = 'velumetra.controls.v1';
@@ -29,6 +30,7 @@ function screenChoices(doc) {
 function readControls(doc) {
   const controls = { positions: positionBoxes(doc).map((box) => box.checked) };
   controls.screens = screenChoices(doc).find((choice) => choice.checked)?.value;
+  controls.looks = lookControls(doc);
   for (const id of TEXT_FIELDS) controls[id] = doc.getElementById(id).value;
   for (const id of TIME_FIELDS) controls[id] = keptTime(doc.getElementById(id));
   for (const id of SWITCHES) {
@@ -90,5 +92,6 @@ export function restoreControls(doc, storage) {
   }
   const keptChoice = screenChoices(doc).find((choice) => choice.value === kept.screens);
   if (keptChoice) keptChoice.checked = true;
+  restoreLookControls(doc, kept.looks);
   return kept.power === true;
 }

@@ -10,6 +10,7 @@
 // was kept aside.
 import { keptTime, setTime } from './active_hours_fields.js';
 import { earlierSettingsText } from './earlier_storage.js';
+import { lookWriters, readLooks } from './flash_look_controls.js';
 import { keepSettings, reasonText } from './kept_data.js';
 import { setValueInUse } from './number_field.js';
 import { NUMBER_FIELDS, numbersInUse } from './publish.js';
@@ -59,6 +60,7 @@ export function readSettings(doc) {
   }
   settings.positions = positionBoxes(doc).map((box) => box.checked);
   settings.screens = screenChoices(doc).find((choice) => choice.checked)?.value ?? 'primary';
+  Object.assign(settings, readLooks(doc));
   for (const [member, id] of Object.entries(SWITCHES)) {
     settings[member] = isOn(doc, id);
     // The range's times follow its switch.
@@ -117,7 +119,7 @@ function memberWriters(doc) {
       return true;
     };
   }
-  return writers;
+  return Object.assign(writers, lookWriters(doc));
 }
 
 // Puts every readable member into the controls; answers whether the whole value was read, and

@@ -3,6 +3,7 @@
 import { invoke } from '../shared/event.js';
 import { attachActiveHoursFields } from './active_hours_fields.js';
 import { attachDisplayTime } from './display_time.js';
+import { attachLookControls } from './flash_look_controls.js';
 import { attachFullScreenNote } from './full_screen_note.js';
 import { attachNumberField } from './number_field.js';
 import { NUMBER_FIELDS, numbersInUse } from './publish.js';
@@ -88,6 +89,7 @@ export function attachSettingsView(
     });
   }
   attachActiveHoursFields(doc, publishInBackground);
+  attachLookControls(doc, publishInBackground);
   attachDisplayTime(doc);
   attachFullScreenNote(doc);
   const resume = doc.getElementById('resume-at-launch');
