@@ -15,13 +15,11 @@ namespace velumetra::shell {
 
 runtime::PermissionGrant permission_grant() {
   std::vector<std::string> operations = {
-      // The shell's own: events between the pages, what the application is, handles let go.
-      "event.emit", "event.emit_to", "event.listen", "event.unlisten", "app.name", "app.version",
-      "app.shell_version", "app.identifier", "resources.close",
+      // The shell's own: a page listens to what is sent to its window, and sends to another.
+      "event.emit_to", "event.listen",
       // The services'.
       "launch_at_login.enable", "launch_at_login.disable", "launch_at_login.is_enabled",
-      "updater.check", "updater.download", "updater.install", "updater.download_and_install",
-      "opener.open_url",
+      "updater.check", "updater.download_and_install", "opener.open_url",
       // The page hands over or receives the list; the file is the one the user picks.
       "message_file.import", "message_file.export",
       // A picture the user picks, kept in the data folder; those no entry uses let go.

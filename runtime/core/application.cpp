@@ -125,22 +125,17 @@ Application::Application(Platform& platform, AppContext context, PermissionGrant
                                             [this] { return first_view(); })),
       ui_(platform.new_ui_thread()) {
   register_commands();
-  calls_ = std::make_unique<CallEngine>(commands_, grant_, bridge_token_, *ui_,
-                                        [this](ViewId view, const FileDialogRequest& request,
-                                               std::function<void(Result<FileChoice>)> done) {
-                                          show_file_dialog(view, request, std::move(done));
-                                        });
+  calls_ = std::make_unique<CallEngine>(commands_, grant_, bridge_token_, *ui_);
   end_requests_ = platform.on_end_request([this] { exit(0); });
 }
 
-// What still runs goes first (requests to end, the desktop, the tray, open file dialogs, the
-// views' calls), then the windows, then the calls' engine; the web engine and the services
-// outlive them all.
+// What still runs goes first (requests to end, the desktop, the tray, the views' calls), then
+// the windows with their open file dialogs, then the calls' engine; the web engine and the
+// services outlive them all.
 Application::~Application() {
   end_requests_.reset();
   desktop_watches_.clear();
   trays_.clear();
-  platform_.close_file_dialogs();
   for (auto& record : windows_) calls_->close_view(record->view);
   windows_.clear();
   calls_.reset();
@@ -148,8 +143,6 @@ Application::~Application() {
 
 void Application::register_commands() {
   register_event_commands(commands_, *this);
-  register_app_info_commands(commands_, context_.identity);
-  register_resource_commands(commands_);
   for (auto& service : services_) service->register_commands(commands_);
 }
 
@@ -189,9 +182,11 @@ void Application::create_window(const WindowDefinition& definition) {
       },
       first_view());
   auto& webview = record->window->webview();
-  calls_->open_view(view, [&webview](std::uint32_t callback, const Json& data) {
-    webview.deliver(callback, data);
-  });
+  // The dialog belongs to the window of the page that asked, and stays above it.
+  calls_->open_view(
+      view,
+      [&webview](std::uint32_t callback, const Json& data) { webview.deliver(callback, data); },
+      record->window.get());
   record->page.load(webview, page_address(definition.page));
   if (context_.default_window_icon) record->window->set_icon(*context_.default_window_icon);
   record->window->open(definition.visible);
@@ -229,16 +224,6 @@ const WebView* Application::first_view() {
     if (auto* found = find(definition.label)) return &found->window->webview();
   }
   return nullptr;
-}
-
-// The dialog belongs to the window of the page that asked, and stays above it.
-void Application::show_file_dialog(ViewId view, const FileDialogRequest& request,
-                                   std::function<void(Result<FileChoice>)> done) {
-  HostWindow* parent = nullptr;
-  for (auto& record : windows_) {
-    if (record->window->alive() && record->view == view) parent = record->window.get();
-  }
-  platform_.show_file_dialog(parent, request, std::move(done));
 }
 
 int Application::run_loop() {

@@ -143,8 +143,6 @@ class Application {
   PageEvents page_events(PageWindow& record);
   PageWindow* find(std::string_view label);
   const WebView* first_view();
-  void show_file_dialog(ViewId view, const FileDialogRequest& request,
-                        std::function<void(Result<FileChoice>)> done);
 
   Platform& platform_;
   AppContext context_;

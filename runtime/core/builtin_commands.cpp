@@ -38,22 +38,6 @@ void register_event_commands(CommandRegistry& registry, Application& app) {
          app.emit(app.events().take_held(caller.window_label(), name.value(), id));
          return Json(id);
        }});
-  registry.add({"event.unlisten", CommandThread::ui,
-                [&app](const Json& args, CallContext& caller) -> Result<Json> {
-                  auto name = event_name(args);
-                  if (!name) return name.error();
-                  auto id = argument<std::uint32_t>(args, "id");
-                  if (!id) return id.error();
-                  app.events().unlisten(caller.window_label(), name.value(), id.value());
-                  return Json();
-                }});
-  registry.add(
-      {"event.emit", CommandThread::ui, [&app](const Json& args, CallContext&) -> Result<Json> {
-         auto name = event_name(args);
-         if (!name) return name.error();
-         app.emit(app.events().emit(name.value(), payload_of(args)));
-         return Json();
-       }});
   registry.add(
       {"event.emit_to", CommandThread::ui, [&app](const Json& args, CallContext&) -> Result<Json> {
          auto name = event_name(args);
@@ -63,28 +47,6 @@ void register_event_commands(CommandRegistry& registry, Application& app) {
          app.emit(app.events().emit_to(target.value(), name.value(), payload_of(args)));
          return Json();
        }});
-}
-
-void register_app_info_commands(CommandRegistry& registry, const Identity& identity) {
-  auto constant = [&registry](std::string name, Json value) {
-    registry.add({std::move(name), CommandThread::ui,
-                  [value](const Json&, CallContext&) -> Result<Json> { return value; }});
-  };
-  constant("app.name", identity.product_name);
-  constant("app.version", identity.version.to_string());
-  constant("app.identifier", identity.identifier);
-  constant("app.shell_version", "1.0.0");
-}
-
-void register_resource_commands(CommandRegistry& registry) {
-  // Closing an id that is already gone is not an error: the page's intent holds.
-  registry.add({"resources.close", CommandThread::ui,
-                [](const Json& args, CallContext& caller) -> Result<Json> {
-                  auto id = argument<ResourceId>(args, "rid");
-                  if (!id) return id.error();
-                  caller.resources().close(id.value());
-                  return Json();
-                }});
 }
 
 }  // namespace velumetra::runtime

@@ -1,7 +1,7 @@
-// The shell's own command groups: events, application information, resources.
+// The shell's own commands: a page listens to the events sent to its window, and sends events
+// to another window. A listener goes with its page (a reload, a crash), never by itself.
 #pragma once
 
-#include "runtime/core/app_context.hpp"
 #include "runtime/core/command.hpp"
 
 namespace velumetra::runtime {
@@ -9,7 +9,5 @@ namespace velumetra::runtime {
 class Application;
 
 void register_event_commands(CommandRegistry& registry, Application& app);
-void register_app_info_commands(CommandRegistry& registry, const Identity& identity);
-void register_resource_commands(CommandRegistry& registry);
 
 }  // namespace velumetra::runtime

@@ -15,10 +15,11 @@ namespace {
 
 constexpr const char* kQuitting = "the application is quitting";
 
-// One web view as the engine knows it. `deliver` and `open` are touched on the
-// UI thread only; `page` is read by workers to stamp their calls.
+// One web view as the engine knows it. `deliver`, `dialogs` and `open` are touched
+// on the UI thread only; `page` is read by workers to stamp their calls.
 struct View {
   PageDelivery deliver;
+  FileDialogParent* dialogs = nullptr;
   ResourceTable resources;
   std::atomic<std::uint64_t> page{0};
   bool open = true;
@@ -78,13 +79,8 @@ struct DialogAnswer {
 // A call's way out: its page, the UI thread, its view's resources, the file dialog.
 class EngineLinks : public CallLinks {
  public:
-  EngineLinks(ViewId view_id, std::shared_ptr<View> view, UiThread& ui,
-              const FileDialogHost& file_dialogs)
-      : view_id_(view_id),
-        view_(std::move(view)),
-        page_(view_->page.load()),
-        ui_(ui),
-        file_dialogs_(file_dialogs) {}
+  EngineLinks(std::shared_ptr<View> view, UiThread& ui)
+      : view_(std::move(view)), page_(view_->page.load()), ui_(ui) {}
 
   void send(PageChannel channel, Json message) override {
     std::uint64_t index;
@@ -122,22 +118,22 @@ class EngineLinks : public CallLinks {
   ResourceTable& resources() override { return view_->resources; }
 
   Result<FileChoice> choose_file(const FileDialogRequest& request, std::stop_token stop) override {
-    if (!file_dialogs_) return fail("this shell has no file dialog");
     // The dialog answers through the UI thread, which this call would be holding.
     if (ui_.is_current()) return fail("a file dialog cannot be awaited on the UI thread");
     auto answer = std::make_shared<DialogAnswer>();
-    ui_.post([host = file_dialogs_, view = view_id_, request, answer] {
-      host(view, request, [answer](Result<FileChoice> choice) { answer->give(std::move(choice)); });
+    ui_.post([view = view_, request, answer] {
+      if (!view->open) return answer->give(fail("the calling page is gone"));
+      if (!view->dialogs) return answer->give(fail("this shell has no file dialog"));
+      view->dialogs->show_file_dialog(
+          request, [answer](Result<FileChoice> choice) { answer->give(std::move(choice)); });
     });
     return answer->wait(stop);
   }
 
  private:
-  ViewId view_id_;
   std::shared_ptr<View> view_;
   std::uint64_t page_;
   UiThread& ui_;
-  const FileDialogHost& file_dialogs_;
   std::mutex mutex_;
   std::map<std::uint32_t, std::uint64_t> next_index_;
 };
@@ -156,18 +152,13 @@ Result<Json> run_command(const Command& command, const Json& args, CallContext& 
 
 struct CallEngine::State {
   State(const CommandRegistry& commands_, const PermissionGrant& grant_, std::string token_,
-        UiThread& ui_, FileDialogHost file_dialogs_)
-      : commands(commands_),
-        grant(grant_),
-        token(std::move(token_)),
-        ui(ui_),
-        file_dialogs(std::move(file_dialogs_)) {}
+        UiThread& ui_)
+      : commands(commands_), grant(grant_), token(std::move(token_)), ui(ui_) {}
 
   const CommandRegistry& commands;
   const PermissionGrant& grant;
   const std::string token;
   UiThread& ui;
-  const FileDialogHost file_dialogs;
   std::stop_source quitting;
   std::map<ViewId, std::shared_ptr<View>> views;               // UI thread only
   std::map<std::string, std::unique_ptr<SerialQueue>> queues;  // UI thread only
@@ -182,7 +173,7 @@ struct CallEngine::State {
   void run_call(const Command& command, const Json& args, const CallOrigin& origin,
                 const std::shared_ptr<View>& view, const std::shared_ptr<CallReply>& reply) {
     CallContext call(origin.window_label, origin.view, quitting.get_token(),
-                     std::make_shared<EngineLinks>(origin.view, view, ui, file_dialogs));
+                     std::make_shared<EngineLinks>(view, ui));
     auto result = run_command(command, args, call);
     call.close_channels();
     answer(reply, std::move(result));
@@ -196,17 +187,17 @@ struct CallEngine::State {
 };
 
 CallEngine::CallEngine(const CommandRegistry& commands, const PermissionGrant& grant,
-                       std::string token, UiThread& ui, FileDialogHost file_dialogs)
-    : state_(std::make_shared<State>(commands, grant, std::move(token), ui,
-                                     std::move(file_dialogs))) {}
+                       std::string token, UiThread& ui)
+    : state_(std::make_shared<State>(commands, grant, std::move(token), ui)) {}
 
 CallEngine::~CallEngine() {
   if (!state_->shut_down) (void)shutdown(std::chrono::milliseconds(0));
 }
 
-void CallEngine::open_view(ViewId view, PageDelivery deliver) {
+void CallEngine::open_view(ViewId view, PageDelivery deliver, FileDialogParent* dialogs) {
   auto known = std::make_shared<View>();
   known->deliver = std::move(deliver);
+  known->dialogs = dialogs;
   state_->views[view] = std::move(known);
 }
 

@@ -2,7 +2,7 @@
 // the call is read, the grant asked, the command found and run where it says
 // (UI thread or its serial queue), and answered exactly once on the UI thread.
 // Knows nothing of any window system: web views reach it through ViewId,
-// a delivery function and a CallReply.
+// a delivery function, their window's file dialogs and a CallReply.
 #pragma once
 
 #include <chrono>
@@ -38,24 +38,20 @@ class CallReply {
 // Fires one page-side callback with one JSON value. Called on the UI thread.
 using PageDelivery = std::function<void(std::uint32_t callback, const Json& data)>;
 
-// The platform's file dialog: shows one over the window of `view` and calls
-// `done` once, on the UI thread, with what the user chose. Called on the UI thread.
-using FileDialogHost = std::function<void(ViewId view, const FileDialogRequest& request,
-                                          std::function<void(Result<FileChoice>)> done)>;
-
 class CallEngine {
  public:
-  // Without `file_dialogs`, a command that asks for a file is told there is no dialog.
   CallEngine(const CommandRegistry& commands, const PermissionGrant& grant, std::string token,
-             UiThread& ui, FileDialogHost file_dialogs = {});
+             UiThread& ui);
   ~CallEngine();  // shuts down first if shutdown() was not called
   CallEngine(const CallEngine&) = delete;
   CallEngine& operator=(const CallEngine&) = delete;
 
   // Views: all on the UI thread. A new document in a view (a reload) empties
   // its resource table and cuts off channel messages of calls made by the old
-  // document; calls keep running and are answered as usual.
-  void open_view(ViewId view, PageDelivery deliver);
+  // document; calls keep running and are answered as usual. The file dialogs of
+  // the view's calls open over `dialogs` (its window, which outlives
+  // close_view); without one, a command that asks for a file is told there is none.
+  void open_view(ViewId view, PageDelivery deliver, FileDialogParent* dialogs = nullptr);
   void page_changed(ViewId view);
   void close_view(ViewId view);
 

@@ -11,13 +11,6 @@ std::uint32_t EventBus::listen(std::string_view window_label, std::string_view e
   return id;
 }
 
-bool EventBus::unlisten(std::string_view window_label, std::string_view event, std::uint32_t id) {
-  const auto removed = std::erase_if(listeners_, [&](const Listener& listener) {
-    return listener.id == id && listener.window_label == window_label && listener.event == event;
-  });
-  return removed > 0;
-}
-
 void EventBus::forget_window(std::string_view window_label) {
   std::erase_if(listeners_,
                 [&](const Listener& listener) { return listener.window_label == window_label; });
@@ -26,16 +19,10 @@ void EventBus::forget_window(std::string_view window_label) {
   }
 }
 
-std::vector<Delivery> EventBus::emit(std::string_view event, const Json& payload) {
-  auto deliveries = route(event, payload, nullptr);
-  remember(nullptr, event, payload, deliveries);
-  return deliveries;
-}
-
 std::vector<Delivery> EventBus::emit_to(std::string_view target_label, std::string_view event,
                                         const Json& payload) {
-  auto deliveries = route(event, payload, &target_label);
-  remember(&target_label, event, payload, deliveries);
+  auto deliveries = route(event, payload, target_label);
+  remember(target_label, event, payload, deliveries);
   return deliveries;
 }
 
@@ -90,11 +77,10 @@ std::vector<Delivery> EventBus::take_held(std::string_view window_label, std::st
   return deliveries;
 }
 
-void EventBus::remember(const std::string_view* target_label, std::string_view event,
-                        const Json& payload, const std::vector<Delivery>& deliveries) {
+void EventBus::remember(std::string_view target_label, std::string_view event, const Json& payload,
+                        const std::vector<Delivery>& deliveries) {
   for (auto& held : held_) {
-    if (target_label && held.window_label != *target_label) continue;
-    if (held.event != event) continue;
+    if (held.window_label != target_label || held.event != event) continue;
     const bool heard = std::any_of(deliveries.begin(), deliveries.end(), [&](const Delivery& d) {
       return d.window_label == held.window_label;
     });
@@ -103,11 +89,10 @@ void EventBus::remember(const std::string_view* target_label, std::string_view e
     held.payloads.push_back(payload);
   }
   for (auto& state : states_) {
-    if (target_label && state.window_label != *target_label) continue;
-    if (state.event == event) state.last = payload;
+    if (state.window_label == target_label && state.event == event) state.last = payload;
   }
   for (auto& retained : retained_) {
-    if (target_label && retained.window_label != *target_label) continue;
+    if (retained.window_label != target_label) continue;
     if (std::find(retained.group.begin(), retained.group.end(), event) == retained.group.end()) {
       continue;
     }
@@ -130,18 +115,17 @@ std::vector<Delivery> EventBus::take_replay(std::string_view window_label, std::
     if (!retained.awaited || retained.window_label != window_label) continue;
     if (retained.last->first != event) continue;
     retained.awaited = false;
-    auto routed = route(event, retained.last->second, &window_label);
+    auto routed = route(event, retained.last->second, window_label);
     deliveries.insert(deliveries.end(), routed.begin(), routed.end());
   }
   return deliveries;
 }
 
 std::vector<Delivery> EventBus::route(std::string_view event, const Json& payload,
-                                      const std::string_view* target_label) const {
+                                      std::string_view target_label) const {
   std::vector<Delivery> deliveries;
   for (const auto& listener : listeners_) {
-    if (listener.event != event) continue;
-    if (target_label && listener.window_label != *target_label) continue;
+    if (listener.event != event || listener.window_label != target_label) continue;
     deliveries.push_back(
         {listener.window_label, listener.callback,
          Json{{"event", listener.event}, {"id", listener.id}, {"payload", payload}}});

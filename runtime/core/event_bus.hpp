@@ -1,4 +1,4 @@
-// Who listens to which event in which window, and where an emit must go.
+// Who listens to which event in which window, and where an event sent to a window must go.
 // Pure bookkeeping: delivery into the pages happens elsewhere.
 #pragma once
 
@@ -24,11 +24,9 @@ class EventBus {
  public:
   std::uint32_t listen(std::string_view window_label, std::string_view event,
                        std::uint32_t callback);
-  bool unlisten(std::string_view window_label, std::string_view event, std::uint32_t id);
   // A page that navigates away, reloads or crashes takes its listeners with it.
   void forget_window(std::string_view window_label);
 
-  std::vector<Delivery> emit(std::string_view event, const Json& payload);
   std::vector<Delivery> emit_to(std::string_view target_label, std::string_view event,
                                 const Json& payload);
 
@@ -68,7 +66,7 @@ class EventBus {
     bool awaited = false;                              // the window's new page has not had it
     bool in_parts = false;
   };
-  void remember(const std::string_view* target_label, std::string_view event, const Json& payload,
+  void remember(std::string_view target_label, std::string_view event, const Json& payload,
                 const std::vector<Delivery>& deliveries);
 
   struct Listener {
@@ -78,7 +76,7 @@ class EventBus {
     std::uint32_t callback;
   };
   std::vector<Delivery> route(std::string_view event, const Json& payload,
-                              const std::string_view* target_label) const;
+                              std::string_view target_label) const;
 
   std::vector<Listener> listeners_;
   std::vector<Retained> retained_;

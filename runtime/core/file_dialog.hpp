@@ -4,9 +4,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "runtime/core/error.hpp"
 
 namespace velumetra::runtime {
 
@@ -30,5 +33,16 @@ struct FileDialogRequest {
 
 // The file the user picked, or nothing when they dismissed the dialog.
 using FileChoice = std::optional<std::filesystem::path>;
+using FileDialogDone = std::function<void(Result<FileChoice>)>;
+
+// What a page's file dialog belongs to: the window of that page, above which it stays modal.
+class FileDialogParent {
+ public:
+  // UI thread. `done` is called once, on the UI thread, with what the user chose.
+  virtual void show_file_dialog(const FileDialogRequest& request, FileDialogDone done) = 0;
+
+ protected:
+  ~FileDialogParent() = default;
+};
 
 }  // namespace velumetra::runtime

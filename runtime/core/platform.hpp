@@ -1,6 +1,6 @@
 // What the core needs of a platform: the process's start, the claim on the display, the display,
-// the UI thread and its loop, windows holding web views, the desktop around them, the file
-// dialog and the tray. The core drives it
+// the UI thread and its loop, windows holding web views (each with its file dialogs), the
+// desktop around them and the tray. The core drives it
 // (start-up, windows, events, quit); a platform holds no application logic of its own.
 #pragma once
 
@@ -12,7 +12,6 @@
 #include "runtime/core/app_context.hpp"
 #include "runtime/core/desktop_watch.hpp"
 #include "runtime/core/error.hpp"
-#include "runtime/core/file_dialog.hpp"
 #include "runtime/core/global_shortcut.hpp"
 #include "runtime/core/instance_name.hpp"
 #include "runtime/core/page_files.hpp"
@@ -34,11 +33,10 @@ class Watch {
 using WindowEventSink = std::function<void(Window&, WindowEvent&)>;
 
 // A window as the core holds it: what the application's code may do with it, and the web view
-// inside it.
+// inside it. Its file dialogs still open when it goes are closed unanswered (at quit, their
+// calls have been cancelled before).
 class HostWindow : public Window {
  public:
-  // False once the window is destroyed (closed for good); it then takes no more calls.
-  virtual bool alive() const = 0;
   virtual WebView& webview() = 0;
   // Shows the window as it is created, or only makes its native window when it starts hidden.
   virtual void open(bool visible) = 0;
@@ -107,13 +105,6 @@ class Platform {
   virtual std::unique_ptr<WebEngine> start_web_engine(
       const Identity& identity, const PageFileTable& page_files,
       std::function<const WebView*()> automation_view) = 0;
-  // The desktop's own file dialog, modal over `parent` (none: over no window); `done` is
-  // called once, on the UI thread, with what the user chose. UI thread.
-  virtual void show_file_dialog(HostWindow* parent, const FileDialogRequest& request,
-                                std::function<void(Result<FileChoice>)> done) = 0;
-  // At quit, before the windows go: dialogs still open are closed unanswered (their calls
-  // have been cancelled).
-  virtual void close_file_dialogs() = 0;
   // Fails when the tray cannot be reached at all.
   virtual Result<std::unique_ptr<TrayIcon>> create_tray(TrayDescription description) = 0;
   // Follows whether the user's session is locked or its screensaver runs, as whichever of the

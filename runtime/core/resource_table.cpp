@@ -11,16 +11,6 @@ ResourceId ResourceTable::add(std::shared_ptr<Resource> resource) {
   return id;
 }
 
-bool ResourceTable::close(ResourceId id) {
-  std::shared_ptr<Resource> closing;  // released after the lock
-  std::lock_guard lock(mutex_);
-  const auto found = resources_.find(id);
-  if (found == resources_.end()) return false;
-  closing = std::move(found->second);
-  resources_.erase(found);
-  return true;
-}
-
 void ResourceTable::clear() {
   // Released outside the lock: a resource's destructor may take its time.
   std::map<ResourceId, std::shared_ptr<Resource>> released;

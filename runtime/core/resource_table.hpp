@@ -32,8 +32,6 @@ class ResourceTable {
     return std::dynamic_pointer_cast<T>(find(id));
   }
 
-  // Whether there was anything to close.
-  bool close(ResourceId id);
   void clear();
   std::size_t size() const;
 

@@ -9,7 +9,7 @@ namespace velumetra::runtime {
 
 struct FileDialogsGtk::Open {
   GObjectPtr<GtkFileChooserNative> dialog;
-  std::function<void(Result<FileChoice>)> done;
+  FileDialogDone done;
 };
 
 namespace {
@@ -55,7 +55,7 @@ void FileDialogsGtk::close_all() {
 }
 
 void FileDialogsGtk::show(GtkWindow* parent, const FileDialogRequest& request,
-                          std::function<void(Result<FileChoice>)> done) {
+                          FileDialogDone done) {
   const auto action = request.kind == FileDialogKind::save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
   auto open = std::make_unique<Open>();

@@ -1,4 +1,4 @@
-// The desktop's own file dialog, as GTK offers it: a GtkFileChooserNative, which
+// The desktop's own file dialogs over one window, as GTK offers them: a GtkFileChooserNative, which
 // goes through the desktop portal when the session has one and is GTK's own
 // file chooser otherwise, in the desktop's language either way.
 #pragma once
@@ -21,12 +21,11 @@ class FileDialogsGtk {
   FileDialogsGtk(const FileDialogsGtk&) = delete;
   FileDialogsGtk& operator=(const FileDialogsGtk&) = delete;
 
-  // UI thread. Shows a modal dialog over `parent` (may be null) and calls `done`
-  // once, on the UI thread, when the user accepts or dismisses it.
-  void show(GtkWindow* parent, const FileDialogRequest& request,
-            std::function<void(Result<FileChoice>)> done);
-  // At quit, before the windows go: dialogs still open are closed unanswered
-  // (their calls have been cancelled).
+  // UI thread. Shows a modal dialog over `parent` and calls `done` once, on the
+  // UI thread, when the user accepts or dismisses it.
+  void show(GtkWindow* parent, const FileDialogRequest& request, FileDialogDone done);
+  // When their window goes: dialogs still open are closed unanswered (at quit,
+  // their calls have been cancelled).
   void close_all();
 
  private:

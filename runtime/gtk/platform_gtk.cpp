@@ -1,6 +1,7 @@
-// The GTK platform: the process's environment for the engine, the claim on the display through
-// GIO, the display, GLib's main loop and signals, and the backends it puts together (WebKit
-// views in GTK windows, GTK's file dialogs, the tray, the session's lock and shortcuts).
+// The GTK platform, where its backends are put together: the process's environment for the
+// engine, the claim on the display through GIO, the display, GLib's main loop and signals, each
+// WebKit view paired with its GTK window (the one place the two meet), the tray, the session's
+// lock and shortcuts.
 #include "runtime/gtk/platform_gtk.hpp"
 
 #include <glib-unix.h>
@@ -15,7 +16,6 @@
 #include "runtime/glib/instance_claim_gio.hpp"
 #include "runtime/glib/ui_thread_glib.hpp"
 #include "runtime/gtk/desktop_identity.hpp"
-#include "runtime/gtk/file_dialog_gtk.hpp"
 #include "runtime/gtk/window_gtk.hpp"
 #include "runtime/session/global_shortcuts_portal.hpp"
 #include "runtime/session/screen_lock_watch.hpp"
@@ -57,6 +57,27 @@ class EndRequestWatch final : public Watch {
 
   std::function<void()> handler_;
   guint sources_[2] = {};
+};
+
+// The engine as the core sees it: each window a GTK window holding a WebKit view.
+class PageWindowsGtk final : public WebEngine {
+ public:
+  PageWindowsGtk(const Identity& identity, const PageFileTable& page_files,
+                 std::function<const WebView*()> automation_view)
+      : views_(identity, page_files, std::move(automation_view)) {}
+
+  std::unique_ptr<HostWindow> create_window(const WindowDefinition& definition,
+                                            const WebViewOptions& options, PageEvents page,
+                                            WindowEventSink sink,
+                                            const WebView* share_process_with) override {
+    auto view = views_.create_view(options, std::move(page), share_process_with);
+    if (definition.background) view->paint_background(*definition.background);
+    auto* content = view->widget();
+    return std::make_unique<WindowGtk>(definition, std::move(view), content, std::move(sink));
+  }
+
+ private:
+  WebEngineWebKit views_;
 };
 
 class PlatformGtk final : public Platform {
@@ -107,17 +128,8 @@ class PlatformGtk final : public Platform {
   std::unique_ptr<WebEngine> start_web_engine(
       const Identity& identity, const PageFileTable& page_files,
       std::function<const WebView*()> automation_view) override {
-    return std::make_unique<WebEngineWebKit>(identity, page_files, std::move(automation_view));
+    return std::make_unique<PageWindowsGtk>(identity, page_files, std::move(automation_view));
   }
-
-  void show_file_dialog(HostWindow* parent, const FileDialogRequest& request,
-                        std::function<void(Result<FileChoice>)> done) override {
-    // Every window here is one this platform's engine made.
-    auto* window = dynamic_cast<WindowGtk*>(parent);
-    file_dialogs_.show(window ? window->widget() : nullptr, request, std::move(done));
-  }
-
-  void close_file_dialogs() override { file_dialogs_.close_all(); }
 
   Result<std::unique_ptr<TrayIcon>> create_tray(TrayDescription description) override {
     return create_tray_icon(std::move(description));
@@ -141,7 +153,6 @@ class PlatformGtk final : public Platform {
 
  private:
   bool wayland_ = false;  // as choose_display() found the session
-  FileDialogsGtk file_dialogs_;
   GMainLoopPtr loop_;
 };
 

@@ -14,7 +14,7 @@ std::string css_rgb(Colour colour) {
 
 }  // namespace
 
-void paint_background(GtkWindow* window, WebKitWebView* view, Colour colour) {
+void paint_background(GtkWindow* window, Colour colour) {
   // The theme's window background (Adwaita's light grey) would show first otherwise.
   GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
   const auto css = "window { background-color: " + css_rgb(colour) + "; }";
@@ -22,9 +22,6 @@ void paint_background(GtkWindow* window, WebKitWebView* view, Colour colour) {
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                  GTK_STYLE_PROVIDER(provider.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  // And the web view's own white, until the page paints its first frame.
-  const GdkRGBA rgba{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
-  webkit_web_view_set_background_color(view, &rgba);
 }
 
 }  // namespace velumetra::runtime

@@ -1,15 +1,14 @@
-// A window's own colour under its page: the toolkit's window background and the web view's,
-// both set before the window first maps, so that the window shows this colour until its page
-// paints, and wherever the page paints nothing.
+// A window's own colour under its page: the toolkit's window background, set before the window
+// first maps, so that the window shows this colour until its content paints (the web view has a
+// background of its own to set too).
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "runtime/core/window_definition.hpp"
 
 namespace velumetra::runtime {
 
-void paint_background(GtkWindow* window, WebKitWebView* view, Colour colour);
+void paint_background(GtkWindow* window, Colour colour);
 
 }  // namespace velumetra::runtime

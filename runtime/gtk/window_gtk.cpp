@@ -6,24 +6,25 @@
 #include "runtime/gtk/desktop_watch_gtk.hpp"
 #include "runtime/gtk/window_background_gtk.hpp"
 #include "runtime/wayland/overlay_layer_shell.hpp"
-#include "runtime/webkit/webview_webkit.hpp"
 #include "runtime/x11/x11_compat.hpp"
 
 namespace velumetra::runtime {
 
-WindowGtk::WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebViewWebKit> webview,
-                     WindowEventSink sink)
+WindowGtk::WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebView> webview,
+                     GtkWidget* content, WindowEventSink sink)
     : label_(definition.label),
       webview_(std::move(webview)),
+      content_(content),
       sink_(std::move(sink)),
       window_(GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
-  gtk_container_add(GTK_CONTAINER(window_.get()), webview_->widget());
+  gtk_container_add(GTK_CONTAINER(window_.get()), content_);
   apply_definition(definition);
   connect_signals();
 }
 
 WindowGtk::~WindowGtk() {
   work_area_fit_.reset();  // it holds on to the window's signals
+  file_dialogs_.close_all();
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
@@ -62,14 +63,14 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
   // carries the configured inner size. A layer surface takes the size of its output,
   // as the compositor says, so it asks for none.
   if (!layer_surface_) {
-    gtk_widget_set_size_request(webview_->widget(), definition.inner_size.width,
+    gtk_widget_set_size_request(content_, definition.inner_size.width,
                                 definition.inner_size.height);
     gtk_window_set_default_size(window_.get(), definition.inner_size.width,
                                 definition.inner_size.height);
     gtk_window_set_resizable(window_.get(), definition.resizable);
     if (definition.fits_work_area) {
       work_area_fit_ =
-          std::make_unique<WorkAreaFit>(window_.get(), webview_->widget(), definition.inner_size);
+          std::make_unique<WorkAreaFit>(window_.get(), content_, definition.inner_size);
     }
   }
   gtk_window_set_decorated(window_.get(), definition.decorated);
@@ -83,8 +84,7 @@ void WindowGtk::apply_definition(const WindowDefinition& definition) {
   if (definition.position)
     gtk_window_move(window_.get(), definition.position->x, definition.position->y);
   if (definition.transparent) make_transparent();
-  if (definition.background)
-    paint_background(window_.get(), webview_->view(), *definition.background);
+  if (definition.background) paint_background(window_.get(), *definition.background);
   // Which title-bar buttons the window manager offers; set once the X window exists.
   functions_ = GDK_FUNC_MOVE;
   if (definition.resizable) functions_ = static_cast<GdkWMFunction>(functions_ | GDK_FUNC_RESIZE);
@@ -168,8 +168,7 @@ int WindowGtk::scale_factor() const {
   return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())));
 }
 
-Result<void> WindowGtk::move(Point physical) {
-  if (destroyed_) return fail("the window is gone");
+Result<void> WindowGtk::move_impl(Point physical) {
   const int scale = scale_factor();
   if (layer_surface_) {
     auto* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
@@ -184,14 +183,13 @@ Result<void> WindowGtk::move(Point physical) {
   return success();
 }
 
-Result<void> WindowGtk::resize(Size physical) {
-  if (destroyed_) return fail("the window is gone");
+Result<void> WindowGtk::resize_impl(Size physical) {
   if (physical.width <= 0 || physical.height <= 0) return fail("a window size must be positive");
   if (layer_surface_) return success();
   const int scale = scale_factor();
   const int width = physical.width / scale;
   const int height = physical.height / scale;
-  gtk_widget_set_size_request(webview_->widget(), width, height);
+  gtk_widget_set_size_request(content_, width, height);
   gtk_window_set_default_size(window_.get(), width, height);
   gtk_window_resize(window_.get(), width, height);
   pending_size_ = Size{width, height};
@@ -199,8 +197,7 @@ Result<void> WindowGtk::resize(Size physical) {
   return success();
 }
 
-Result<void> WindowGtk::set_ignore_cursor_events(bool ignore) {
-  if (destroyed_) return fail("the window is gone");
+Result<void> WindowGtk::set_ignore_cursor_events_impl(bool ignore) {
   ignore_cursor_events_ = ignore;
   if (ignore) {
     apply_input_passthrough();
@@ -215,14 +212,12 @@ void WindowGtk::apply_input_passthrough() {
   gtk_widget_input_shape_combine_region(GTK_WIDGET(window_.get()), empty.get());
 }
 
-Result<void> WindowGtk::set_always_on_top(bool on_top) {
-  if (destroyed_) return fail("the window is gone");
+Result<void> WindowGtk::set_always_on_top_impl(bool on_top) {
   gtk_window_set_keep_above(window_.get(), on_top);
   return success();
 }
 
-Result<void> WindowGtk::show() {
-  if (destroyed_) return fail("the window is gone");
+Result<void> WindowGtk::show_impl() {
   gtk_widget_show_all(GTK_WIDGET(window_.get()));
   // A window that never takes the focus is not asked to: presenting it would ask the window
   // manager to activate it (with no timestamp, which mutter reports as a client's fault).
@@ -230,28 +225,28 @@ Result<void> WindowGtk::show() {
   return success();
 }
 
-Result<void> WindowGtk::hide() {
-  if (destroyed_) return fail("the window is gone");
+Result<void> WindowGtk::hide_impl() {
   gtk_widget_hide(GTK_WIDGET(window_.get()));
   return success();
 }
 
-Result<bool> WindowGtk::is_visible() const {
-  if (destroyed_) return fail("the window is gone");
+Result<bool> WindowGtk::is_visible_impl() const {
   return gtk_widget_get_visible(GTK_WIDGET(window_.get())) && !iconified_;
 }
 
-Result<void> WindowGtk::unminimize() {
-  if (destroyed_) return fail("the window is gone");
+Result<void> WindowGtk::unminimize_impl() {
   gtk_window_deiconify(window_.get());
   return success();
 }
 
-Result<void> WindowGtk::set_focus() {
-  if (destroyed_) return fail("the window is gone");
+Result<void> WindowGtk::set_focus_impl() {
   if (!gtk_widget_get_visible(GTK_WIDGET(window_.get())) || iconified_) return success();
   gtk_window_present_with_time(window_.get(), current_user_time(GTK_WIDGET(window_.get())));
   return success();
+}
+
+void WindowGtk::show_file_dialog_impl(const FileDialogRequest& request, FileDialogDone done) {
+  file_dialogs_.show(window_.get(), request, std::move(done));
 }
 
 namespace {
@@ -293,8 +288,7 @@ Result<std::vector<Monitor>> WindowGtk::monitors() const {
   return found;
 }
 
-Result<void> WindowGtk::cover_monitor(std::size_t index) {
-  if (destroyed_) return fail("the window is gone");
+Result<void> WindowGtk::cover_monitor_impl(std::size_t index) {
   const auto monitors = monitors_in_order(gtk_widget_get_display(GTK_WIDGET(window_.get())));
   if (index >= monitors.size()) return fail("no such monitor");
   if (layer_surface_) {
@@ -302,8 +296,8 @@ Result<void> WindowGtk::cover_monitor(std::size_t index) {
     return success();
   }
   const auto monitor = describe(monitors[index]);
-  if (auto moved = move(monitor.position); !moved) return moved;
-  return resize(monitor.size);
+  if (auto moved = move_impl(monitor.position); !moved) return moved;
+  return resize_impl(monitor.size);
 }
 
 }  // namespace velumetra::runtime

@@ -1,4 +1,5 @@
-// The GTK form of a window: a toplevel GtkWindow holding the WebKit view.
+// The GTK form of a window: a toplevel GtkWindow holding a web view's widget, and the file
+// dialogs shown over it. Which engine made the view is the platform's affair, not the window's.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -13,16 +14,16 @@
 #include "runtime/core/platform.hpp"
 #include "runtime/core/window_definition.hpp"
 #include "runtime/glib/gobject_ptr.hpp"
+#include "runtime/gtk/file_dialog_gtk.hpp"
 #include "runtime/gtk/work_area_fit_gtk.hpp"
 
 namespace velumetra::runtime {
 
-class WebViewWebKit;
-
 class WindowGtk final : public HostWindow {
  public:
-  WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebViewWebKit> webview,
-            WindowEventSink sink);
+  // `content` is the widget of `webview`, which the window holds as its only child.
+  WindowGtk(const WindowDefinition& definition, std::unique_ptr<WebView> webview,
+            GtkWidget* content, WindowEventSink sink);
   ~WindowGtk() override;
   WindowGtk(const WindowGtk&) = delete;
   WindowGtk& operator=(const WindowGtk&) = delete;
@@ -34,24 +35,23 @@ class WindowGtk final : public HostWindow {
   std::unique_ptr<Watch> watch_desktop(DesktopHandlers handlers) override;
   void set_icon(const RgbaImage& icon) override;
 
-  Result<void> move(Point physical) override;
-  Result<void> resize(Size physical) override;
-  Result<void> set_ignore_cursor_events(bool ignore) override;
-  Result<void> set_always_on_top(bool on_top) override;
-  Result<void> show() override;
-  Result<void> hide() override;
-  Result<bool> is_visible() const override;
-  Result<void> unminimize() override;
-  Result<void> set_focus() override;
   Result<std::vector<Monitor>> monitors() const override;
-  Result<void> cover_monitor(std::size_t index) override;
   bool spans_monitors() const override { return !layer_surface_; }
   bool lets_clicks_through() const override { return layer_surface_ || !xwayland_; }
 
-  // For what the platform puts above the window (a file dialog).
-  GtkWindow* widget() const { return window_.get(); }
-
  private:
+  Result<void> move_impl(Point physical) override;
+  Result<void> resize_impl(Size physical) override;
+  Result<void> set_ignore_cursor_events_impl(bool ignore) override;
+  Result<void> set_always_on_top_impl(bool on_top) override;
+  Result<void> show_impl() override;
+  Result<void> hide_impl() override;
+  Result<bool> is_visible_impl() const override;
+  Result<void> unminimize_impl() override;
+  Result<void> set_focus_impl() override;
+  Result<void> cover_monitor_impl(std::size_t index) override;
+  void show_file_dialog_impl(const FileDialogRequest& request, FileDialogDone done) override;
+
   void apply_definition(const WindowDefinition& definition);
   void make_transparent();
   void connect_signals();
@@ -66,9 +66,11 @@ class WindowGtk final : public HostWindow {
   static void on_destroy(GtkWidget*, gpointer self);
 
   std::string label_;
-  std::unique_ptr<WebViewWebKit> webview_;
+  std::unique_ptr<WebView> webview_;
+  GtkWidget* content_;  // the view's widget
   WindowEventSink sink_;
   GObjectPtr<GtkWindow> window_;  // released before the view it holds, which it refers to
+  FileDialogsGtk file_dialogs_;   // closed before the window they stay above
   std::unique_ptr<WorkAreaFit> work_area_fit_;  // holds on to the window's signals
   static constexpr int kResizeRetries = 5;
   GdkWMFunction functions_ = GDK_FUNC_ALL;

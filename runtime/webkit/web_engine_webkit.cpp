@@ -3,10 +3,7 @@
 #include <string>
 
 #include "runtime/core/image_files.hpp"
-#include "runtime/gtk/window_gtk.hpp"
 #include "runtime/webkit/automation_webkit.hpp"
-#include "runtime/webkit/page_scheme_webkit.hpp"
-#include "runtime/webkit/webview_webkit.hpp"
 
 namespace velumetra::runtime {
 namespace {
@@ -49,13 +46,11 @@ WebEngineWebKit::WebEngineWebKit(const Identity& identity, const PageFileTable& 
   if (automation_) allow_automation(web_context_.get(), identity, automation_view_);
 }
 
-std::unique_ptr<HostWindow> WebEngineWebKit::create_window(const WindowDefinition& definition,
-                                                           const WebViewOptions& options,
-                                                           PageEvents page, WindowEventSink sink,
-                                                           const WebView* share_process_with) {
-  auto webview = std::make_unique<WebViewWebKit>(
-      web_context_.get(), native_view(share_process_with), options, automation_, std::move(page));
-  return std::make_unique<WindowGtk>(definition, std::move(webview), std::move(sink));
+std::unique_ptr<WebViewWebKit> WebEngineWebKit::create_view(const WebViewOptions& options,
+                                                            PageEvents page,
+                                                            const WebView* share_process_with) {
+  return std::make_unique<WebViewWebKit>(web_context_.get(), native_view(share_process_with),
+                                         options, automation_, std::move(page));
 }
 
 }  // namespace velumetra::runtime

@@ -243,6 +243,11 @@ void WebViewWebKit::on_web_process_terminated(WebKitWebView*,
   webview->events_.process_ended(termination_text(reason));
 }
 
+void WebViewWebKit::paint_background(Colour colour) {
+  const GdkRGBA rgba{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
+  webkit_web_view_set_background_color(view_.get(), &rgba);
+}
+
 void WebViewWebKit::load_own_page(const std::string& uri) {
   own_page_ = uri;
   webkit_web_view_load_uri(view_.get(), uri.c_str());

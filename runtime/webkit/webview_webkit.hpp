@@ -10,6 +10,7 @@
 
 #include "runtime/core/json.hpp"
 #include "runtime/core/web_view.hpp"
+#include "runtime/core/window_definition.hpp"
 #include "runtime/glib/gobject_ptr.hpp"
 
 namespace velumetra::runtime {
@@ -25,6 +26,9 @@ class WebViewWebKit final : public WebView {
 
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   WebKitWebView* view() const { return view_.get(); }
+  // The view's own colour (white otherwise) until the page paints its first frame, and wherever
+  // the page paints nothing. Before the view first maps.
+  void paint_background(Colour colour);
 
   void load_own_page(const std::string& uri) override;
   std::string uri() const override;

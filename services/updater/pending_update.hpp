@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,22 +24,10 @@ class PendingUpdate : public runtime::Resource {
   const std::optional<std::filesystem::path>& bundle() const { return bundle_; }
   const std::string& program_name() const { return program_name_; }
 
-  // The package bytes of a separate download, whose signature held.
-  void keep_package(std::string bytes) {
-    std::lock_guard lock(mutex_);
-    package_ = std::move(bytes);
-  }
-  std::optional<std::string> kept_package() const {
-    std::lock_guard lock(mutex_);
-    return package_;
-  }
-
  private:
   const AvailableUpdate update_;
   const std::optional<std::filesystem::path> bundle_;
   const std::string program_name_;
-  mutable std::mutex mutex_;
-  std::optional<std::string> package_;
 };
 
 }  // namespace velumetra::services::updater

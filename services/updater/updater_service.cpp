@@ -72,12 +72,6 @@ Result<void> UpdaterService::configure(const runtime::ServiceConfig& config) {
 void UpdaterService::register_commands(runtime::CommandRegistry& registry) {
   registry.add({"updater.check", runtime::CommandThread::queue,
                 [this](const Json&, CallContext& call) { return check(call); }, kQueue});
-  registry.add({"updater.download", runtime::CommandThread::queue,
-                [this](const Json& args, CallContext& call) { return download(args, call); },
-                kQueue});
-  registry.add({"updater.install", runtime::CommandThread::queue,
-                [this](const Json& args, CallContext& call) { return install(args, call); },
-                kQueue});
   registry.add(
       {"updater.download_and_install", runtime::CommandThread::queue,
        [this](const Json& args, CallContext& call) { return download_and_install(args, call); },
@@ -97,28 +91,6 @@ Result<Json> UpdaterService::check(CallContext& call) const {
       executable ? executable.value().filename().string() : std::string());
   const auto rid = call.resources().add(pending);
   return describe(pending->update(), rid, current_version_);
-}
-
-Result<Json> UpdaterService::download(const Json& args, CallContext& call) const {
-  auto pending = pending_update(args, call);
-  if (!pending) return pending.error();
-  auto bytes = fetch_package(http_, *pending.value(), args, call);
-  if (!bytes) return bytes.error();
-  const auto& source = pending.value()->update().package;
-  if (auto verified = verify_package(bytes.value(), config_.public_key, source.signature);
-      !verified) {
-    return verified.error();
-  }
-  pending.value()->keep_package(std::move(bytes.value()));
-  return Json(nullptr);
-}
-
-Result<Json> UpdaterService::install(const Json& args, CallContext& call) const {
-  auto pending = pending_update(args, call);
-  if (!pending) return pending.error();
-  const auto bytes = pending.value()->kept_package();
-  if (!bytes) return runtime::fail("this update has not been downloaded yet");
-  return install_package(*pending.value(), *bytes, call);
 }
 
 Result<Json> UpdaterService::download_and_install(const Json& args, CallContext& call) const {

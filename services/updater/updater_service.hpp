@@ -1,8 +1,7 @@
 // The self-update service: the page asks whether a newer signed release is
 // out (check), and has it downloaded, verified and put in place of the
-// installed bundle for the next launch (download_and_install, or download then
-// install). A found release stays on the native side as a resource of the
-// asking page, which refers to it by its handle `rid`.
+// installed bundle for the next launch (download_and_install). A found release stays on the native
+// side as a resource of the asking page, which refers to it by its handle `rid`.
 #pragma once
 
 #include "runtime/core/service.hpp"
@@ -23,10 +22,6 @@ class UpdaterService : public runtime::Service {
 
  private:
   runtime::Result<runtime::Json> check(runtime::CallContext& call) const;
-  runtime::Result<runtime::Json> download(const runtime::Json& args,
-                                          runtime::CallContext& call) const;
-  runtime::Result<runtime::Json> install(const runtime::Json& args,
-                                         runtime::CallContext& call) const;
   runtime::Result<runtime::Json> download_and_install(const runtime::Json& args,
                                                       runtime::CallContext& call) const;
   // Verifies `bytes` and puts their bundle in place of the installed one.

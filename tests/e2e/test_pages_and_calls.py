@@ -72,8 +72,9 @@ def test_pages_are_secure_contexts_with_lasting_storage(driven):
 
 
 def test_granted_calls_answer_from_either_window(driven):
-    assert call(driven, "main", "app.name") == {"ok": True, "value": "Velumetra"}
-    assert call(driven, "overlay", "app.version") == {"ok": True, "value": "1.0.0"}
+    nobody = {"target": "nobody", "event": "e2e-probe"}
+    assert call(driven, "main", "event.emit_to", nobody) == {"ok": True, "value": None}
+    assert call(driven, "overlay", "event.emit_to", nobody) == {"ok": True, "value": None}
     assert call(driven, "main", "launch_at_login.is_enabled")["ok"]
 
 
@@ -86,6 +87,9 @@ def test_granted_calls_answer_from_either_window(driven):
     # Not offered by this shell: refused by the grant, as anything else it does not hold.
     ("tray.new", {}, "operation `tray.new` is not allowed"),
     ("opener.reveal_item_in_dir", {"path": "/etc"}, "operation `opener.reveal_item_in_dir` is not allowed"),
+    # Offered once, called by no page: gone with the grant.
+    ("app.version", {}, "operation `app.version` is not allowed"),
+    ("event.emit", {"event": "vel-start"}, "operation `event.emit` is not allowed"),
     ("event.emit_to", {"target": "overlay"}, "missing argument `event`"),
     ("event.emit_to", {"target": 3, "event": "vel-start"}, "wrong type"),
     ("event.listen", {"event": "bad name", "callback": 1}, "invalid event name"),
@@ -112,11 +116,11 @@ def test_oversized_payloads_are_refused_and_the_program_goes_on(driven):
     # Made in the page: 70 MiB would be slow to send through WebDriver.
     answer = driven.execute_async("""
 const done = arguments[0];
-window.__VELUMETRA__.invoke('event.emit', { event: 'big', payload: 'x'.repeat(70 * 2 ** 20) }).then(
+window.__VELUMETRA__.invoke('event.emit_to', { target: 'main', event: 'big', payload: 'x'.repeat(70 * 2 ** 20) }).then(
   (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error.message) }));
 """)
     assert answer["ok"] is False and "larger than" in answer["error"]
-    assert call(driven, "main", "app.name")["ok"]
+    assert call(driven, "main", "launch_at_login.is_enabled")["ok"]
 
 
 def test_a_frame_gets_no_bridge_even_from_our_own_origin(driven):
@@ -229,7 +233,7 @@ const restore = () => {
   delete Object.prototype.toJSON;
   delete String.prototype.toJSON;
 };
-window.__VELUMETRA__.invoke('app.name', { nested: { value: 'x' } }).then(
+window.__VELUMETRA__.invoke('event.emit_to', { target: 'nobody', event: 'e2e-probe', payload: { nested: 'x' } }).then(
   (answer) => { restore(); done({ ok: true, answer, seen }); },
   (error) => { restore(); done({ ok: false, answer: String(error.message), seen }); });
 """)

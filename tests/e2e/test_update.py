@@ -246,46 +246,13 @@ def test_a_hostile_update_host_leaves_the_bundle_and_the_flashing_alone(desktop,
     assert version.stdout == "Velumetra 1.0.0\n"
 
 
-DOWNLOAD = """
-const done = arguments[arguments.length - 1];
-const shell = window.__VELUMETRA__;
-const events = [];
-const channel = shell.callback((envelope) => events.push(envelope));
-shell.invoke('updater.check', {})
-  .then((update) => shell.invoke('updater.download', { rid: update.rid, onEvent: { __channel: channel } })
-    .then(() => done({ update, events })))
-  .catch((error) => done({ error: String(error.message || error) }));
-"""
-
-
-def test_download_events_arrive_in_order_and_a_program_outside_a_bundle_installs_nothing(desktop, releases):
-    package_size = (releases / "1.1.0" / PACKAGE).stat().st_size
+def test_a_program_outside_a_bundle_downloads_and_installs_nothing(desktop, releases):
     with server(releases) as updates:
         # Run from the build tree: no bundle marker beside it, so nothing may be replaced.
-        with desktop.driven_app(extra_env=LOOPBACK, binary=OLD) as driven:
+        with desktop.driven_app(extra_env=LOOPBACK, binary=OLD):
             wait_until(lambda: SKIPPED in desktop.driven_output(), 60, what="the page's update flow to end")
             assert NO_BUNDLE in desktop.driven_output()
             assert not updates.requested(f"/{PACKAGE}"), "nothing is downloaded for a program outside a bundle"
-
-            driven.switch_to("main")
-            result = driven.execute_async(DOWNLOAD)
-    assert "error" not in result, result
-    assert result["update"]["currentVersion"] == "1.0.0"
-    assert result["update"]["version"] == "1.1.0"
-    # The page is told what it needs of the release, never the manifest itself.
-    assert sorted(result["update"]) == ["body", "currentVersion", "date", "rid", "version"]
-    assert result["update"]["body"] == "Version 1.1.0"
-    # Each delivery carries its position; the page's Channel hands them on in that order.
-    envelopes = sorted(result["events"], key=lambda envelope: envelope["index"])
-    assert [envelope["index"] for envelope in envelopes] == list(range(len(envelopes)))
-    events = [envelope["message"] for envelope in envelopes]
-    names = [event["event"] for event in events]
-    assert names[0] == "Started" and names[-1] == "Finished", names[:3] + names[-3:]
-    assert names.count("Started") == 1 and names.count("Finished") == 1
-    assert set(names[1:-1]) == {"Progress"}
-    assert events[0]["data"] == {"contentLength": package_size}
-    assert sum(event["data"]["chunkLength"] for event in events[1:-1]) == package_size
-    assert "data" not in events[-1]
 
 
 def quit_duration(desktop, binary, listening) -> float:

@@ -14,15 +14,15 @@ NAVIGATE_THEN_ASK = """
 const [address, done] = arguments;
 window.__stillHere = true;
 location.href = address;
-window.__VELUMETRA__.invoke('app.name').then(() => done(true));
+window.__VELUMETRA__.invoke('event.emit_to', { target: 'nobody', event: 'e2e-probe' }).then(() => done(true));
 """
 
 # Asked afterwards, in calls of their own: a navigation let through has replaced the document by
 # then (a page without the bridge fails this script).
 STILL_HERE = """
 const done = arguments[0];
-window.__VELUMETRA__.invoke('app.name')
-  .then(() => window.__VELUMETRA__.invoke('app.name'))
+window.__VELUMETRA__.invoke('event.emit_to', { target: 'nobody', event: 'e2e-probe' })
+  .then(() => window.__VELUMETRA__.invoke('event.emit_to', { target: 'nobody', event: 'e2e-probe' }))
   .then(() => done([location.href, window.__stillHere === true]));
 """
 

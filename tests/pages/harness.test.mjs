@@ -89,7 +89,7 @@ describe('loopback page server', () => {
 });
 
 describe('window events', () => {
-  test('emit_to reaches only the windows with that label, emit reaches all', async () => {
+  test('emit_to reaches only the windows with that label', async () => {
     const session = await harness.newSession();
     const { overlay, main } = await openBoth(session);
     await main.page.evaluate(() =>
@@ -100,7 +100,7 @@ describe('window events', () => {
       }),
     );
     await overlay.page.evaluate(() =>
-      window.__VELUMETRA__.invoke('event.emit', { event: 'ping', payload: 2 }),
+      window.__VELUMETRA__.invoke('event.emit_to', { target: 'main', event: 'ping', payload: 2 }),
     );
     await main.page.evaluate(() =>
       window.__VELUMETRA__.invoke('event.emit_to', {
@@ -109,9 +109,9 @@ describe('window events', () => {
         payload: 3,
       }),
     );
-    assert.deepEqual(await receivedPayloads(overlay), [{ n: 1 }, 2]);
+    assert.deepEqual(await receivedPayloads(overlay), [{ n: 1 }]);
     assert.deepEqual(await receivedPayloads(main), [2]);
-    assert.deepEqual(overlay.received('ping'), [{ n: 1 }, 2]);
+    assert.deepEqual(overlay.received('ping'), [{ n: 1 }]);
     const record = await overlay.page.evaluate(async () => ({
       first: window.received[0],
       id: await window.listenerId,
@@ -120,14 +120,10 @@ describe('window events', () => {
     await session.close();
   });
 
-  test('unlisten and a reload both stop deliveries to the old listener', async () => {
+  test('a reload stops deliveries to the old listener', async () => {
     const session = await harness.newSession();
-    const { overlay, main } = await openBoth(session);
-    await main.page.evaluate(async () =>
-      window.__VELUMETRA__.invoke('event.unlisten', { event: 'ping', id: await window.listenerId }),
-    );
-    await session.emit('ping', 'after unlisten');
-    assert.deepEqual(await receivedPayloads(main), []);
+    const { overlay } = await openBoth(session);
+    await session.emitTo('overlay', 'ping', 'before reload');
 
     await overlay.page.reload();
     await session.waitFor(
@@ -136,7 +132,7 @@ describe('window events', () => {
     );
     await session.emitTo('overlay', 'ping', 'after reload');
     assert.deepEqual(await receivedPayloads(overlay), ['after reload']);
-    assert.deepEqual(overlay.received(), ['after unlisten', 'after reload']);
+    assert.deepEqual(overlay.received(), ['before reload', 'after reload']);
     await session.close();
   });
 });

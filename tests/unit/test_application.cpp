@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "runtime/core/application.hpp"
@@ -78,8 +80,7 @@ AppContext two_windows() {
 
 PermissionGrant grant() {
   return PermissionGrant({"main", "overlay", "later"},
-                         {"event.listen", "event.emit", "event.emit_to", "app.name", "app.pick",
-                          "svc.echo", "svc.stubborn"},
+                         {"event.listen", "event.emit_to", "app.pick", "svc.echo", "svc.stubborn"},
                          {});
 }
 
@@ -373,7 +374,7 @@ TEST(ApplicationWindows, AWindowOpenedLaterLoadsItsPageAndClosedTakesItsViewAndL
     application->close_window("later");
     application->close_window("never-there");
     EXPECT_EQ(application->window("later"), nullptr);
-    application->emit(application->events().emit("flash", Json{{"n", 2}}));
+    application->emit_to("later", "flash", Json{{"n", 2}});
     // Opened again under the same label: a new view, with no listener of the old page.
     ASSERT_TRUE(application->open_window(copy));
     application->emit_to("later", "flash", Json{{"n", 3}});
@@ -400,22 +401,81 @@ TEST(ApplicationWindows, AWindowOpenedLaterLoadsItsPageAndClosedTakesItsViewAndL
 
 // --- Calls and events ---------------------------------------------------------------------------
 
+// The platform's window hears nothing once its native window is gone: each call is refused in
+// front of it, under one text, and a file dialog is answered so instead of shown.
+TEST(ApplicationWindows, AWindowThatIsGoneRefusesEveryCallBeforeThePlatformHearsIt) {
+  AppRun run;
+  Window* overlay = nullptr;
+  run.builder.setup([&overlay](Application& app) {
+    overlay = app.window("overlay");
+    return success();
+  });
+  auto& platform = run.platform;
+  std::vector<std::pair<std::string, Result<void>>> refused;
+  std::optional<Result<FileChoice>> dialog_answer;
+  platform.during_loop([&] {
+    ASSERT_TRUE(overlay->move({1, 2}));  // reaches the platform while the window lives
+    run.window("overlay").alive = false;
+    const std::vector<std::pair<std::string, std::function<Result<void>()>>> calls = {
+        {"move",
+         [&] {
+           return overlay->move({3, 4});
+         }},
+        {"resize",
+         [&] {
+           return overlay->resize({10, 10});
+         }},
+        {"set_ignore_cursor_events", [&] { return overlay->set_ignore_cursor_events(true); }},
+        {"set_always_on_top", [&] { return overlay->set_always_on_top(true); }},
+        {"show", [&] { return overlay->show(); }},
+        {"hide", [&] { return overlay->hide(); }},
+        {"unminimize", [&] { return overlay->unminimize(); }},
+        {"set_focus", [&] { return overlay->set_focus(); }},
+        {"cover_monitor", [&] { return overlay->cover_monitor(0); }},
+        {"is_visible", [&]() -> Result<void> {
+           auto visible = overlay->is_visible();
+           if (!visible) return visible.error();
+           return success();
+         }}};
+    for (const auto& [name, call] : calls) refused.emplace_back(name, call());
+    overlay->show_file_dialog({}, [&](Result<FileChoice> answer) { dialog_answer = answer; });
+    platform.end_request();
+  });
+  run.start();
+  ASSERT_EQ(run.status(), 0);
+
+  for (const auto& [name, result] : refused) {
+    ASSERT_FALSE(result) << name;
+    EXPECT_EQ(result.error().message, "the window is gone") << name;
+  }
+  ASSERT_EQ(refused.size(), 10u);
+  const auto& record = run.window("overlay");
+  ASSERT_EQ(record.moves.size(), 1u) << "only the move made while the window lived";
+  EXPECT_EQ(record.moves[0].x, 1);
+  EXPECT_TRUE(record.covered.empty());
+  EXPECT_FALSE(record.shown);
+  EXPECT_FALSE(record.passes_clicks);
+  ASSERT_TRUE(dialog_answer && !*dialog_answer);
+  EXPECT_EQ(dialog_answer->error().message, "the window is gone");
+  EXPECT_TRUE(platform.dialogs.empty());
+}
+
 TEST(ApplicationRouting, CallsReachTheCommandsThroughTheGrantAndEventsReachOnlyTheirListeners) {
   AppRun run;
   auto& platform = run.platform;
   Application*& application = run.remember_application();
   platform.during_loop([&] {
-    platform.call("main", "app.name");
     platform.call("main", "svc.echo", {{"said", 1}});
     platform.call("main", "svc.echo", {}, "not-the-token");
     platform.call("main", "event.listen", {{"event", "settings"}, {"callback", 11}});
     platform.call("overlay", "event.listen", {{"event", "flash"}, {"callback", 21}});
   });
-  platform.during_loop_until([&] { return run.window("main").answers.size() == 4; });
+  platform.during_loop_until([&] { return run.window("main").answers.size() == 3; });
   platform.during_loop([&] {
     application->emit_to("overlay", "flash", Json{{"n", 1}});
     application->emit_to("main", "flash", Json{{"n", 2}});  // nobody listens there
-    platform.call("overlay", "event.emit", {{"event", "settings"}, {"payload", "dark"}});
+    platform.call("overlay", "event.emit_to",
+                  {{"target", "main"}, {"event", "settings"}, {"payload", "dark"}});
   });
   platform.during_loop_until([&] { return run.window("overlay").answers.size() == 2; });
   platform.during_loop([&] {
@@ -429,10 +489,9 @@ TEST(ApplicationRouting, CallsReachTheCommandsThroughTheGrantAndEventsReachOnlyT
 
   auto main_answers = run.window("main").answers;
   std::sort(main_answers.begin(), main_answers.end());
-  EXPECT_EQ(main_answers[0], "\"Velumetra\"");
-  EXPECT_EQ(main_answers[1], "1");  // the listener's id
-  EXPECT_EQ(main_answers[2], "error: calls are only accepted from the application's own pages");
-  EXPECT_EQ(main_answers[3], "{\"said\":1}");
+  EXPECT_EQ(main_answers[0], "1");  // the listener's id
+  EXPECT_EQ(main_answers[1], "error: calls are only accepted from the application's own pages");
+  EXPECT_EQ(main_answers[2], "{\"said\":1}");
 
   const auto& overlay = run.window("overlay").deliveries;
   ASSERT_EQ(overlay.size(), 1u);
@@ -451,7 +510,7 @@ TEST(ApplicationRouting, APageAwayFromOurOriginIsRefusedAndAClosedWindowIsNoLong
   Application*& application = run.remember_application();
   platform.during_loop([&] {
     run.window("main").uri = "https://elsewhere.example/";
-    platform.call("main", "app.name");
+    platform.call("main", "svc.echo");
   });
   platform.during_loop_until([&] { return !run.window("main").answers.empty(); });
   platform.during_loop([&] {
@@ -570,7 +629,6 @@ TEST(ApplicationQuit, WhatStillRunsIsReleasedBeforeTheWindowsAndTheWindowsBefore
   EXPECT_LT(position(log, "end requests released"), first_window_gone);
   EXPECT_LT(position(log, "desktop watch of overlay released"), first_window_gone);
   EXPECT_LT(position(log, "tray released"), first_window_gone);
-  EXPECT_LT(position(log, "file dialogs closed"), first_window_gone);
   EXPECT_LT(position(log, "window gone overlay"), position(log, "web engine stopped"));
 }
 

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -97,6 +99,20 @@ class Flag {
   bool set_ = false;
 };
 
+// A view's window as far as its file dialogs go: each is handed to the test with the view's id.
+class WindowDialogs final : public FileDialogParent {
+ public:
+  using Show = std::function<void(ViewId, const FileDialogRequest&, FileDialogDone)>;
+  WindowDialogs(ViewId view, const Show& show) : view_(view), show_(show) {}
+  void show_file_dialog(const FileDialogRequest& request, FileDialogDone done) override {
+    show_(view_, request, std::move(done));
+  }
+
+ private:
+  ViewId view_;
+  const Show& show_;
+};
+
 class CallEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,16 +129,31 @@ class CallEngineTest : public ::testing::Test {
     if (!engine_) {
       grant_ = std::make_unique<PermissionGrant>(std::vector<std::string>{"main", "overlay"},
                                                  operations_, std::vector<AddressScope>{});
-      engine_ = std::make_unique<CallEngine>(commands_, *grant_, kToken, ui_, dialogs_);
+      engine_ = std::make_unique<CallEngine>(commands_, *grant_, kToken, ui_);
       open(1);
     }
     return *engine_;
   }
 
+  // With `dialogs_` set, the view's window shows file dialogs through it.
   void open(ViewId view) {
-    engine().open_view(view, [this](std::uint32_t callback, const Json& data) {
-      log_.add({-1, callback, data, {}});
-    });
+    FileDialogParent* window = nullptr;
+    if (dialogs_) {
+      windows_[view] = std::make_unique<WindowDialogs>(view, dialogs_);
+      window = windows_[view].get();
+    }
+    engine().open_view(
+        view,
+        [this](std::uint32_t callback, const Json& data) {
+          log_.add({-1, callback, data, {}});
+        },
+        window);
+  }
+
+  // The view goes, and its window with it.
+  void close(ViewId view) {
+    engine().close_view(view);
+    windows_.erase(view);
   }
 
   // Makes call number `call_number` from view 1 of `main`; answers the call number.
@@ -146,7 +177,8 @@ class CallEngineTest : public ::testing::Test {
   std::vector<std::string> operations_;
   std::unique_ptr<PermissionGrant> grant_;
   PumpedUiThread ui_;
-  FileDialogHost dialogs_;
+  WindowDialogs::Show dialogs_;
+  std::map<ViewId, std::unique_ptr<WindowDialogs>> windows_;
   PageLog log_;
   std::unique_ptr<CallEngine> engine_;
   int next_call_ = 0;
@@ -556,6 +588,29 @@ TEST_F(CallEngineTest, AFileDialogStillOpenAtQuitEndsItsCallAndALateAnswerIsDrop
   EXPECT_EQ(log_.answers_to(waiting), 1);
 }
 
+TEST_F(CallEngineTest, ADialogAskedForByAPageThatWentIsNeverShown) {
+  bool shown = false;
+  dialogs_ = [&](ViewId, const FileDialogRequest&, FileDialogDone) { shown = true; };
+  Flag asking;
+  Flag gone;
+  add("files.pick", CommandThread::queue, [&](const Json&, CallContext& context) -> Result<Json> {
+    asking.set();
+    EXPECT_TRUE(gone.wait());
+    auto choice = context.choose_file({});
+    if (!choice) return choice.error();
+    return Json("a file was chosen");
+  });
+  engine();
+  open(2);
+  const int asked = call("files.pick", Json::object(), {2, "overlay", true});
+  ASSERT_TRUE(asking.wait());
+  close(2);
+  gone.set();
+  ASSERT_TRUE(pump_until_answered(asked));
+  EXPECT_EQ(log_.answer(asked)->error, "the calling page is gone");
+  EXPECT_FALSE(shown);
+}
+
 TEST_F(CallEngineTest, WithoutAFileDialogACommandIsToldSo) {
   add("files.pick", CommandThread::queue, [](const Json&, CallContext& context) -> Result<Json> {
     auto choice = context.choose_file({});
@@ -703,15 +758,14 @@ TEST_F(CallEngineTest, ResourcesBelongToTheCallingViewAndGoWithItsPage) {
   EXPECT_EQ(alive, 0);
 }
 
-TEST(ResourceTable, GivesAResourceOnlyAsItsOwnTypeAndClosesIt) {
+TEST(ResourceTable, GivesAResourceOnlyAsItsOwnTypeAndClearsIt) {
   ResourceTable table;
   std::atomic<int> alive{0};
   const auto id = table.add(std::make_shared<PendingThing>(alive));
   EXPECT_EQ(table.get<OtherThing>(id), nullptr);
   auto held = table.get<PendingThing>(id);
   ASSERT_NE(held, nullptr);
-  EXPECT_TRUE(table.close(id));
-  EXPECT_FALSE(table.close(id));
+  table.clear();
   EXPECT_EQ(table.get<PendingThing>(id), nullptr);
   EXPECT_EQ(alive, 1) << "a holder keeps it alive after the table let go";
   held.reset();

@@ -29,26 +29,7 @@ TEST(EventBus, EmitToReachesOnlyThatLabelsListenersOfThatEvent) {
   EXPECT_EQ(deliveries[0].data["event"], "vel-config");
   EXPECT_EQ(deliveries[0].data["payload"], (Json{{"fontSize", 40}}));
   EXPECT_TRUE(deliveries[0].data["id"].is_number_unsigned());
-}
-
-TEST(EventBus, EmitReachesEveryWindow) {
-  EventBus bus;
-  bus.listen("overlay", "ping", 1);
-  bus.listen("main", "ping", 2);
-  bus.listen("main", "pong", 3);
-  EXPECT_EQ(targets(bus.emit("ping", nullptr)),
-            (std::vector<std::pair<std::string, std::uint32_t>>{{"overlay", 1}, {"main", 2}}));
-  EXPECT_TRUE(bus.emit_to("nobody", "ping", nullptr).empty());
-}
-
-TEST(EventBus, UnlistenNeedsTheSameWindowEventAndId) {
-  EventBus bus;
-  const auto id = bus.listen("overlay", "vel-stop", 7);
-  EXPECT_FALSE(bus.unlisten("main", "vel-stop", id));  // another window cannot remove it
-  EXPECT_FALSE(bus.unlisten("overlay", "vel-start", id));
-  EXPECT_EQ(bus.emit_to("overlay", "vel-stop", {}).size(), 1u);
-  EXPECT_TRUE(bus.unlisten("overlay", "vel-stop", id));
-  EXPECT_TRUE(bus.emit_to("overlay", "vel-stop", {}).empty());
+  EXPECT_TRUE(bus.emit_to("nobody", "vel-config", nullptr).empty());
 }
 
 TEST(EventBus, ForgetsTheListenersOfAWindowWhosePageChanged) {
@@ -56,7 +37,8 @@ TEST(EventBus, ForgetsTheListenersOfAWindowWhosePageChanged) {
   bus.listen("overlay", "vel-start", 1);
   bus.listen("main", "vel-start", 2);
   bus.forget_window("overlay");
-  EXPECT_EQ(targets(bus.emit("vel-start", {})),
+  EXPECT_TRUE(bus.emit_to("overlay", "vel-start", {}).empty());
+  EXPECT_EQ(targets(bus.emit_to("main", "vel-start", {})),
             (std::vector<std::pair<std::string, std::uint32_t>>{{"main", 2}}));
 }
 
@@ -65,7 +47,7 @@ TEST(EventBus, KeepsListenersDistinctEvenWithTheSameCallback) {
   const auto first = bus.listen("overlay", "a", 1);
   const auto second = bus.listen("overlay", "a", 1);
   EXPECT_NE(first, second);
-  EXPECT_EQ(bus.emit("a", {}).size(), 2u);
+  EXPECT_EQ(bus.emit_to("overlay", "a", {}).size(), 2u);
 }
 
 TEST(EventNames, AcceptOnlyTheSafeAlphabet) {
@@ -190,7 +172,7 @@ TEST(EventBus, AnOrderNobodyHeardWaitsForTheNextListenerAndIsNeverGivenTwice) {
   // Sent while the page still loads: both wait, in order; what another window or event gets
   // does not.
   (void)bus.emit_to("main", "vel-power-order", order("resume"));
-  (void)bus.emit("vel-power-order", order("test"));
+  (void)bus.emit_to("main", "vel-power-order", order("test"));
   (void)bus.emit_to("overlay", "vel-power-order", order("pause"));
   (void)bus.emit_to("main", "vel-other", order("pause"));
   const auto late = bus.listen("main", "vel-power-order", 1);

@@ -134,7 +134,7 @@ TEST(PermissionGrant, DecidesByLabelOriginAndOperation) {
       {"main", true, "updater.check", true},
       {"main", true, "message_file.import", true},
       {"main", false, "message_file.export", false},
-      {"overlay", true, "app.version", true},
+      {"overlay", true, "event.emit_to", true},
       {"overlay", true, "overlay.cover_screens", true},
       // Nothing that changes a window or a web view, and nothing this shell does not offer.
       {"main", true, "window.hide", false},
@@ -147,11 +147,11 @@ TEST(PermissionGrant, DecidesByLabelOriginAndOperation) {
       {"main", true, "fs.read_file", false},
       {"main", true, "", false},
       // Only the exact labels, only our own pages.
-      {"settings", true, "event.emit", false},
-      {"Main", true, "event.emit", false},
-      {"main2", true, "event.emit", false},
-      {"main", false, "event.emit", false},
-      {"overlay", false, "app.name", false},
+      {"settings", true, "event.emit_to", false},
+      {"Main", true, "event.emit_to", false},
+      {"main2", true, "event.emit_to", false},
+      {"main", false, "event.emit_to", false},
+      {"overlay", false, "event.listen", false},
       // The overlay's copies on the other screens: the same page, up to the eighth screen.
       {"overlay-2", true, "event.listen", true},
       {"overlay-8", true, "event.listen", true},

@@ -83,14 +83,9 @@ TEST(UpdaterService, CheckDescribesTheReleaseAndKeepsItForThePage) {
                                  {"body", "Notes"}}));
   EXPECT_EQ(updater.links->table.size(), 1u);
 
-  EXPECT_EQ(
-      error_of(updater.call("updater.download", {{"rid", 99}, {"onEvent", {{"__channel", 4}}}})),
-      "no pending update has the handle 99");
-  const auto rid = found.value()["rid"];
-  EXPECT_EQ(error_of(updater.call("updater.download", {{"rid", rid}})),
-            "missing argument `onEvent`");
-  EXPECT_EQ(error_of(updater.call("updater.install", {{"rid", rid}})),
-            "this update has not been downloaded yet");
+  EXPECT_EQ(error_of(updater.call("updater.download_and_install",
+                                  {{"rid", 99}, {"onEvent", {{"__channel", 4}}}})),
+            "no pending update has the handle 99");
 }
 
 TEST(UpdaterService, AHostileManifestFailsTheCheckWithAClearText) {
@@ -106,24 +101,6 @@ TEST(UpdaterService, AHostileManifestFailsTheCheckWithAClearText) {
     EXPECT_EQ(error_of(updater.call("updater.check")), expected) << path;
     EXPECT_EQ(updater.links->table.size(), 0u) << path;
   }
-}
-
-TEST(UpdaterService, DownloadReportsOnThePagesChannelAndVerifiesAfterFinished) {
-  UpdaterCommands updater({LoopbackServer::shared().url("/release.json")});
-  ASSERT_TRUE(updater.configure());
-  const auto rid = updater.call("updater.check").value()["rid"];
-
-  const auto downloaded =
-      updater.call("updater.download", {{"rid", rid}, {"onEvent", {{"__channel", 7}}}});
-  // The package is not signed by anyone: it must not be kept for an install.
-  EXPECT_EQ(error_of(downloaded), "Invalid encoding in minisign data");
-  const auto& sent = updater.links->sent;
-  ASSERT_GE(sent.size(), 3u);
-  for (const auto& message : sent) EXPECT_EQ(message["channel"], 7);
-  EXPECT_EQ(sent.front()["message"]["event"], "Started");
-  EXPECT_EQ(sent.back()["message"], (Json{{"event", "Finished"}}));
-  EXPECT_EQ(error_of(updater.call("updater.install", {{"rid", rid}})),
-            "this update has not been downloaded yet");
 }
 
 TEST(UpdaterService, AProgramOutsideABundleDownloadsNothing) {

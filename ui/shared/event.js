@@ -68,31 +68,19 @@ export class Channel {
 }
 
 /**
- * Listens to an event addressed to this window (or to every window).
- * The handler receives `{ event, id, payload }`. Resolves with a function that stops listening.
+ * Listens to an event addressed to this window, for as long as this document lives (a reload
+ * takes its listeners with it). The handler receives `{ event, id, payload }`. Resolves once
+ * the shell listens.
  */
 export async function listen(event, handler) {
   const shell = bridge();
   const callback = shell.callback((record) => handler(record));
-  let id;
   try {
-    id = await invoke('event.listen', { event, callback });
+    await invoke('event.listen', { event, callback });
   } catch (error) {
     shell.uncallback(callback);
     throw error;
   }
-  return () => unlisten(event, id, callback);
-}
-
-/** Stops a listener registered by `listen`. */
-export async function unlisten(event, id, callback) {
-  await invoke('event.unlisten', { event, id });
-  if (callback !== undefined) bridge().uncallback(callback);
-}
-
-/** Sends an event to the listeners of every window. */
-export function emit(event, payload = null) {
-  return invoke('event.emit', { event, payload });
 }
 
 /** Sends an event to the listeners of the windows labelled `target`. */

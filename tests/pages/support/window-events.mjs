@@ -1,5 +1,6 @@
 // The shell's window-event channel, played on the Node side: listeners
-// registered per window, events sent to one window label or to all, each
+// registered per window, events sent to one window label (by a page) or to all
+// (by the test, as the shell's own sends to each window), each
 // delivery handed to the page as `{"callback":<id>,"data":{event,id,payload}}`.
 
 function requireString(command, args, field) {
@@ -28,11 +29,6 @@ export class WindowEvents {
     switch (command) {
       case 'event.listen':
         return this.#listen(window, args);
-      case 'event.unlisten':
-        return this.#unlisten(window, args);
-      case 'event.emit':
-        await this.send(null, requireString(command, args, 'event'), args.payload ?? null);
-        return null;
       case 'event.emit_to':
         await this.send(
           requireString(command, args, 'target'),
@@ -99,13 +95,5 @@ export class WindowEvents {
       callback: args.callback,
     });
     return id;
-  }
-
-  #unlisten(window, args) {
-    const event = requireString('event.unlisten', args, 'event');
-    this.#listeners = this.#listeners.filter(
-      (entry) => !(entry.window === window && entry.event === event && entry.id === args.id),
-    );
-    return null;
   }
 }

@@ -50,6 +50,14 @@ struct WindowRecord {
   runtime::DesktopHandlers desktop;  // the last watch's, for the test to call as the desktop
 };
 
+// A file dialog asked for: the label of the window it was put above, and the core's answer, for
+// the test to give as the user.
+struct DialogRecord {
+  std::string parent;
+  runtime::FileDialogRequest request;
+  runtime::FileDialogDone done;
+};
+
 class MemoryWebView final : public runtime::WebView {
  public:
   explicit MemoryWebView(WindowRecord& record) : record_(record) {}
@@ -68,8 +76,9 @@ class MemoryWebView final : public runtime::WebView {
 
 class MemoryWindow final : public runtime::HostWindow {
  public:
-  MemoryWindow(WindowRecord& record, std::vector<std::string>& log)
-      : record_(record), log_(log), view_(record) {
+  MemoryWindow(WindowRecord& record, std::vector<DialogRecord>& dialogs,
+               std::vector<std::string>& log)
+      : record_(record), dialogs_(dialogs), log_(log), view_(record) {
     record_.alive = true;
     record_.window = this;
   }
@@ -88,36 +97,42 @@ class MemoryWindow final : public runtime::HostWindow {
   std::unique_ptr<runtime::Watch> watch_desktop(runtime::DesktopHandlers) override;
   void set_icon(const runtime::RgbaImage&) override { record_.icon_set = true; }
 
-  runtime::Result<void> move(runtime::Point to) override {
-    record_.moves.push_back(to);
-    return runtime::success();
-  }
-  runtime::Result<void> resize(runtime::Size) override { return runtime::success(); }
-  runtime::Result<void> set_ignore_cursor_events(bool ignore) override {
-    record_.passes_clicks = ignore;
-    return runtime::success();
-  }
-  runtime::Result<void> set_always_on_top(bool) override { return runtime::success(); }
-  runtime::Result<void> show() override {
-    record_.shown = true;
-    return runtime::success();
-  }
-  runtime::Result<void> hide() override { return runtime::success(); }
-  runtime::Result<bool> is_visible() const override { return record_.opened_visible; }
-  runtime::Result<void> unminimize() override { return runtime::success(); }
-  runtime::Result<void> set_focus() override { return runtime::success(); }
   runtime::Result<std::vector<runtime::Monitor>> monitors() const override {
     return record_.monitors;
-  }
-  runtime::Result<void> cover_monitor(std::size_t index) override {
-    record_.covered.push_back(index);
-    return runtime::success();
   }
   bool spans_monitors() const override { return record_.spans_monitors; }
   bool lets_clicks_through() const override { return record_.lets_clicks_through; }
 
  private:
+  runtime::Result<void> move_impl(runtime::Point to) override {
+    record_.moves.push_back(to);
+    return runtime::success();
+  }
+  runtime::Result<void> resize_impl(runtime::Size) override { return runtime::success(); }
+  runtime::Result<void> set_ignore_cursor_events_impl(bool ignore) override {
+    record_.passes_clicks = ignore;
+    return runtime::success();
+  }
+  runtime::Result<void> set_always_on_top_impl(bool) override { return runtime::success(); }
+  runtime::Result<void> show_impl() override {
+    record_.shown = true;
+    return runtime::success();
+  }
+  runtime::Result<void> hide_impl() override { return runtime::success(); }
+  runtime::Result<bool> is_visible_impl() const override { return record_.opened_visible; }
+  runtime::Result<void> unminimize_impl() override { return runtime::success(); }
+  runtime::Result<void> set_focus_impl() override { return runtime::success(); }
+  runtime::Result<void> cover_monitor_impl(std::size_t index) override {
+    record_.covered.push_back(index);
+    return runtime::success();
+  }
+  void show_file_dialog_impl(const runtime::FileDialogRequest& request,
+                             runtime::FileDialogDone done) override {
+    dialogs_.push_back({record_.definition.label, request, std::move(done)});
+  }
+
   WindowRecord& record_;
+  std::vector<DialogRecord>& dialogs_;
   std::vector<std::string>& log_;
   MemoryWebView view_;
 };
@@ -187,8 +202,9 @@ class MemoryClaim final : public runtime::InstanceClaim {
 
 class MemoryEngine final : public runtime::WebEngine {
  public:
-  MemoryEngine(std::map<std::string, WindowRecord>& windows, std::vector<std::string>& log)
-      : windows_(windows), log_(log) {}
+  MemoryEngine(std::map<std::string, WindowRecord>& windows, std::vector<DialogRecord>& dialogs,
+               std::vector<std::string>& log)
+      : windows_(windows), dialogs_(dialogs), log_(log) {}
   ~MemoryEngine() override { log_.push_back("web engine stopped"); }
 
   std::unique_ptr<runtime::HostWindow> create_window(const runtime::WindowDefinition& definition,
@@ -203,11 +219,12 @@ class MemoryEngine final : public runtime::WebEngine {
     record.page = std::move(page);
     record.sink = std::move(sink);
     record.shared_a_process = share != nullptr;
-    return std::make_unique<MemoryWindow>(record, log_);
+    return std::make_unique<MemoryWindow>(record, dialogs_, log_);
   }
 
  private:
   std::map<std::string, WindowRecord>& windows_;
+  std::vector<DialogRecord>& dialogs_;
   std::vector<std::string>& log_;
 };
 
@@ -223,13 +240,7 @@ class MemoryPlatform final : public runtime::Platform {
   // The names ask_instance_to_show() was given, and whether a holder answers there.
   std::vector<std::string> asked_to_show;
   bool holder_runs = false;
-  // Each file dialog asked for: the label of the window it was put above ("" for none), and
-  // the core's answer, for the test to give as the user.
-  struct DialogRecord {
-    std::string parent;
-    runtime::FileDialogRequest request;
-    std::function<void(runtime::Result<runtime::FileChoice>)> done;
-  };
+  // Each file dialog asked for, over any window.
   std::vector<DialogRecord> dialogs;
 
   std::vector<std::string> log;
@@ -304,13 +315,8 @@ class MemoryPlatform final : public runtime::Platform {
       std::function<const runtime::WebView*()> chosen) override {
     log.push_back("start web engine");
     automation_view = std::move(chosen);
-    return std::make_unique<MemoryEngine>(windows, log);
+    return std::make_unique<MemoryEngine>(windows, dialogs, log);
   }
-  void show_file_dialog(runtime::HostWindow* parent, const runtime::FileDialogRequest& request,
-                        std::function<void(runtime::Result<runtime::FileChoice>)> done) override {
-    dialogs.push_back({parent ? parent->label() : "", request, std::move(done)});
-  }
-  void close_file_dialogs() override { log.push_back("file dialogs closed"); }
   runtime::Result<std::unique_ptr<runtime::TrayIcon>> create_tray(
       runtime::TrayDescription description) override {
     return std::unique_ptr<runtime::TrayIcon>(std::make_unique<MemoryTray>(log, description.id));
