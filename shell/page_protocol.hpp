@@ -2,6 +2,8 @@
 // shell speaks, each with its payload. The pages' own events to each other (vel-config, vel-start,
 // ...) pass through the event bus untouched; they are here because the shell keeps some of them for
 // a page that listens late (shell/kept_events.cpp).
+// The pages write the same names under the same members in ui/shared/protocol.js, with their
+// payloads (tests/pages/protocol.test.mjs holds the two alike).
 #pragma once
 
 namespace velumetra::shell {

@@ -4,12 +4,12 @@
 // each case, and each flash falls due exactly one second later.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { controlPagesForThisFile, INITIAL_RECORD, quiet } from './control-page.mjs';
+import { asPublished, controlPagesForThisFile, INITIAL_RECORD, quiet } from './control-page.mjs';
 
 const pages = controlPagesForThisFile();
 
 // Pauses of exactly one second: the draw 0 over bounds one second apart.
-const beat = { minInterval: 1, maxInterval: 1, messages: ['Un'] };
+const beat = { minInterval: 1, maxInterval: 1, messages: asPublished('Un') };
 
 /** A local time on 15 January 2024, "HH:MM:SS", less `earlierMs`. */
 function localTime(clock, earlierMs = 0) {

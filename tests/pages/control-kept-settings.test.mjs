@@ -178,13 +178,13 @@ describe('settings kept between runs', () => {
         'maxInterval',
         'durationMs',
         'fontSize',
+        'imageSize',
+        'opacity',
         'color',
         'outline',
         'positions',
         'screens',
         'order',
-        'opacity',
-        'imageSize',
         'testMode',
         'pauseInFullScreen',
         'pauseWhenLocked',
@@ -261,19 +261,73 @@ describe('settings kept between runs', () => {
   });
 });
 
+// A change of the list is the list's own to keep: the settings and the session copy of the
+// controls are written only when a setting or the power switch changes.
+describe('a change of the list', () => {
+  // Counts the page's writes to its session storage, where the controls are kept for a reload.
+  const countSessionWrites = (session) =>
+    session.context.addInitScript(() => {
+      const setItem = Storage.prototype.setItem;
+      window.__sessionWrites = 0;
+      Storage.prototype.setItem = function (key, value) {
+        if (this === window.sessionStorage) window.__sessionWrites += 1;
+        return setItem.call(this, key, value);
+      };
+    });
+  const writes = async (control) => ({
+    settings: control.session.callsOf('kept_data.write_settings').length,
+    session: await control.page.evaluate(() => window.__sessionWrites),
+  });
+
+  const listChanges = [
+    ['a message switched off', (control) => control.item('Je suis en excellente santé').click()],
+    [
+      'an import',
+      async (control) => {
+        control.session.answer('message_file.import', () => ({
+          outcome: 'read',
+          lines: ['Je respire', 'Je rayonne'],
+        }));
+        await control.page.click('#import-list');
+      },
+    ],
+  ];
+  for (const [what, change] of listChanges) {
+    test(`${what} writes no settings, and is published`, async () => {
+      const control = await pages.open({ beforeOpen: countSessionWrites });
+      await control.waitForConfigs(1);
+      await quiet(control);
+      const before = await writes(control);
+      await change(control);
+      await control.waitForConfigs(2);
+      await quiet(control);
+      assert.deepEqual(await writes(control), before);
+      // The counts see a write: a setting changed next is kept both ways.
+      await control.page.click('#to-settings');
+      await control.page.click('#test-mode');
+      await control.waitForConfigs(3);
+      await quiet(control);
+      assert.deepEqual(await writes(control), {
+        settings: before.settings + 1,
+        session: before.session + 1,
+      });
+    });
+  }
+});
+
 describe('a damaged kept value', () => {
   const KEPT = {
     minInterval: 2.5,
     maxInterval: 4,
     durationMs: 40,
     fontSize: 60,
+    imageSize: 40,
+    opacity: 55,
     color: '#ff8800',
     outline: '#0a0b0c',
     positions: [false, true, true, true, true, true],
     screens: 'all',
     order: 'no-repeat',
-    opacity: 55,
-    imageSize: 40,
     testMode: true,
     pauseInFullScreen: false,
     pauseWhenLocked: false,

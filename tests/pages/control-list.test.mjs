@@ -10,6 +10,7 @@ import {
   holdPublications,
   quiet,
   storedList,
+  textsOf,
 } from './control-page.mjs';
 
 const pages = controlPagesForThisFile();
@@ -527,7 +528,7 @@ describe('orders to the overlay', () => {
     refuse = false;
     await control.page.click('#power');
     await control.session.waitFor(() => control.orders().length === 1, 'vel-start');
-    assert.deepEqual(control.records().at(-1).messages, DEFAULT_ACTIVE_TEXTS.slice(1));
+    assert.deepEqual(textsOf(control.records().at(-1).messages), DEFAULT_ACTIVE_TEXTS.slice(1));
   });
 
   test('two quick clicks: both orders match the switch as it stands when they are sent', async () => {

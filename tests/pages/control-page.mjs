@@ -43,7 +43,17 @@ export const RECORD_FIELDS = [
   'imageSize',
 ];
 
-/** What a fresh control page publishes. */
+/** Messages as the control page publishes them, `{ id, text }`, ids "m0", "m1", … */
+export function asPublished(...texts) {
+  return texts.map((text, index) => ({ id: `m${index}`, text }));
+}
+
+/** The texts of published messages, in order. */
+export function textsOf(messages) {
+  return messages.map((message) => message.text);
+}
+
+/** What a fresh control page publishes, its messages as their texts (`configs()`). */
 export const INITIAL_RECORD = {
   messages: DEFAULT_ACTIVE_TEXTS,
   minInterval: 8,
@@ -155,13 +165,14 @@ export class ControlPage {
     this.kept = kept;
   }
 
-  /** The Flash settings as the overlay held them after each record it received, in order: a
-   * record leaves out the texts when they have not changed since the last it was sent. */
+  /** The Flash settings as the overlay held them after each record it received, in order, with
+   * the texts of its messages in `messages` (their ids vary from run to run): a record leaves out
+   * the messages when they have not changed since the last it was sent. */
   configs() {
     let held = {};
     return this.overlay.received('vel-config').map((record) => {
       held = { ...held, ...record };
-      return held;
+      return 'messages' in held ? { ...held, messages: textsOf(held.messages) } : held;
     });
   }
 
@@ -174,11 +185,17 @@ export class ControlPage {
     return this.configs().at(-1);
   }
 
-  /** The overlay's deliveries of vel-config and the three orders, as [event, payload] in order. */
+  /** The overlay's deliveries of vel-config and the three orders, as [event, payload] in order,
+   * the messages of a record as their texts (as in `configs()`). */
   traffic() {
     return this.session.deliveries
       .filter((entry) => entry.label === 'overlay')
-      .map((entry) => [entry.event, entry.payload]);
+      .map(({ event, payload }) => [
+        event,
+        Array.isArray(payload?.messages)
+          ? { ...payload, messages: textsOf(payload.messages) }
+          : payload,
+      ]);
   }
 
   /** Names of the orders the overlay received. */

@@ -3,6 +3,8 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { controlPagesForThisFile, INITIAL_RECORD, quiet } from './control-page.mjs';
+import { FLASH_LIMITS, initialSettings } from '../../ui/shared/settings_model.js';
+import { SETTINGS_CONTROLS } from '../../ui/control/settings_form.js';
 
 const pages = controlPagesForThisFile();
 
@@ -309,7 +311,7 @@ describe('colours, positions and test mode', () => {
     ['not JSON', '{"font-size": '],
     [
       'values of the wrong kind',
-      '{"font-size":"4e5x","color":7,"test-mode":"yes","power":1,"positions":[true]}',
+      '{"fontSize":"4e5x","color":7,"testMode":"yes","running":1,"positions":[true]}',
     ],
     ['not an object', '"80"'],
   ];
@@ -327,6 +329,30 @@ describe('colours, positions and test mode', () => {
       assert.equal(await control.page.getAttribute('#power', 'aria-checked'), 'false');
     });
   }
+});
+
+// The form's own markup holds what the page shows before any script runs, and the number fields'
+// limits for their arrows: both must be the model's.
+test("the form starts as the model's initial record, its number fields at the model's limits", async () => {
+  const control = await pages.open();
+  await control.waitForConfigs(1);
+  const { messages, ...first } = control.records()[0];
+  assert.ok(Array.isArray(messages));
+  assert.deepEqual(first, initialSettings());
+  const fields = Object.fromEntries(
+    Object.keys(FLASH_LIMITS).map((name) => [name, SETTINGS_CONTROLS[name].id]),
+  );
+  const limits = await control.page.evaluate(
+    (ids) =>
+      Object.fromEntries(
+        Object.entries(ids).map(([name, id]) => {
+          const field = document.getElementById(id);
+          return [name, { min: Number(field.min), max: Number(field.max) }];
+        }),
+      ),
+    fields,
+  );
+  assert.deepEqual(limits, FLASH_LIMITS);
 });
 
 describe('launch at login', () => {

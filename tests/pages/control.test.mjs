@@ -130,6 +130,23 @@ describe('kept list', () => {
     assert.deepEqual(control.lastConfig().messages, ['Gardé']);
   });
 
+  test("each message goes to the overlay as its entry's id and text, in list order", async () => {
+    const kept = new KeptDataStandIn({
+      list: keptList([
+        ['Premier', true],
+        ['Éteint', false],
+        ['   ', true],
+        ['Dernier', true],
+      ]),
+    });
+    const control = await pages.open({ kept });
+    await control.waitForConfigs(1);
+    assert.deepEqual(control.records()[0].messages, [
+      { id: 'm0', text: 'Premier' },
+      { id: 'm3', text: 'Dernier' },
+    ]);
+  });
+
   // What an earlier version kept in the web storage, at the first start of this one: nothing
   // readable in it gives the defaults; every entry with a text is kept, a flag that is not true
   // counting as off. Either way the list shown is the list kept, and the web storage stays as it

@@ -26,7 +26,8 @@ const channelPage = `<!doctype html><meta charset="utf-8"><title>channel</title>
   window.Channel = Channel;
   window.invoke = invoke;
 </script>`;
-const sharedModule = resolve(dirname(fileURLToPath(import.meta.url)), '../../ui/shared/event.js');
+// It and the one module it imports, the names of the commands.
+const sharedFolder = resolve(dirname(fileURLToPath(import.meta.url)), '../../ui/shared');
 
 let folder;
 let harness;
@@ -39,7 +40,9 @@ before(async () => {
   await writeFile(join(folder, 'assets', 'page.js'), 'export {};');
   await writeFile(join(folder, 'assets', 'face.woff2'), 'w');
   await writeFile(join(folder, 'channel.html'), channelPage);
-  await copyFile(sharedModule, join(folder, 'assets', 'event.js'));
+  for (const module of ['event.js', 'protocol.js']) {
+    await copyFile(join(sharedFolder, module), join(folder, 'assets', module));
+  }
   harness = await startHarness({ pagesDir: folder });
 });
 

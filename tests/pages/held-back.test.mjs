@@ -3,12 +3,12 @@
 // and until when; the page says it on its note line until flashes come again.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { controlPagesForThisFile, quiet, storedList } from './control-page.mjs';
+import { asPublished, controlPagesForThisFile, quiet, storedList } from './control-page.mjs';
 
 const pages = controlPagesForThisFile();
 
 // Pauses of exactly one second: the draw 0 over bounds one second apart.
-const beat = { minInterval: 1, maxInterval: 1, messages: ['Un'] };
+const beat = { minInterval: 1, maxInterval: 1, messages: asPublished('Un') };
 
 /** A local time on 15 January 2024, "HH:MM:SS". */
 function localTime(clock) {

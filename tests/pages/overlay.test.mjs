@@ -7,6 +7,7 @@ import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installFrameClock, onScreen } from './support/frame-clock.mjs';
 import { startHarness } from './support/harness.mjs';
+import { asPublished } from './control-page.mjs';
 import { solidPng } from './support/png.mjs';
 
 const initialTexts = [
@@ -16,6 +17,8 @@ const initialTexts = [
   'Chaque jour, je vais de mieux en mieux',
   'Les pensées positives prennent la première place',
 ];
+// The control window always publishes its texts before any order.
+const firstRecord = { messages: asPublished(...initialTexts) };
 const viewport = { width: 1280, height: 800 };
 // Cell i → [left, top] as written on the element.
 const cellPoints = [
@@ -88,6 +91,7 @@ async function openOverlay(size = viewport, display = {}) {
   entry.overlay = overlay;
   await overlay.waitForListeners(...events);
   await overlay.record('#flash');
+  await session.emitTo('overlay', 'vel-config', firstRecord);
   return {
     session,
     overlay,
@@ -230,6 +234,7 @@ describe('page load', () => {
   test('a refused registration is not reported and the other orders still work', async () => {
     const entry = await newSession();
     const { session } = entry;
+    session.answer('overlay.cover_screens', () => null);
     session.answer('event.listen', (args, { forward }) => {
       if (args.event === 'vel-stop') throw new Error('listening refused');
       return forward();
@@ -238,6 +243,7 @@ describe('page load', () => {
     entry.overlay = overlay;
     await overlay.waitForListeners('vel-config', 'vel-start', 'vel-flash-now');
     await overlay.record('#flash');
+    await session.emitTo('overlay', 'vel-config', firstRecord);
     await overlay.queueRandom(0, 0, 0);
     await session.emitTo('overlay', 'vel-start', {});
     await session.emitTo('overlay', 'vel-stop', {});
@@ -311,7 +317,7 @@ describe('page load', () => {
     );
 
     await o.send('vel-config', {
-      messages: ['Je suis en excellente santé'],
+      messages: asPublished('Je suis en excellente santé'),
       positions: onlyCell(4),
     });
     await o.send('vel-flash-now');
@@ -364,7 +370,7 @@ describe('vel-config', () => {
       'font-size': '50px',
       color: 'rgb(255, 255, 255)',
       '-webkit-text-stroke-width': '1px',
-      '-webkit-text-stroke-color': 'rgba(0, 0, 0, 0.55)',
+      '-webkit-text-stroke-color': 'rgb(34, 34, 34)',
       'text-shadow': 'rgba(0, 0, 0, 0.35) 0px 1px 2px',
     });
   });
@@ -389,7 +395,10 @@ describe('vel-config', () => {
 
   test('members of the wrong kind keep the values in use; the texts that are not text are left out', async () => {
     const o = await openOverlay();
-    await o.send('vel-config', { messages: [42, 'Seul', null], positions: [true] });
+    await o.send('vel-config', {
+      messages: [42, { id: 'm1', text: 'Seul' }, null, { text: 'Sans id' }, { id: 'm3', text: 7 }],
+      positions: [true],
+    });
     await o.send('vel-config', {
       messages: 'Pas une liste',
       positions: 7,
@@ -402,14 +411,14 @@ describe('vel-config', () => {
     const facts = await flashFacts(o.overlay);
     assert.equal(facts.text, 'Seul');
     assert.equal(facts.style.color, 'rgb(255, 255, 255)');
-    assert.equal(facts.style['-webkit-text-stroke-color'], 'rgba(0, 0, 0, 0.55)');
+    assert.equal(facts.style['-webkit-text-stroke-color'], 'rgb(34, 34, 34)');
     assert.equal(facts.style['font-family'], '"Times New Roman", serif');
   });
 
   test('a list in a record replaces the whole list', async () => {
     const o = await openOverlay();
-    // An element-wise merge would keep the initial texts 2 to 5 and cells 2, 3 and 5.
-    await o.send('vel-config', { messages: ['Un'], positions: [false, true] });
+    // An element-wise merge would keep the first record's texts 2 to 5.
+    await o.send('vel-config', { messages: asPublished('Un'), positions: onlyCell(1) });
     await o.overlay.queueRandom(0.99, 0.99);
     await o.send('vel-flash-now');
     assert.deepEqual(await o.shows(), [{ t: 0, text: 'Un', left: '50vw', top: '32vh' }]);
@@ -420,9 +429,9 @@ describe('vel-config', () => {
     await o.send('vel-config', {
       fontFamily: 'Georgia, serif',
       fontSize: 20,
-      color: 'rgb(1, 2, 3)',
-      outline: 'rgb(4, 5, 6)',
-      messages: ['Je respire'],
+      color: '#010203',
+      outline: '#040506',
+      messages: asPublished('Je respire'),
     });
     await o.send('vel-flash-now');
     await o.run(1000);
@@ -452,7 +461,11 @@ describe('vel-config', () => {
     await o.overlay.queueRandom(0.5, 0, 0, 0.5);
     await o.send('vel-start');
     await o.run(1000);
-    await o.send('vel-config', { minInterval: 1, maxInterval: 2, messages: ['Nouveau'] });
+    await o.send('vel-config', {
+      minInterval: 1,
+      maxInterval: 2,
+      messages: asPublished('Nouveau'),
+    });
     await o.run(10_500);
     const shows = await o.shows();
     assert.deepEqual(
@@ -548,8 +561,8 @@ describe('schedule', () => {
 
   for (const [name, nothing] of [
     ['no enabled cell', { positions: [false, false, false, false, false, false] }],
-    ['only blank texts', { messages: ['', '   ', '\t\n\u00a0'] }],
-    ['no texts', { messages: [] }],
+    ['only blank texts', { messages: asPublished('', '   ', '\t\n\u00a0') }],
+    ['no texts', { messages: asPublished() }],
   ]) {
     test(`${name}: nothing shown, the schedule goes on`, async () => {
       const o = await openOverlay();
@@ -559,7 +572,10 @@ describe('schedule', () => {
       await o.run(8000);
       assert.deepEqual(await o.shows(), []);
       assert.deepEqual(await o.overlay.randomDraws(), [0, 0.5], 'no text or cell is drawn');
-      await o.send('vel-config', { messages: ['  Enfin visible  '], positions: onlyCell(4) });
+      await o.send('vel-config', {
+        messages: asPublished('  Enfin visible  '),
+        positions: onlyCell(4),
+      });
       await o.overlay.queueRandom(0, 0);
       await o.run(10_000);
       assert.deepEqual(await o.shows(), [
@@ -610,7 +626,7 @@ describe('a full-screen window in front', () => {
   }
 
   // Timers every 1 to 1.1 s: five fall within 5.5 s, whatever the draws.
-  const quickBeat = { minInterval: 1, maxInterval: 1, messages: ['Un'] };
+  const quickBeat = { minInterval: 1, maxInterval: 1, messages: asPublished('Un') };
 
   for (const { name, config, held } of [
     { name: 'with the switch on (as the control page starts it)', config: {}, held: true },
@@ -674,7 +690,7 @@ describe('a full-screen window in front', () => {
 
   test('« Tester » still flashes, running or stopped, and ends as usual', async () => {
     const o = await openOverlay();
-    await o.send('vel-config', { messages: ['Un'], positions: onlyCell(4) });
+    await o.send('vel-config', { messages: asPublished('Un'), positions: onlyCell(4) });
     await o.send('vel-full-screen', { fullScreen: true });
     await o.send('vel-flash-now');
     await o.run(1000);
@@ -790,7 +806,7 @@ describe('display time', () => {
 
   test('a 12 ms flash is drawn in exactly one frame wherever its timer falls within the frame', async () => {
     const o = await openOverlay();
-    await o.send('vel-config', { minInterval: 1, maxInterval: 1, messages: ['Ici'] });
+    await o.send('vel-config', { minInterval: 1, maxInterval: 1, messages: asPublished('Ici') });
     // Pauses of 1001.5 ms: a second is 60 frames, so each flash falls 1.5 ms
     // later in its frame than the one before, twelve of them across a whole frame.
     await o.overlay.queueRandom(...Array.from({ length: 12 }, () => [0.015, 0, 0]).flat());
@@ -813,7 +829,7 @@ describe('display time', () => {
   test('a scheduled flash during a test flash replaces it, and its own check ends both', async () => {
     const o = await openOverlay();
     await o.send('vel-config', {
-      messages: ['Premier', 'Second'],
+      messages: asPublished('Premier', 'Second'),
       positions: [true, false, false, false, false, true],
     });
     await o.overlay.queueRandom(0);
@@ -838,7 +854,7 @@ describe('display time', () => {
   test('a test flash starting within a frame of a scheduled flash is ended by it', async () => {
     const o = await openOverlay();
     await o.send('vel-config', {
-      messages: ['Premier', 'Second'],
+      messages: asPublished('Premier', 'Second'),
       positions: [true, false, false, false, false, true],
     });
     await o.overlay.queueRandom(0, 0, 0, 0.5, 0.99, 0.99);
@@ -880,7 +896,7 @@ describe('an overlay that waits off its screens between flashes', () => {
       copies: [],
       leavesScreens,
     });
-    await o.send('vel-config', { messages: ['Un'], positions: onlyCell(0) });
+    await o.send('vel-config', { messages: asPublished('Un'), positions: onlyCell(0) });
     return o;
   }
 
@@ -1001,7 +1017,7 @@ describe("the screen's frame rate", () => {
   for (const hertz of rates) {
     test(`at ${hertz} Hz: measured from the flash's own frames, told to the control window once it is known`, async () => {
       const o = await openOverlay(viewport, { interval: 1000 / hertz });
-      await o.send('vel-config', { minInterval: 1, maxInterval: 1, messages: ['Un'] });
+      await o.send('vel-config', { minInterval: 1, maxInterval: 1, messages: asPublished('Un') });
       await o.send('vel-flash-now');
       await o.run(100);
       assert.deepEqual(o.frameRates(), [], 'told before the flash ended');
@@ -1085,7 +1101,7 @@ describe('what is shown where', () => {
   test('markup characters are shown as they are written', async () => {
     const o = await openOverlay();
     const text = '<b>Je</b> & <img src="x" onerror="window.injected = 1"> &amp; vis';
-    await o.send('vel-config', { messages: [text] });
+    await o.send('vel-config', { messages: asPublished(text) });
     await o.send('vel-flash-now');
     const facts = await flashFacts(o.overlay);
     assert.equal(facts.text, text);
@@ -1119,7 +1135,11 @@ describe('what is shown where', () => {
       for (const fontSize of [35, 120]) {
         for (const [name, text] of texts) {
           for (let cell = 0; cell < 6; cell += 1) {
-            await o.send('vel-config', { messages: [text], positions: onlyCell(cell), fontSize });
+            await o.send('vel-config', {
+              messages: asPublished(text),
+              positions: onlyCell(cell),
+              fontSize,
+            });
             await o.send('vel-flash-now');
             const box = await flashBox(o.overlay);
             const what = `${name}, ${fontSize} px, cell ${cell}: ${JSON.stringify(box)}`;
@@ -1223,7 +1243,7 @@ describe('what is shown where', () => {
       [0.8, 0.68],
     ];
     for (const [cell, [across, down]] of shares.entries()) {
-      await o.send('vel-config', { messages: ['Ici'], positions: onlyCell(cell) });
+      await o.send('vel-config', { messages: asPublished('Ici'), positions: onlyCell(cell) });
       await o.send('vel-flash-now');
       const show = (await o.shows()).at(-1);
       assert.deepEqual([show.left, show.top], cellPoints[cell], `cell ${cell}`);
@@ -1278,7 +1298,7 @@ describe('every screen', () => {
     for (const [cell, [across, down]] of shares.entries()) {
       await o.send('vel-config', {
         screens: 'all',
-        messages: ['Partout'],
+        messages: asPublished('Partout'),
         positions: onlyCell(cell),
       });
       await o.send('vel-flash-now');
@@ -1308,7 +1328,11 @@ describe('every screen', () => {
     const left = { x: 0, y: 0, width: 1920, height: 1080 };
     const shifted = { x: 1920, y: 300, width: 1280, height: 800 };
     await o.send('vel-screens', { covers: 'all', screens: [shifted, left] });
-    await o.send('vel-config', { screens: 'all', messages: ['Ici'], positions: onlyCell(5) });
+    await o.send('vel-config', {
+      screens: 'all',
+      messages: asPublished('Ici'),
+      positions: onlyCell(5),
+    });
     await o.send('vel-flash-now');
     const copies = await flashCopies(o.overlay);
     assert.deepEqual(
@@ -1325,7 +1349,7 @@ describe('every screen', () => {
     await o.send('vel-screens', twoScreens);
     await o.send('vel-config', {
       screens: 'all',
-      messages: ['Ensemble'],
+      messages: asPublished('Ensemble'),
       durationMs: 40,
       minInterval: 1,
       maxInterval: 1,
@@ -1407,7 +1431,7 @@ describe('every screen', () => {
   // Where one overlay cannot span the screens (a Wayland layer surface per output), each other
   // screen has an overlay of its own, a copy, that shows what the overlay sends it.
   const ownOutput = { covers: 'all', screens: [primary], copies: ['overlay-2'] };
-  const look = { fontFamily: 'serif', fontSize: 30, color: '#ff0000', outline: 'black' };
+  const look = { fontFamily: 'serif', fontSize: 30, color: '#ff0000', outline: '#000000' };
 
   async function openCopy(o, label = 'overlay-2') {
     const copy = await o.session.openPage(label, { path: '/overlay.html' });
@@ -1423,7 +1447,7 @@ describe('every screen', () => {
     await o.send('vel-screens', ownOutput);
     await o.send('vel-config', {
       screens: 'all',
-      messages: ['Partout'],
+      messages: asPublished('Partout'),
       durationMs: 40,
       minInterval: 1,
       maxInterval: 1,
@@ -1604,7 +1628,7 @@ describe('looks: opacity, order, pictures', () => {
     const o = await openOverlay();
     const seen = [];
     for (const [opacity] of opacities) {
-      await o.send('vel-config', { messages: ['Doux'], opacity });
+      await o.send('vel-config', { messages: asPublished('Doux'), opacity });
       await o.send('vel-flash-now');
       await o.run(1000);
       seen.push((await shownOpacities(o.overlay)).at(-1));
@@ -1749,7 +1773,7 @@ describe('looks: opacity, order, pictures', () => {
       height: 150,
       cell: 4,
       durationMs: 40,
-      look: { fontFamily: 'serif', fontSize: 30, color: 'red', outline: 'black', imageSize: 25 },
+      look: { fontFamily: 'serif', fontSize: 30, color: '#ff0000', outline: '#000000' },
     });
     assert.deepEqual(await pictureBoxes(o.overlay), [[440, 444, 840, 644]]);
     await o.run(1000);

@@ -4,8 +4,6 @@
 // a line that says so.
 import { formatClockTime, parseClockTime } from '../shared/active_hours.js';
 
-export const TIME_FIELDS = ['active-from', 'active-until'];
-
 /** The time a field stands for: its last valid one. */
 export function keptTime(field) {
   return field.dataset.valid;
@@ -51,8 +49,8 @@ function attachTimeField(field, note, changed) {
   });
 }
 
-/** Wires both fields; `changed()` runs whenever a kept time changes. */
-export function attachActiveHoursFields(doc, changed) {
+/** Wires the time fields of these ids; `changed()` runs whenever a kept time changes. */
+export function attachActiveHoursFields(doc, ids, changed) {
   const note = doc.getElementById('active-hours-note');
-  for (const id of TIME_FIELDS) attachTimeField(doc.getElementById(id), note, changed);
+  for (const id of ids) attachTimeField(doc.getElementById(id), note, changed);
 }

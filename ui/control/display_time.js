@@ -4,7 +4,8 @@
 // every flash then lasts. Nothing shows before the first measure.
 import { displayTimeText } from '../shared/display_frames.js';
 import { listen } from '../shared/event.js';
-import { numbersInUse } from './publish.js';
+import { numbersInUse } from './settings_form.js';
+import { EVENTS } from '../shared/protocol.js';
 
 function isFrameInterval(value) {
   return typeof value === 'number' && Number.isFinite(value) && value > 0;
@@ -29,7 +30,7 @@ export function attachDisplayTime(doc) {
   duration.addEventListener('keydown', () => queueMicrotask(refresh));
   // The switch's own handler turns it first; the line follows once it has.
   testMode.addEventListener('click', () => queueMicrotask(refresh));
-  listen('vel-frame-rate', ({ payload }) => {
+  listen(EVENTS.frameRate, ({ payload }) => {
     if (!isFrameInterval(payload?.frameIntervalMs)) return;
     line.dataset.frameInterval = String(payload.frameIntervalMs);
     refresh();

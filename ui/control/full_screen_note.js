@@ -2,8 +2,8 @@
 // desktop lets the pause see, and where it cannot see them all, the note says so instead of the
 // switch promising what it cannot keep.
 import { listen } from '../shared/event.js';
+import { EVENTS } from '../shared/protocol.js';
 
-const REACH_EVENT = 'vel-full-screen-reach';
 const NBSP = '\u00a0';
 
 const NOTES = {
@@ -20,7 +20,7 @@ export function fullScreenNote(reach) {
 /** Wires the note to what the native side says. */
 export function attachFullScreenNote(doc) {
   const note = doc.getElementById('full-screen-note');
-  listen(REACH_EVENT, ({ payload }) => {
+  listen(EVENTS.fullScreenReach, ({ payload }) => {
     const text = fullScreenNote(payload?.reach);
     note.dataset.reach = String(payload?.reach);
     note.textContent = text;

@@ -1,21 +1,12 @@
 // The page's side of what is kept between runs (the native `kept_data` service): the message
 // list and the settings, in files of the program's own data folder. The page never names a path.
 //
-//   kept_data.open {}
-//     → {limits: {messages, bytes},
-//        list:     {state: 'kept', entries: [[id, text, active], …], setAside} | {state: 'none'}
-//                  | {state: 'unreadable', setAside},
-//        settings: {state: 'kept', value: {…}} | {state: 'none'} | {state: 'unreadable', setAside}}
-//   kept_data.adopt_list {entries: [[id, text, active], …]}   only while no list is kept
-//   kept_data.change_list {change}   {add: [[id, text, active], …]} | {edit: id, text} |
-//                                    {switch: id, active} | {remove: id}
-//   kept_data.write_settings {settings: {…}, keepCopy}
-//     → {outcome: 'kept'} | {outcome: 'refused', reason: 'full' | 'read-only' | 'denied' |
-//                                                         'failed' | 'already-kept'}
+// Its commands and their answers: `COMMANDS.keptData*` in ui/shared/protocol.js.
 //
 // 'none' means nothing is kept there yet: a first start, or a list and settings an earlier
 // version kept in the page's web storage, which this version then takes over.
 import { invoke } from '../shared/event.js';
+import { COMMANDS } from '../shared/protocol.js';
 
 // Why a change could not be kept, as the user is told.
 const REASONS = {
@@ -50,7 +41,7 @@ async function outcome(command, args) {
 
 /** Opens what is kept; rejects when it cannot be read at all. */
 export function openKeptData() {
-  return invoke('kept_data.open', {});
+  return invoke(COMMANDS.keptDataOpen, {});
 }
 
 /** An entry as it travels: [id, text, active]. */
@@ -67,7 +58,9 @@ export function createListKeeper({ kept, entries }) {
   let listKept = kept;
   const adoptFirst = async () => {
     if (listKept) return null;
-    const reason = await outcome('kept_data.adopt_list', { entries: entries().map(entryRecord) });
+    const reason = await outcome(COMMANDS.keptDataAdoptList, {
+      entries: entries().map(entryRecord),
+    });
     // Kept by someone else meanwhile (this page loaded again): the change goes to that list.
     if (reason === null || reason === 'already-kept') listKept = true;
     return reason === 'already-kept' ? null : reason;
@@ -79,12 +72,12 @@ export function createListKeeper({ kept, entries }) {
     async change(change) {
       const notAdopted = await adoptFirst();
       if (notAdopted !== null) return notAdopted;
-      return outcome('kept_data.change_list', { change });
+      return outcome(COMMANDS.keptDataChangeList, { change });
     },
   };
 }
 
 /** Writes the settings; resolves with null once kept, or with the reason they were not. */
 export function keepSettings(settings, { keepCopy = false } = {}) {
-  return outcome('kept_data.write_settings', { settings, keepCopy });
+  return outcome(COMMANDS.keptDataWriteSettings, { settings, keepCopy });
 }

@@ -7,6 +7,7 @@
 import { invoke } from '../shared/event.js';
 import { formatCount } from './french_numbers.js';
 import { limitText } from './message_list.js';
+import { COMMANDS } from '../shared/protocol.js';
 
 const NBSP = '\u00a0';
 const KEPT = "La liste n'a pas changé.";
@@ -78,7 +79,7 @@ export function attachListTransfer(doc, { list }) {
   const importList = async () => {
     let answer;
     try {
-      answer = await invoke('message_file.import', {});
+      answer = await invoke(COMMANDS.messageFileImport, {});
     } catch (error) {
       console.error('[velumetra] import failed:', reason(error));
       say(UNREADABLE, { refused: true });
@@ -106,7 +107,7 @@ export function attachListTransfer(doc, { list }) {
     const texts = list.entries().map((entry) => entry.text.toWellFormed());
     let answer;
     try {
-      answer = await invoke('message_file.export', { texts });
+      answer = await invoke(COMMANDS.messageFileExport, { texts });
     } catch (error) {
       console.error('[velumetra] export failed:', reason(error));
       say(UNWRITABLE, { refused: true });

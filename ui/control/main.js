@@ -19,7 +19,7 @@ import { attachSettingsView } from './settings_view.js';
 import { runUpdateFlow } from './update_flow.js';
 import { showView } from './views.js';
 import { listen } from '../shared/event.js';
-import { HELD_BACK_EVENT } from '../shared/held_back.js';
+import { EVENTS } from '../shared/protocol.js';
 
 const NBSP = '\u00a0';
 const LIST_NOTES = {
@@ -75,30 +75,35 @@ async function startControlPage(doc, earlierStorage, session) {
   const kept = await openKept();
   const { list, keeper, note: listNoteText, isKept } = openList(kept, earlierStorage);
   const settingsNote = doc.getElementById('settings-note');
-  // Before any control is wired: a number field takes its text as it stands then. The settings
-  // kept between runs come first; a page loaded again within the run then takes what it had.
   const refuseSetting = (text) => {
     settingsNote.textContent = text;
   };
-  let publishAgain = () => {};
+  // Before any control is wired: a number field takes its text as it stands then. The settings
+  // kept between runs come first; a page loaded again within the run then takes what it had.
   const settings = openSettingsStore(doc, kept?.settings ?? { state: 'unavailable' }, {
     earlierStorage,
+    // The controls are back to what is kept: that is sent again.
     onRefused: (text) => {
       refuseSetting(text);
-      publishAgain();
+      settingChanged();
     },
   });
   if (settings.note) settingsNote.textContent = settings.note;
   const onInThisRun = restoreControls(doc, session);
   const showNote = createShowNote(doc);
   const { publish, publishInBackground, listChanged } = createPublisher(doc, () => list.entries(), {
-    beforeSend: () => {
-      keepControls(doc, session);
-      settings.save();
-    },
     onRecord: (record) => showNote.follow(record),
   });
-  publishAgain = publishInBackground;
+  // The story of a change of the settings or of the power switch: it is kept (for a reload within
+  // the run, and for the next start), then sent. A change of the list is the list's own to keep.
+  const store = () => {
+    keepControls(doc, session);
+    settings.save();
+  };
+  const settingChanged = () => {
+    store();
+    publishInBackground();
+  };
 
   // Every kept change to the list: the counters, then the overlay, with the texts again.
   list.subscribe(() => {
@@ -108,11 +113,16 @@ async function startControlPage(doc, earlierStorage, session) {
   });
 
   const askConfirmation = attachConfirmDialog(doc);
-  const power = attachOrders(doc, { publish, showNote, powerShown: reportPower });
+  const power = attachOrders(doc, {
+    publish,
+    showNote,
+    powerShown: reportPower,
+    powerChanged: store,
+  });
   const { setPower, sendPowerOrder } = power;
   attachSettingsView(doc, {
-    publishInBackground,
-    keepSettings: settings.save,
+    changed: settingChanged,
+    keptChanged: store,
     showMessages: () => showView(doc, 'messages'),
     refuse: refuseSetting,
   });
@@ -136,21 +146,23 @@ async function startControlPage(doc, earlierStorage, session) {
       }
     });
   }
+  // Where the switch starts is kept at once: the next start resumes only what this run showed.
   if (onInThisRun !== null) {
     // The overlay is handed back its last orders by the shell itself; this page only shows them.
     setPower(onInThisRun);
-    publishInBackground();
+    settingChanged();
   } else if (settings.resume) {
     // A new start that resumes: the overlay gets the record and the order whenever it listens.
     setPower(true);
+    store();
     sendPowerOrder();
   } else {
     setPower(false);
-    publishInBackground();
+    settingChanged();
   }
   // Once the switch shows where it starts: an order from outside applies to that.
   attachRemoteOrders(power);
-  listen(HELD_BACK_EVENT, ({ payload }) => showNote.heldBack(payload)).catch((error) =>
+  listen(EVENTS.heldBack, ({ payload }) => showNote.heldBack(payload)).catch((error) =>
     console.error("[velumetra] the overlay's word on held-back flashes not heard:", error),
   );
   runUpdateFlow(); // runs on by itself: the page is usable meanwhile

@@ -4,7 +4,7 @@
 // a number, and step with the arrow keys like a number field. The value in use is the typed number held between the field's
 // minimum and maximum (a text with no number in it yet keeps the one before), and once the field
 // loses focus it shows that value, so what the field shows is what is published.
-import { withinLimits } from '../shared/flash_limits.js';
+import { withinLimits } from '../shared/settings_model.js';
 
 // Everything a user may have on the way to a number: "", "-", "0,", ",5", "12.5", and after a
 // digit a power of ten on its way: "1e", "1e-", "2,5e3".

@@ -3,6 +3,7 @@
 // overlay acts on the settings the window showed.
 import { emitTo } from '../shared/event.js';
 import { reason } from './publish.js';
+import { EVENTS } from '../shared/protocol.js';
 
 async function sendOrder(publish, orderName) {
   try {
@@ -19,9 +20,12 @@ async function sendOrder(publish, orderName) {
  * `sendPowerOrder()`, which publishes and then orders what the switch shows, and the two paths a
  * click takes, for orders from outside the window: `switchPower(on)` (nothing when the switch
  * already shows it) and `testNow()`, with `isRunning()`. `powerShown(on)` hears each setting of
- * the switch.
+ * the switch, `powerChanged()` each change of it by a click or an order, before its order goes.
  */
-export function attachOrders(doc, { publish, showNote, powerShown = () => {} }) {
+export function attachOrders(
+  doc,
+  { publish, showNote, powerShown = () => {}, powerChanged = () => {} },
+) {
   const powerSwitch = doc.getElementById('power');
   const powerLabel = doc.getElementById('power-label');
   let running = false;
@@ -37,14 +41,15 @@ export function attachOrders(doc, { publish, showNote, powerShown = () => {} }) 
 
   // The order follows the switch as it stands once the publication is through, so after
   // quick repeated clicks the last order sent matches what the switch shows.
-  const sendPowerOrder = () => sendOrder(publish, () => (running ? 'vel-start' : 'vel-stop'));
+  const sendPowerOrder = () => sendOrder(publish, () => (running ? EVENTS.start : EVENTS.stop));
   const switchPower = (on) => {
     if (on === running) return;
     setPower(on);
+    powerChanged();
     sendPowerOrder();
   };
   const testNow = () => {
-    sendOrder(publish, () => 'vel-flash-now');
+    sendOrder(publish, () => EVENTS.flashNow);
     showNote.tested();
   };
   powerSwitch.addEventListener('click', () => switchPower(!running));

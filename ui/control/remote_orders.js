@@ -4,13 +4,11 @@
 // time it is set, so that the tray names what its entry will do.
 import { invoke, listen } from '../shared/event.js';
 import { reason } from './publish.js';
-
-const ORDER_EVENT = 'vel-power-order';
-const REPORT_COMMAND = 'power.report_state';
+import { COMMANDS, EVENTS } from '../shared/protocol.js';
 
 /** Tells the native side what the switch shows. */
 export function reportPower(running) {
-  invoke(REPORT_COMMAND, { running }).catch((error) =>
+  invoke(COMMANDS.powerReport, { running }).catch((error) =>
     console.error(`[velumetra] power switch not reported: ${reason(error)}`),
   );
 }
@@ -26,7 +24,7 @@ export function attachRemoteOrders({ switchPower, testNow, isRunning }) {
     toggle: () => switchPower(!isRunning()),
     test: testNow,
   };
-  listen(ORDER_EVENT, ({ payload }) => {
+  listen(EVENTS.powerOrder, ({ payload }) => {
     const order = payload?.order;
     if (typeof order === 'string' && Object.hasOwn(orders, order)) {
       orders[order]();

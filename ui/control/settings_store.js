@@ -1,20 +1,16 @@
 // The settings of the settings view, and whether the messages were flashing, kept between runs
 // beside the list (kept_data.js). The controls stay the one copy in use: what is kept is read
-// once, into the controls, before anything is wired, and written from the controls at every
-// publication and every change of a switch that is not published. A change that cannot be kept
+// once, into the controls, before anything is wired, and written from the controls after every
+// change of a setting or of the power switch (main.js). A change that cannot be kept
 // is undone at once: the controls go back to what is kept, and the user is told why. Launch at
 // login is not kept here: the system knows whether it is on.
 //
 // Each member is read on its own: one that is missing or damaged leaves its control at its
 // initial value and takes nothing else with it, and the first write then puts a copy of what
 // was kept aside.
-import { keptTime, setTime } from './active_hours_fields.js';
 import { earlierSettingsText } from './earlier_storage.js';
-import { lookWriters, readLooks } from './flash_look_controls.js';
 import { keepSettings, reasonText } from './kept_data.js';
-import { setValueInUse } from './number_field.js';
-import { NUMBER_FIELDS, numbersInUse } from './publish.js';
-import { FLASH_LIMITS } from '../shared/flash_limits.js';
+import { applySettings, readSettings } from './settings_form.js';
 
 const NBSP = '\u00a0';
 const UNREADABLE =
@@ -24,102 +20,6 @@ const UNREADABLE =
 /** « Réglage non enregistré : le disque est plein. Les réglages sont restés comme avant. » */
 export function settingsNotKept(reason) {
   return `Réglage non enregistré${NBSP}: ${reasonText(reason)}. Les réglages sont restés comme avant.`;
-}
-
-const COLOUR_FIELDS = Object.freeze({ color: 'color', outline: 'outline' });
-const SWITCHES = Object.freeze({
-  testMode: 'test-mode',
-  pauseInFullScreen: 'pause-full-screen',
-  pauseWhenLocked: 'pause-locked',
-  activeHours: 'active-hours',
-  resumeAtLaunch: 'resume-at-launch',
-  running: 'power',
-});
-const TIME_FIELDS = Object.freeze({ activeFrom: 'active-from', activeUntil: 'active-until' });
-const COLOUR = /^#[0-9a-f]{6}$/;
-
-function positionBoxes(doc) {
-  return Array.from(doc.querySelectorAll('#pos-grid input[data-pos]')).sort(
-    (a, b) => Number(a.dataset.pos) - Number(b.dataset.pos),
-  );
-}
-
-function screenChoices(doc) {
-  return Array.from(doc.querySelectorAll('#screens input[name="screens"]'));
-}
-
-function isOn(doc, id) {
-  return doc.getElementById(id).getAttribute('aria-checked') === 'true';
-}
-
-/** What the controls hold, in the stored form. */
-export function readSettings(doc) {
-  const settings = { ...numbersInUse(doc) };
-  for (const [member, id] of Object.entries(COLOUR_FIELDS)) {
-    settings[member] = doc.getElementById(id).value;
-  }
-  settings.positions = positionBoxes(doc).map((box) => box.checked);
-  settings.screens = screenChoices(doc).find((choice) => choice.checked)?.value ?? 'primary';
-  Object.assign(settings, readLooks(doc));
-  for (const [member, id] of Object.entries(SWITCHES)) {
-    settings[member] = isOn(doc, id);
-    // The range's times follow its switch.
-    if (member !== 'activeHours') continue;
-    for (const [time, field] of Object.entries(TIME_FIELDS)) {
-      settings[time] = keptTime(doc.getElementById(field));
-    }
-  }
-  return settings;
-}
-
-// Member → puts a stored value into its control when it is of the right kind and answers
-// whether it did.
-function memberWriters(doc) {
-  const writers = {};
-  for (const [member, id] of Object.entries(NUMBER_FIELDS)) {
-    writers[member] = (value) => {
-      if (typeof value !== 'number' || !Number.isFinite(value)) return false;
-      const { min, max } = FLASH_LIMITS[member];
-      if (value < min || value > max) return false;
-      setValueInUse(doc.getElementById(id), value);
-      return true;
-    };
-  }
-  for (const [member, id] of Object.entries(COLOUR_FIELDS)) {
-    writers[member] = (value) => {
-      if (typeof value !== 'string' || !COLOUR.test(value)) return false;
-      doc.getElementById(id).value = value;
-      return true;
-    };
-  }
-  for (const [member, id] of Object.entries(TIME_FIELDS)) {
-    writers[member] = (value) =>
-      typeof value === 'string' && setTime(doc.getElementById(id), value);
-  }
-  writers.positions = (value) => {
-    const boxes = positionBoxes(doc);
-    if (!Array.isArray(value) || value.length !== boxes.length) return false;
-    if (!value.every((flag) => typeof flag === 'boolean')) return false;
-    boxes.forEach((box, index) => {
-      box.checked = value[index];
-    });
-    return true;
-  };
-  writers.screens = (value) => {
-    const chosen = screenChoices(doc).find((choice) => choice.value === value);
-    if (typeof value !== 'string' || !chosen) return false;
-    chosen.checked = true;
-    return true;
-  };
-  for (const [member, id] of Object.entries(SWITCHES)) {
-    // The power switch is the caller's to set: only the remembered state is read here.
-    writers[member] = (value) => {
-      if (typeof value !== 'boolean') return false;
-      if (member !== 'running') doc.getElementById(id).setAttribute('aria-checked', String(value));
-      return true;
-    };
-  }
-  return Object.assign(writers, lookWriters(doc));
 }
 
 // Puts every readable member into the controls; answers whether the whole value was read, and
@@ -135,13 +35,7 @@ function applyStored(doc, text) {
   if (stored === null || typeof stored !== 'object' || Array.isArray(stored)) {
     return { complete: false, wasRunning: false, note: 'not a record' };
   }
-  const writers = memberWriters(doc);
-  const unread = Object.keys(stored).filter(
-    (member) => !(Object.hasOwn(writers, member) && writers[member](stored[member])),
-  );
-  // The longest pause shows as it is used: never below the shortest.
-  const longest = doc.getElementById(NUMBER_FIELDS.maxInterval);
-  setValueInUse(longest, numbersInUse(doc).maxInterval);
+  const unread = applySettings(doc, stored);
   return {
     complete: unread.length === 0,
     wasRunning: stored.running === true,
@@ -213,7 +107,7 @@ export function openSettingsStore(
     if (!writing) drain();
   };
   return {
-    resume: isOn(doc, SWITCHES.resumeAtLaunch) && wasRunning,
+    resume: readSettings(doc).resumeAtLaunch && wasRunning,
     note: kept.state === 'unreadable' ? UNREADABLE : null,
     save,
   };

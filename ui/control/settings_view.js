@@ -1,16 +1,18 @@
-// The settings view: its controls hold the settings in use, so every change is sent at once (and
-// kept for the next start by the publication itself).
+// The settings view: its controls hold the settings in use, so every change is told at once
+// (main.js keeps it and sends it).
 import { invoke } from '../shared/event.js';
 import { attachActiveHoursFields } from './active_hours_fields.js';
 import { attachDisplayTime } from './display_time.js';
-import { attachLookControls } from './flash_look_controls.js';
 import { attachFullScreenNote } from './full_screen_note.js';
 import { attachNumberField } from './number_field.js';
-import { NUMBER_FIELDS, numbersInUse } from './publish.js';
-
-const COLOUR_FIELDS = ['color', 'outline'];
-// Switches whose state is part of the published settings.
-const SETTING_SWITCHES = ['test-mode', 'pause-full-screen', 'pause-locked', 'active-hours'];
+import {
+  SETTINGS_CONTROLS,
+  controlsOfType,
+  numbersInUse,
+  positionBoxes,
+  choiceInputs,
+} from './settings_form.js';
+import { COMMANDS } from '../shared/protocol.js';
 
 function isOn(switchButton) {
   return switchButton.getAttribute('aria-checked') === 'true';
@@ -28,7 +30,7 @@ const AUTOSTART_NOT_CHANGED =
 // The switch shows what the system says: at load, and again after a change it refused.
 function attachLaunchAtLogin(switchButton, refuse) {
   const showTheSystems = (fallback) =>
-    invoke('launch_at_login.is_enabled').then(
+    invoke(COMMANDS.launchAtLoginIsEnabled).then(
       (enabled) => setSwitch(switchButton, enabled === true),
       () => setSwitch(switchButton, fallback),
     );
@@ -38,7 +40,7 @@ function attachLaunchAtLogin(switchButton, refuse) {
     const wanted = !isOn(switchButton);
     setSwitch(switchButton, wanted);
     try {
-      await invoke(wanted ? 'launch_at_login.enable' : 'launch_at_login.disable');
+      await invoke(wanted ? COMMANDS.launchAtLoginEnable : COMMANDS.launchAtLoginDisable);
     } catch (error) {
       console.error('autostart toggle failed', error);
       refuse(AUTOSTART_NOT_CHANGED);
@@ -49,10 +51,10 @@ function attachLaunchAtLogin(switchButton, refuse) {
 
 // A field that loses focus shows the value in use; the other fields too, since a shortest pause
 // typed above the longest one raises that one with it.
-function attachNumberFields(doc, publishInBackground) {
-  const settlers = Object.entries(NUMBER_FIELDS).map(([member, id]) => {
+function attachNumberFields(doc, changed) {
+  const settlers = controlsOfType('number').map(([member, id]) => {
     const field = doc.getElementById(id);
-    return [member, field, attachNumberField(field, publishInBackground)];
+    return [member, field, attachNumberField(field, changed)];
   });
   for (const [, field] of settlers) {
     field.addEventListener('blur', () => {
@@ -63,39 +65,34 @@ function attachNumberFields(doc, publishInBackground) {
 }
 
 /**
- * Wires the settings controls; `publishInBackground` sends the current settings without waiting,
- * `keepSettings` stores them for the next start (for a switch that is not published), `refuse(text)`
- * says why a change did not take.
+ * Wires the settings controls; `changed()` runs after each change of a published setting,
+ * `keptChanged()` after a change of one that is only kept (« Reprendre au démarrage »),
+ * `refuse(text)` says why a change did not take.
  */
-export function attachSettingsView(
-  doc,
-  { publishInBackground, keepSettings, showMessages, refuse },
-) {
-  attachNumberFields(doc, publishInBackground);
-  for (const id of COLOUR_FIELDS) {
-    doc.getElementById(id).addEventListener('input', publishInBackground);
+export function attachSettingsView(doc, { changed, keptChanged, showMessages, refuse }) {
+  attachNumberFields(doc, changed);
+  for (const [, id] of controlsOfType('colour')) {
+    doc.getElementById(id).addEventListener('input', changed);
   }
-  for (const checkbox of doc.querySelectorAll('#pos-grid input[data-pos]')) {
-    checkbox.addEventListener('change', publishInBackground);
+  const choices = controlsOfType('choice').flatMap(([, id]) => choiceInputs(doc, id));
+  for (const control of [...positionBoxes(doc), ...choices]) {
+    control.addEventListener('change', changed);
   }
-  for (const choice of doc.querySelectorAll('#screens input[name="screens"]')) {
-    choice.addEventListener('change', publishInBackground);
-  }
-  for (const id of SETTING_SWITCHES) {
+  for (const [, id] of controlsOfType('switch')) {
     const settingSwitch = doc.getElementById(id);
     settingSwitch.addEventListener('click', () => {
       setSwitch(settingSwitch, !isOn(settingSwitch));
-      publishInBackground();
+      changed();
     });
   }
-  attachActiveHoursFields(doc, publishInBackground);
-  attachLookControls(doc, publishInBackground);
+  const timeIds = controlsOfType('time').map(([, id]) => id);
+  attachActiveHoursFields(doc, timeIds, changed);
   attachDisplayTime(doc);
   attachFullScreenNote(doc);
-  const resume = doc.getElementById('resume-at-launch');
+  const resume = doc.getElementById(SETTINGS_CONTROLS.resumeAtLaunch.id);
   resume.addEventListener('click', () => {
     setSwitch(resume, !isOn(resume));
-    keepSettings();
+    keptChanged();
   });
   attachLaunchAtLogin(doc.getElementById('autostart'), refuse);
   doc.getElementById('to-messages').addEventListener('click', showMessages);

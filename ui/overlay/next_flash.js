@@ -9,13 +9,13 @@ const LONGEST_SIDE = 8192;
 const isSide = (value) => Number.isInteger(value) && value > 0 && value <= LONGEST_SIDE;
 
 /**
- * One published message as a flash shows it, or null: a text trimmed, a picture by its content
- * name and sides. A bare string is a text with no id, as an earlier control page sends it.
+ * One published message (EVENTS.config of ui/shared/protocol.js) as a flash shows it, or null: a
+ * text trimmed, a picture by its content name and sides. `id` is the entry's, or null for a
+ * flash another overlay sent.
  */
-export function flashMessage(message) {
-  if (typeof message === 'string') return flashMessage({ id: null, text: message });
+export function flashMessage(message, { id = message?.id } = {}) {
   if (message === null || typeof message !== 'object') return null;
-  const id = typeof message.id === 'string' ? message.id : null;
+  if (typeof id !== 'string' && id !== null) return null;
   if (typeof message.text === 'string') {
     const text = message.text.trim();
     return text === '' ? null : { id, text };

@@ -1,16 +1,16 @@
 // Flash engine of the overlay window. It holds the Flash settings and the one
 // flash timer of the whole application; the control window only publishes
 // settings and sends orders as window events.
-import { parseClockTime } from '../shared/active_hours.js';
 import { emitTo, invoke, listen } from '../shared/event.js';
 import {
   FLASH_LIMITS,
+  FLASH_SETTINGS,
+  initialSettings,
   limitedNumbers,
+  mergedSettings,
   TEST_FLASH_MS,
   withinLimits,
-} from '../shared/flash_limits.js';
-import { initialLooks, limitedLooks } from '../shared/flash_looks.js';
-import { HELD_BACK_EVENT } from '../shared/held_back.js';
+} from '../shared/settings_model.js';
 import { createFlashDrawing } from './flash_drawing.js';
 import { CELL_COUNT, chosenAreas, enabledCells } from './flash_places.js';
 import { createFlashSchedule } from './flash_schedule.js';
@@ -20,52 +20,30 @@ import { createDrawOrder } from './draw_order.js';
 import { flashMessage, flashMessages, pickAtRandom } from './next_flash.js';
 import { copyLabels } from './screen_copies.js';
 import { createScreenPresence } from './screen_presence.js';
-
-// Until the control window publishes its settings, which it always does
-// before any order, the page flashes with these.
-const initialSettings = Object.freeze({
-  messages: [
-    'Je suis en excellente santé',
-    'Je rééquilibre mon énergie',
-    'Je clarifie ma mission',
-    'Chaque jour, je vais de mieux en mieux',
-    'Les pensées positives prennent la première place',
-  ],
-  minInterval: 8,
-  maxInterval: 12,
-  durationMs: 12,
-  positions: [true, false, true, true, false, true],
-  fontFamily: '"Times New Roman", serif',
-  fontSize: 35,
-  color: '#ffffff',
-  outline: 'rgba(0,0,0,0.55)',
-  testMode: false,
-  pauseInFullScreen: true,
-  pauseWhenLocked: true,
-  screens: 'primary',
-  activeHours: false,
-  activeFrom: '08:00',
-  activeUntil: '22:00',
-  ...initialLooks(),
-});
+import { COMMANDS, EVENTS } from '../shared/protocol.js';
 
 // A registration that fails leaves the page deaf to that order, and a copy that does not reach
 // another screen's overlay misses that screen once; the control window has no way to act on
 // either, so they are not reported.
 const ignoreFailure = () => {};
 
-// A flash another overlay sent, as this page shows it: null when the record is not one.
+// The members of the settings a copy's look carries: the first four always, the softer flash and
+// the pictures' size where the sender has them (else their initial values).
+const LOOK_MEMBERS = ['fontFamily', 'fontSize', 'color', 'outline', 'opacity', 'imageSize'];
+const REQUIRED_LOOK = LOOK_MEMBERS.slice(0, 4);
+
+// A flash another overlay sent, as this page shows it: null when the record is not one. Its look
+// is held to what the settings model takes for each of its members.
 function readCopy(record) {
   const look = record?.look;
-  const message = flashMessage({ ...record, id: null });
+  const message = flashMessage(record, { id: null });
   const valid =
     message !== null &&
     Number.isInteger(record.cell) &&
     record.cell >= 0 &&
     record.cell < CELL_COUNT &&
     Number.isFinite(record.durationMs) &&
-    ['fontFamily', 'color', 'outline'].every((name) => typeof look?.[name] === 'string') &&
-    Number.isFinite(look?.fontSize);
+    REQUIRED_LOOK.every((name) => FLASH_SETTINGS[name].accepts(look?.[name]));
   if (!valid) return null;
   return {
     message,
@@ -74,14 +52,16 @@ function readCopy(record) {
       min: FLASH_LIMITS.durationMs.min,
       max: TEST_FLASH_MS,
     }),
-    look: {
-      fontFamily: look.fontFamily,
-      fontSize: withinLimits(look.fontSize, FLASH_LIMITS.fontSize),
-      color: look.color,
-      outline: look.outline,
-      ...limitedLooks(look, initialLooks()),
-    },
+    look: copiedLook(look),
   };
+}
+
+// The look's members, its numbers held as the settings model holds them.
+function copiedLook(look) {
+  const numbers = limitedNumbers({ ...initialSettings(), ...look }, initialSettings());
+  return Object.fromEntries(
+    LOOK_MEMBERS.map((name) => [name, Object.hasOwn(numbers, name) ? numbers[name] : look[name]]),
+  );
 }
 
 /**
@@ -98,8 +78,10 @@ function createFlashEngine(
   element,
   { frameIntervalMeasured = () => {}, heldBack = () => {}, onFlashEnded = () => {}, presence } = {},
 ) {
-  let settings = { ...initialSettings };
-  let candidates = flashMessages(settings.messages);
+  // Until the control window publishes its settings, which it always does before any order, the
+  // page holds the initial ones and no text.
+  let settings = initialSettings();
+  let candidates = [];
   const drawOrder = createDrawOrder();
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
@@ -123,33 +105,12 @@ function createFlashEngine(
   }
 
   // Whatever a record holds, what is used stays within the flash limits and of the kind each
-  // field needs; a member of the wrong kind keeps the value in use.
+  // member needs (settings_model.js); a member of the wrong kind keeps the value in use.
   function mergeSettings(changes) {
     if (changes === null || typeof changes !== 'object' || Array.isArray(changes)) return;
-    const merged = { ...settings, ...changes };
-    const kept = (name, isRightKind) => (isRightKind(merged[name]) ? merged[name] : settings[name]);
-    const isString = (value) => typeof value === 'string';
-    const isList = (value) => Array.isArray(value);
-    // Most records leave the texts out: the list is only gone through when one brings it.
-    const messages = isList(changes.messages) ? changes.messages : null;
-    settings = {
-      ...merged,
-      ...limitedNumbers(merged, settings),
-      ...limitedLooks(merged, settings),
-      messages: messages ?? settings.messages,
-      positions: kept('positions', isList),
-      fontFamily: kept('fontFamily', isString),
-      color: kept('color', isString),
-      outline: kept('outline', isString),
-      testMode: kept('testMode', (value) => typeof value === 'boolean'),
-      screens: kept('screens', (value) => value === 'primary' || value === 'all'),
-      activeHours: kept('activeHours', (value) => typeof value === 'boolean'),
-      activeFrom: kept('activeFrom', (value) => parseClockTime(value) !== null),
-      activeUntil: kept('activeUntil', (value) => parseClockTime(value) !== null),
-      pauseInFullScreen: kept('pauseInFullScreen', (value) => typeof value === 'boolean'),
-      pauseWhenLocked: kept('pauseWhenLocked', (value) => typeof value === 'boolean'),
-    };
-    if (messages) candidates = flashMessages(messages);
+    settings = mergedSettings(settings, changes);
+    // Most records leave the messages out: the list is only gone through when one brings it.
+    if (Array.isArray(changes.messages)) candidates = flashMessages(changes.messages);
     tellHeldBack();
   }
 
@@ -169,12 +130,11 @@ function createFlashEngine(
     const message = drawOrder.next(candidates, settings.order);
     const cell = pickAtRandom(cells);
     const durationMs = testFlag ? TEST_FLASH_MS : settings.durationMs;
-    const { fontFamily, fontSize, color, outline, opacity, imageSize } = settings;
-    const look = { fontFamily, fontSize, color, outline, opacity, imageSize };
+    const look = Object.fromEntries(LOOK_MEMBERS.map((name) => [name, settings[name]]));
     // Sent first, so that the copies start on their screens as close as can be to this one.
     const { id, ...shown } = message;
     for (const label of copyLabels(settings, screens)) {
-      emitTo(label, 'vel-flash-copy', { ...shown, cell, durationMs, look }).catch(ignoreFailure);
+      emitTo(label, EVENTS.flashCopy, { ...shown, cell, durationMs, look }).catch(ignoreFailure);
     }
     const areas = chosenAreas(settings, screens);
     drawing.show({ message, cell, durationMs, look, areas }, (frames) =>
@@ -224,9 +184,9 @@ function createFlashEngine(
 // corrected by the next change.
 const engine = createFlashEngine(document.getElementById('flash'), {
   frameIntervalMeasured: tellWhenTheLineMoves((frameIntervalMs) =>
-    emitTo('main', 'vel-frame-rate', { frameIntervalMs }),
+    emitTo('main', EVENTS.frameRate, { frameIntervalMs }),
   ),
-  heldBack: (word) => emitTo('main', HELD_BACK_EVENT, word).catch(ignoreFailure),
+  heldBack: (word) => emitTo('main', EVENTS.heldBack, word).catch(ignoreFailure),
   presence: createScreenPresence((operation) => invoke(operation)),
 });
 
@@ -238,26 +198,26 @@ function askForScreens() {
   const wanted = engine.screensWanted();
   if (wanted === screensAsked) return;
   screensAsked = wanted;
-  invoke('overlay.cover_screens', { screens: wanted }).catch((error) => {
+  invoke(COMMANDS.coverScreens, { screens: wanted }).catch((error) => {
     console.error('[velumetra] screens not covered:', error?.message ?? String(error));
   });
 }
 
-listen('vel-config', ({ payload }) => {
+listen(EVENTS.config, ({ payload }) => {
   engine.mergeSettings(payload);
   askForScreens();
 }).catch(ignoreFailure);
-listen('vel-start', () => engine.startFlashing()).catch(ignoreFailure);
-listen('vel-stop', () => engine.stopFlashing()).catch(ignoreFailure);
-listen('vel-flash-now', () => engine.flashOnce(true)).catch(ignoreFailure);
-listen('vel-full-screen', ({ payload }) =>
+listen(EVENTS.start, () => engine.startFlashing()).catch(ignoreFailure);
+listen(EVENTS.stop, () => engine.stopFlashing()).catch(ignoreFailure);
+listen(EVENTS.flashNow, () => engine.flashOnce(true)).catch(ignoreFailure);
+listen(EVENTS.fullScreen, ({ payload }) =>
   engine.setFullScreenInFront(payload?.fullScreen === true),
 ).catch(ignoreFailure);
-listen('vel-screen-locked', ({ payload }) =>
+listen(EVENTS.screenLocked, ({ payload }) =>
   engine.setScreenLocked(payload?.locked === true),
 ).catch(ignoreFailure);
-listen('vel-screens', ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
+listen(EVENTS.screens, ({ payload }) => engine.setScreens(payload)).catch(ignoreFailure);
 // Only a copy on another screen is sent these; it never flashes by itself, since the control
 // window's settings and orders are addressed to the overlay alone.
-listen('vel-flash-copy', ({ payload }) => engine.showCopy(payload)).catch(ignoreFailure);
+listen(EVENTS.flashCopy, ({ payload }) => engine.showCopy(payload)).catch(ignoreFailure);
 console.log('[velumetra] overlay ready');

@@ -3,6 +3,7 @@
 // `vel-screens` says so (`leavesScreens`). Each flash then asks for the overlay on its screens
 // and waits until the compositor has had time to put it there before it shows; once no flash
 // shows any more, the overlay is let go. Elsewhere a flash shows at once.
+import { COMMANDS } from '../shared/protocol.js';
 
 // Frames left for the compositor to move the overlay onto its screens before the text is drawn.
 const FRAMES_TO_SETTLE = 2;
@@ -42,7 +43,7 @@ export function createScreenPresence(call) {
     setLeavesScreens(value) {
       const learnt = value === true && !leaves;
       leaves = value === true;
-      if (learnt && showing === 0) call('overlay.leave_screens').catch(complain('let go'));
+      if (learnt && showing === 0) call(COMMANDS.leaveScreens).catch(complain('let go'));
     },
     /**
      * Runs `show` once the overlay is on its screens: at once where it never leaves them. An
@@ -54,7 +55,7 @@ export function createScreenPresence(call) {
         show();
         return;
       }
-      call('overlay.enter_screens')
+      call(COMMANDS.enterScreens)
         .catch(complain('brought onto its screens'))
         .then(() => afterFrames(FRAMES_TO_SETTLE))
         .then(betweenFrames)
@@ -68,7 +69,7 @@ export function createScreenPresence(call) {
       showing = Math.max(0, showing - 1);
       if (!leaves || showing > 0) return;
       afterFrames(FRAMES_TO_LINGER).then(() => {
-        if (showing === 0) call('overlay.leave_screens').catch(complain('let go'));
+        if (showing === 0) call(COMMANDS.leaveScreens).catch(complain('let go'));
       });
     },
   };

@@ -3,7 +3,7 @@
 // counts frames with the very same rule, so what it tells the user is what the engine does. The
 // overlay tells the settings view its measure of the frame interval when the line the view shows
 // would read differently.
-import { TEST_FLASH_MS } from './flash_limits.js';
+import { TEST_FLASH_MS } from './settings_model.js';
 
 // Frame timestamps carry rounding error far below a microsecond; a duration that is a whole
 // number of frames (550 ms at 60 Hz, 40 ms at 75 Hz) must not gain a frame from it.

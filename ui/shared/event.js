@@ -8,6 +8,7 @@
 // A `Channel` passed in a call's arguments lets the native command send
 // messages back while the call runs (progress, say), before its one answer.
 // Everything in and out is JSON; the bridge never evaluates text it receives.
+import { COMMANDS } from './protocol.js';
 
 function bridge() {
   const shell = window.__VELUMETRA__;
@@ -76,7 +77,7 @@ export async function listen(event, handler) {
   const shell = bridge();
   const callback = shell.callback((record) => handler(record));
   try {
-    await invoke('event.listen', { event, callback });
+    await invoke(COMMANDS.eventListen, { event, callback });
   } catch (error) {
     shell.uncallback(callback);
     throw error;
@@ -85,5 +86,5 @@ export async function listen(event, handler) {
 
 /** Sends an event to the listeners of the windows labelled `target`. */
 export function emitTo(target, event, payload = null) {
-  return invoke('event.emit_to', { target, event, payload });
+  return invoke(COMMANDS.eventEmitTo, { target, event, payload });
 }
