@@ -24,19 +24,21 @@ using velumetra::runtime::Json;
 using velumetra::services::kept_data::Entries;
 using velumetra::services::kept_data::Entry;
 using velumetra::services::kept_data::ListFiles;
+using velumetra::services::kept_data::Lists;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-Entries french_list(std::size_t count) {
+Lists french_list(std::size_t count) {
   Entries entries;
   entries.reserve(count);
   for (std::size_t at = 0; at < count; ++at) {
     entries.push_back(
         {"00000000-0000-4000-8000-" + std::to_string(100000000000 + at),
          std::to_string(at) + " — Je m’épanouis à mon rythme, élan après élan, sérénité.",
+         {},
          at % 2 == 0});
   }
-  return entries;
+  return {{"first", "Mes affirmations", true, std::move(entries)}};
 }
 
 double median(std::vector<double> values) {
@@ -56,9 +58,10 @@ struct Costs {
 Costs measure(const fs::path& root, std::size_t length, int changes) {
   const auto folder = root / ("list-" + std::to_string(length));
   fs::remove_all(folder);
-  const auto entries = french_list(length);
+  const auto lists = french_list(length);
+  const auto& entries = lists.front().entries;
   ListFiles files(folder);
-  if (!files.open() || !files.adopt(entries)) std::exit(2);
+  if (!files.open() || !files.adopt(lists)) std::exit(2);
 
   std::vector<double> change_ms;
   for (int at = 0; at < changes; ++at) {
@@ -76,7 +79,7 @@ Costs measure(const fs::path& root, std::size_t length, int changes) {
     ListFiles whole(peer);
     if (!whole.open()) std::exit(2);
     const auto start = Clock::now();
-    if (!whole.adopt(entries)) std::exit(2);
+    if (!whole.adopt(lists)) std::exit(2);
     whole_ms.push_back(milliseconds_since(start));
     fs::remove_all(peer);
   }

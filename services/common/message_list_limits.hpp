@@ -1,6 +1,8 @@
-// How large the list of messages may grow. One limit, the same for « Ajouter », for an import
-// and for what is kept between runs: the page reads it from the kept list's answer, and an
-// import file is read only as far as a list within it could reach.
+// How large the lists of messages may grow, all lists together: one limit, the same for
+// « Ajouter », « Ajouter une image… », an import and what is kept between runs, however the
+// messages are shared out among lists. The page reads it from the kept lists' answer, and an
+// import file is read only as far as a list within it could reach. A picture counts as one
+// message and takes none of the bytes: « Exporter… » writes texts only.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,8 @@ struct ListLimits {
   // The list's size as « Exporter… » writes it: each text in UTF-8 and its line end. It keeps one
   // very long text from taking the room of thousands, and an export within reach of an import.
   std::size_t bytes = 16 * 1024 * 1024;
+  // More lists than anyone sorts messages into; each list name also takes its bytes.
+  std::size_t lists = 100;
 };
 
 // The shipped program's limits; a test program may be built with smaller ones.

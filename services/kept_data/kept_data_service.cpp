@@ -42,11 +42,11 @@ Json outcome_of(const Result<void>& written) {
 Json list_answer(const std::optional<kept_data::OpenedList>& opened) {
   if (!opened) return Json{{"state", "none"}};
   const bool set_aside = !opened->set_aside.empty();
-  if (!opened->entries) return Json{{"state", "unreadable"}, {"setAside", set_aside}};
-  Json entries = Json::array();
-  entries.get_ref<Json::array_t&>().reserve(opened->entries->size());
-  for (const auto& entry : *opened->entries) entries.push_back(kept_data::entry_json(entry));
-  return Json{{"state", "kept"}, {"entries", std::move(entries)}, {"setAside", set_aside}};
+  if (!opened->lists) return Json{{"state", "unreadable"}, {"setAside", set_aside}};
+  Json lists = Json::array();
+  lists.get_ref<Json::array_t&>().reserve(opened->lists->size());
+  for (const auto& list : *opened->lists) lists.push_back(kept_data::list_json(list));
+  return Json{{"state", "kept"}, {"lists", std::move(lists)}, {"setAside", set_aside}};
 }
 
 Json settings_answer(const std::optional<kept_data::OpenedSettings>& opened) {
@@ -87,18 +87,20 @@ Result<Json> KeptDataService::open() {
   if (!list) return list.error();
   auto settings = settings_->open();
   if (!settings) return settings.error();
-  return Json{{"limits", {{"messages", limits_.messages}, {"bytes", limits_.bytes}}},
-              {"list", list_answer(list.value())},
-              {"settings", settings_answer(settings.value())}};
+  return Json{
+      {"limits",
+       {{"messages", limits_.messages}, {"bytes", limits_.bytes}, {"lists", limits_.lists}}},
+      {"list", list_answer(list.value())},
+      {"settings", settings_answer(settings.value())}};
 }
 
 Result<Json> KeptDataService::adopt_list(const Json& args) {
-  auto list = member(args, "entries");
-  if (!list) return list.error();
-  auto read = kept_data::read_change(Json{{"add", *list.value()}});
+  auto lists = member(args, "lists");
+  if (!lists) return lists.error();
+  auto read = kept_data::read_lists(*lists.value());
   if (!read) return read.error();
   if (!list_) return refused("failed");
-  auto adopted = list_->adopt(std::get<kept_data::AddEntries>(read.value()).entries);
+  auto adopted = list_->adopt(read.value());
   if (!adopted) return outcome_of(adopted.error());
   return adopted.value() ? outcome_of(runtime::success()) : refused("already-kept");
 }

@@ -1,17 +1,17 @@
-// What the control page keeps between runs: the message list and the settings, in files of the
-// program's data folder (list_files.hpp, kept_settings.hpp). The page never names a path.
+// What the control page keeps between runs: the lists of messages and the settings, in files of
+// the program's data folder (list_files.hpp, kept_settings.hpp). The page never names a path.
 //
 //   kept_data.open {}
-//     → {limits: {messages, bytes},
-//        list: {state: "kept", entries: [[id, text, active], …], setAside} |
+//     → {limits: {messages, bytes, lists},
+//        list: {state: "kept", lists: [{id, name, active, entries}, …], setAside} |
 //              {state: "none"} | {state: "unreadable", setAside: true},
 //        settings: {state: "kept", value: {…}} | {state: "none"} |
 //                  {state: "unreadable", setAside: true}}
 //     "none": nothing is kept here yet (a first start, or a list kept by an earlier version in
 //     the web storage, which the page then hands over); "unreadable": what was kept could not be
 //     read at all and was put aside; `setAside`: something that could not be read was put aside.
-//   kept_data.adopt_list {entries}              keeps a whole list, only while none is kept
-//   kept_data.change_list {change}              one change to the kept list (kept_list.hpp)
+//   kept_data.adopt_list {lists}                keeps whole lists, only while none is kept
+//   kept_data.change_list {change}              one change to the kept lists (kept_list.hpp)
 //   kept_data.write_settings {settings, keepCopy}  replaces the kept settings
 //     → {outcome: "kept"} | {outcome: "refused", reason: "full" | "read-only" | "denied" |
 //                                                         "failed" | "already-kept"}

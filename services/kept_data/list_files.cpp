@@ -21,7 +21,10 @@ namespace {
 using runtime::Json;
 using runtime::Result;
 
-constexpr int kFormat = 1;
+// Format 1 held the one list of earlier versions, as "entries"; it is read as the first list and
+// written again in this format.
+constexpr int kFormat = 2;
+constexpr int kOneListFormat = 1;
 // Far above any list within the list's limits, written as JSON with ids; a larger file is not
 // read into memory at all.
 constexpr std::size_t kMaxFileBytes = 512 * 1024 * 1024;
@@ -34,12 +37,21 @@ Json header(std::uint64_t generation) {
   return Json{{"format", kFormat}, {"generation", generation}};
 }
 
-// The generation a list or journal header names: nothing when it is not one of ours.
-std::optional<std::uint64_t> generation_of(const Json& value) {
-  if (!value.is_object() || value.value("format", Json()) != Json(kFormat)) return std::nullopt;
+// The format and generation a list or journal header names: nothing when it is not one of ours.
+struct Header {
+  int format = kFormat;
+  std::uint64_t generation = 0;
+};
+
+std::optional<Header> header_of(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto format = runtime::whole_number<int>(value.value("format", Json()));
+  if (format != kFormat && format != kOneListFormat) return std::nullopt;
   const auto generation = value.find("generation");
   if (generation == value.end()) return std::nullopt;
-  return runtime::whole_number<std::uint64_t>(*generation);
+  const auto number = runtime::whole_number<std::uint64_t>(*generation);
+  if (!number) return std::nullopt;
+  return Header{*format, *number};
 }
 
 std::string dumped(const Json& value) {
@@ -48,26 +60,43 @@ std::string dumped(const Json& value) {
 }
 
 struct ReadList {
-  std::uint64_t generation = 0;
-  Entries entries;
+  Header header;
+  Lists lists;
   bool complete = true;
 };
 
+// The one list of format 1, {"entries": [...]}, as the first list.
+std::optional<ReadList> parse_one_list(const Json& value, Header header) {
+  const auto entries = value.find("entries");
+  if (entries == value.end() || !entries->is_array()) return std::nullopt;
+  ReadList read{header, {}, value.size() == 3};
+  List& list = read.lists.emplace_back(List{kFirstListId, kFirstListName, true, {}});
+  list.entries.reserve(entries->size());
+  for (const auto& entry : *entries) {
+    auto one = read_entry(entry);
+    // Pictures came later than this format: an entry holds a text here.
+    const bool text = one && !one->picture;
+    if (text) list.entries.push_back(std::move(*one));
+    read.complete = read.complete && text;
+  }
+  return read;
+}
+
 std::optional<ReadList> parse_list(const std::string& text) {
   const auto value = Json::parse(text, nullptr, false);
-  const auto generation = generation_of(value);
-  if (!generation || !value.contains("entries") || !value.at("entries").is_array()) {
-    return std::nullopt;
+  const auto header = header_of(value);
+  if (!header) return std::nullopt;
+  if (header->format == kOneListFormat) return parse_one_list(value, *header);
+  const auto lists = value.find("lists");
+  if (lists == value.end() || !lists->is_array()) return std::nullopt;
+  ReadList read{*header, {}, value.size() == 3};
+  read.lists.reserve(lists->size());
+  for (const auto& list : *lists) {
+    auto one = read_list(list);
+    read.complete = read.complete && one && one->second;
+    if (one) read.lists.push_back(std::move(one->first));
   }
-  ReadList list{*generation, {}, value.size() == 3};
-  const auto& entries = value.at("entries");
-  list.entries.reserve(entries.size());
-  for (const auto& entry : entries) {
-    auto read = read_entry(entry);
-    if (read) list.entries.push_back(std::move(*read));
-    list.complete = list.complete && read.has_value();
-  }
-  return list;
+  return read;
 }
 
 struct PlayedJournal {
@@ -77,12 +106,13 @@ struct PlayedJournal {
   bool played_any = false;
 };
 
-PlayedJournal play_journal(std::string_view text, std::uint64_t generation, ListInPlay& list) {
+PlayedJournal play_journal(std::string_view text, std::uint64_t generation, ListsInPlay& list) {
   PlayedJournal played;
   const auto first_end = text.find('\n');
   if (first_end == std::string_view::npos) return played;
   const auto first = Json::parse(text.substr(0, first_end), nullptr, false);
-  if (generation_of(first) != generation) return played;
+  const auto header = header_of(first);
+  if (!header || header->generation != generation) return played;
   played.belongs = true;
   text.remove_prefix(first_end + 1);
   while (!text.empty()) {
@@ -144,14 +174,14 @@ Result<std::optional<OpenedList>> ListFiles::open() {
     return std::optional<OpenedList>(std::move(opened));
   }
   list_size_ = list_text.value()->size();
-  generation_ = list->generation;
-  ListInPlay play(std::move(list->entries));
+  generation_ = list->header.generation;
+  ListsInPlay play(std::move(list->lists));
 
   auto journal_text = read_kept(journal_path());
   if (!journal_text) return journal_text.error();
   const std::string journal_bytes = std::move(journal_text.value()).value_or(std::string());
   const auto journal = play_journal(journal_bytes, generation_, play);
-  opened.entries = std::move(play).entries();
+  opened.lists = std::move(play).lists();
 
   // Copies first: the files themselves stay until the list is written whole again.
   if (!list->complete) {
@@ -167,12 +197,13 @@ Result<std::optional<OpenedList>> ListFiles::open() {
   const bool sound_journal = journal.belongs && journal.complete && !journal.cut_short;
   const bool long_journal = static_cast<off_t>(journal_bytes.size()) >
                             std::max(kJournalFloor, static_cast<off_t>(list_size_ / 2));
-  if (list->complete && sound_journal && !(journal.played_any && long_journal)) {
+  const bool this_format = list->header.format == kFormat;
+  if (this_format && list->complete && sound_journal && !(journal.played_any && long_journal)) {
     if (auto reopened = open_journal(); !reopened) return reopened.error();
     return std::optional<OpenedList>(std::move(opened));
   }
   const auto read_generation = generation_;
-  auto written = write_whole(*opened.entries, generation_ + 1);
+  auto written = write_whole(*opened.lists, generation_ + 1);
   // The list read is answered even when it cannot be written again. While the list on disk is
   // still the one read and its journal is sound, changes go on into that journal; otherwise the
   // next change is refused, and says why.
@@ -182,23 +213,23 @@ Result<std::optional<OpenedList>> ListFiles::open() {
   return std::optional<OpenedList>(std::move(opened));
 }
 
-Result<bool> ListFiles::adopt(const Entries& entries) {
+Result<bool> ListFiles::adopt(const Lists& lists) {
   if (entry_exists(list_path())) return false;
   // A journal without its list belongs to no list; it is kept aside rather than played.
   if (entry_exists(journal_path())) {
     auto moved = move_aside(journal_path());
     if (!moved) return moved.error();
   }
-  if (auto written = write_whole(entries, generation_ + 1); !written) return written.error();
+  if (auto written = write_whole(lists, generation_ + 1); !written) return written.error();
   return true;
 }
 
-Result<void> ListFiles::write_whole(const Entries& entries, std::uint64_t generation) {
+Result<void> ListFiles::write_whole(const Lists& lists, std::uint64_t generation) {
   if (auto made = make_folder_with_parents(folder_, kFolderMode); !made) return made.error();
   Json list = header(generation);
-  Json& kept = list["entries"] = Json::array();
-  kept.get_ref<Json::array_t&>().reserve(entries.size());
-  for (const auto& entry : entries) kept.push_back(entry_json(entry));
+  Json& kept = list["lists"] = Json::array();
+  kept.get_ref<Json::array_t&>().reserve(lists.size());
+  for (const auto& one : lists) kept.push_back(list_json(one));
   const auto text = dumped(list);
   if (auto written = write_file_atomically(list_path(), text, kFileMode); !written) {
     return written.error();

@@ -1,7 +1,12 @@
 // The kept list's two files, in the program's data folder:
 //
-//   messages.json     {"format": 1, "generation": g, "entries": [[id, text, active], …]}
-//   messages.journal  {"format": 1, "generation": g}, then one change a line (kept_list.hpp)
+//   messages.json     {"format": 2, "generation": g, "lists": [list, …]}     (kept_list.hpp)
+//   messages.journal  {"format": 2, "generation": g}, then one change a line (kept_list.hpp)
+//
+// Earlier versions wrote format 1, one list without a name: {"format": 1, "generation": g,
+// "entries": [[id, text, active], …]}, and a journal of the same header whose changes are those
+// of today without lists. Such a list is read as the first list, « Mes affirmations », its
+// journal played over it, and both written again in today's format.
 //
 // The list is written whole only now and then; each change in between is one line appended to
 // the journal, so a change costs the same whatever the list's length. Both whole writes are
@@ -29,8 +34,8 @@
 namespace velumetra::services::kept_data {
 
 struct OpenedList {
-  // Nothing when the kept list could not be read at all (it was moved aside).
-  std::optional<Entries> entries;
+  // Nothing when the kept lists could not be read at all (they were moved aside).
+  std::optional<Lists> lists;
   // The files moved aside because something in them could not be read.
   std::vector<std::string> set_aside;
 };
@@ -44,9 +49,9 @@ class ListFiles {
   // is still answered, and changes go on into the journal it was read from.
   runtime::Result<std::optional<OpenedList>> open();
 
-  // Keeps `entries` as the list, only while no list is kept (a list read elsewhere, or the
-  // first one): false, and nothing written, once one is.
-  runtime::Result<bool> adopt(const Entries& entries);
+  // Keeps `lists`, only while no list is kept (lists read elsewhere, or the first ones): false,
+  // and nothing written, once one is.
+  runtime::Result<bool> adopt(const Lists& lists);
 
   // Writes one change (a form `read_change` accepts) down. A change that could not be written
   // whole is taken back out of the journal, so it was not made.
@@ -56,7 +61,7 @@ class ListFiles {
   static constexpr const char* kJournalName = "messages.journal";
 
  private:
-  runtime::Result<void> write_whole(const Entries& entries, std::uint64_t generation);
+  runtime::Result<void> write_whole(const Lists& lists, std::uint64_t generation);
   runtime::Result<void> open_journal();
   std::filesystem::path list_path() const { return folder_ / kListName; }
   std::filesystem::path journal_path() const { return folder_ / kJournalName; }

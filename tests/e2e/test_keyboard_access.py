@@ -12,7 +12,7 @@ CONTROLS = """
 const view = document.querySelector('#app > section.view.is-active');
 // A group of radios is one stop: its chosen radio.
 const oneStop = (element) => element.type !== 'radio' || element.checked;
-const controls = [...view.querySelectorAll('button, input, [tabindex]')].filter((element) =>
+const controls = [...view.querySelectorAll('button, input, select, [tabindex]')].filter((element) =>
   element.tabIndex >= 0 && !element.disabled && oneStop(element) &&
   (element.getClientRects().length > 0 || element.type === 'radio'));
 return controls.map((element) => {

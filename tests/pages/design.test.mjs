@@ -481,6 +481,11 @@ describe('keyboard', () => {
       [
         'power',
         'to-settings',
+        // « Supprimer la liste » is off while there is one list only.
+        'list-select',
+        'list-active',
+        'list-new',
+        'list-rename',
         'test-now',
         'add-msg',
         'msg',
@@ -489,6 +494,7 @@ describe('keyboard', () => {
         'msg',
         'act edit',
         'act del',
+        'add-image',
         'import-list',
         'export-list',
       ],
@@ -712,9 +718,11 @@ describe('display faces', () => {
     );
     const origin = new URL(page.url()).origin;
     const fontUrl = (file) => `${origin}/fonts/${file}`;
-    // The wordmark (600) and the empty-list text (italic) are on screen; 400 and 500 are not.
+    // The wordmark (600), the list's name in the picker (400) and the empty-list text (italic)
+    // are on screen; 500 is not.
     assert.deepEqual(atStart.fetched, [
       fontUrl('fraunces-400-italic.woff2'),
+      fontUrl('fraunces-400.woff2'),
       fontUrl('fraunces-600.woff2'),
     ]);
 

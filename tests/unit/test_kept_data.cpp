@@ -50,6 +50,32 @@ Json entry(const std::string& id, const std::string& text, bool active = true) {
   return Json::array({id, text, active});
 }
 
+Json picture_entry(const std::string& id, const std::string& name, int width, int height,
+                   bool active = true) {
+  return Json::array({id, {{"image", name}, {"width", width}, {"height", height}}, active});
+}
+
+// Entries are passed as a list of entries: a braced list of one would read as that one entry.
+using EntryList = std::vector<Json>;
+
+Json list_of(const std::string& id, const std::string& name, const EntryList& entries,
+             bool active = true) {
+  return {{"id", id}, {"name", name}, {"active", active}, {"entries", Json(entries)}};
+}
+
+// Lists of one list, as most tests keep.
+Json one_list(const EntryList& entries) {
+  return Json::array({list_of("l", "Mes affirmations", entries)});
+}
+
+// The entries of the first list.
+Json first_entries(const Json& list_answer) {
+  return list_answer["lists"][0]["entries"];
+}
+
+const std::string kPictureA = std::string(64, 'a') + ".png";
+const std::string kPictureB = std::string(64, 'b') + ".webp";
+
 const Json kKept = {{"outcome", "kept"}};
 
 // Holds the size any file of this process may grow to; a write past it fails with EFBIG, as a
@@ -128,33 +154,37 @@ TEST_F(KeptData, AFirstStartFindsNothingAndTheAdoptedListIsKeptOnce) {
   EXPECT_EQ(opened["list"], (Json{{"state", "none"}}));
   EXPECT_EQ(opened["settings"], (Json{{"state", "none"}}));
   EXPECT_EQ(opened["limits"], (Json{{"messages", velumetra::services::kListLimits.messages},
-                                    {"bytes", velumetra::services::kListLimits.bytes}}));
+                                    {"bytes", velumetra::services::kListLimits.bytes},
+                                    {"lists", velumetra::services::kListLimits.lists}}));
   EXPECT_FALSE(fs::exists(folder_)) << "opening writes nothing";
 
-  const Json list = {entry("a", "Je suis là"), entry("b", "« Été » 😊", false)};
-  EXPECT_EQ(must("kept_data.adopt_list", {{"entries", list}}), kKept);
+  const Json lists = {
+      list_of("l", "Mes affirmations", {entry("a", "Je suis là"), entry("b", "« Été » 😊", false)}),
+      list_of("m", "Sport", {picture_entry("c", kPictureA, 640, 480)}, false)};
+  EXPECT_EQ(must("kept_data.adopt_list", {{"lists", lists}}), kKept);
   // A second page, or one loaded again, cannot write its own list over the kept one.
-  EXPECT_EQ(must("kept_data.adopt_list", {{"entries", Json::array({entry("z", "Autre")})}}),
+  EXPECT_EQ(must("kept_data.adopt_list", {{"lists", one_list({entry("z", "Autre")})}}),
             (Json{{"outcome", "refused"}, {"reason", "already-kept"}}));
-  EXPECT_EQ(reopened_list(), (Json{{"state", "kept"}, {"entries", list}, {"setAside", false}}));
+  EXPECT_EQ(reopened_list(), (Json{{"state", "kept"}, {"lists", lists}, {"setAside", false}}));
   EXPECT_EQ(fs::status(file("messages.json")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(KeptData, EveryKeptChangeIsThereAtTheNextStartInItsOrder) {
   must("kept_data.open");
-  must("kept_data.adopt_list", {{"entries", {entry("a", "Un"), entry("b", "Deux")}}});
-  EXPECT_EQ(change({{"add", {entry("c", "Trois"), entry("d", "Quatre", false)}}}), kKept);
+  must("kept_data.adopt_list", {{"lists", one_list({entry("a", "Un"), entry("b", "Deux")})}});
+  EXPECT_EQ(change({{"add", {entry("c", "Trois"), entry("d", "Quatre", false)}}, {"list", "l"}}),
+            kKept);
   EXPECT_EQ(change({{"switch", "a"}, {"active", false}}), kKept);
   EXPECT_EQ(change({{"edit", "c"}, {"text", "Trois, réécrit"}}), kKept);
   EXPECT_EQ(change({{"remove", "b"}}), kKept);
-  EXPECT_EQ(change({{"add", {entry("b", "Deux, revenu")}}}), kKept);
+  EXPECT_EQ(change({{"add", {entry("b", "Deux, revenu")}}, {"list", "l"}}), kKept);
   EXPECT_EQ(change({{"switch", "d"}, {"active", true}}), kKept);
   const Json expected = {entry("a", "Un", false), entry("c", "Trois, réécrit"),
                          entry("d", "Quatre"), entry("b", "Deux, revenu")};
-  EXPECT_EQ(reopened_list()["entries"], expected);
+  EXPECT_EQ(first_entries(reopened_list()), expected);
   // Played again at each start until folded in: the same list every time.
-  EXPECT_EQ(reopened_list()["entries"], expected);
+  EXPECT_EQ(first_entries(reopened_list()), expected);
 }
 
 // A change costs one line, whatever the list's length; the lines are folded into the list once
@@ -165,7 +195,7 @@ TEST_F(KeptData, TheJournalIsFoldedIntoTheListWhenItGrowsLong) {
   Json list = Json::array();
   for (int at = 0; at < 8000; ++at)
     list.push_back(entry("e" + std::to_string(at), std::string(300, 'x')));
-  must("kept_data.adopt_list", {{"entries", list}});
+  must("kept_data.adopt_list", {{"lists", one_list(list.get<EntryList>())}});
   const std::string long_text(4000, 'y');
   std::uintmax_t longest = 0;
   for (int round = 0; round < 400; ++round) {
@@ -178,13 +208,13 @@ TEST_F(KeptData, TheJournalIsFoldedIntoTheListWhenItGrowsLong) {
   ASSERT_GT(list_size / 2, 1024u * 1024u);
   EXPECT_LE(longest, list_size / 2 + 5000) << "folded in before it grew past half the list";
   EXPECT_LT(fs::file_size(file("messages.journal")), longest);
-  EXPECT_EQ(reopened_list()["entries"], list);
+  EXPECT_EQ(first_entries(reopened_list()), list);
   EXPECT_EQ(files(), (std::set<std::string>{"messages.json", "messages.journal"}));
 }
 
 TEST_F(KeptData, AChangeThatCannotBeWrittenWholeIsRefusedAndLeavesNoTrace) {
   must("kept_data.open");
-  must("kept_data.adopt_list", {{"entries", {entry("a", "Un")}}});
+  must("kept_data.adopt_list", {{"lists", one_list({entry("a", "Un")})}});
   ASSERT_EQ(change({{"switch", "a"}, {"active", false}}), kKept);
   const auto journal_before = content_of(file("messages.journal"));
   {
@@ -196,7 +226,7 @@ TEST_F(KeptData, AChangeThatCannotBeWrittenWholeIsRefusedAndLeavesNoTrace) {
   EXPECT_EQ(content_of(file("messages.journal")), journal_before) << "the half line is taken back";
   // The next change is whole, and joins nothing.
   EXPECT_EQ(change({{"add", {entry("c", "Trois")}}}), kKept);
-  EXPECT_EQ(reopened_list()["entries"], (Json{entry("a", "Un", false), entry("c", "Trois")}));
+  EXPECT_EQ(first_entries(reopened_list()), (Json{entry("a", "Un", false), entry("c", "Trois")}));
 
   // A first list that cannot be written is not kept, and a later one can be.
   fs::remove_all(folder_);
@@ -204,9 +234,9 @@ TEST_F(KeptData, AChangeThatCannotBeWrittenWholeIsRefusedAndLeavesNoTrace) {
   must("kept_data.open");
   {
     FileSizeLimit limit(16);
-    EXPECT_EQ(
-        must("kept_data.adopt_list", {{"entries", {entry("a", std::string(100, 'a'))}}})["outcome"],
-        "refused");
+    EXPECT_EQ(must("kept_data.adopt_list",
+                   {{"lists", one_list({entry("a", std::string(100, 'a'))})}})["outcome"],
+              "refused");
   }
   EXPECT_EQ(reopened_list(), (Json{{"state", "none"}}));
 }
@@ -215,14 +245,15 @@ TEST_F(KeptData, AChangeThatCannotBeWrittenWholeIsRefusedAndLeavesNoTrace) {
 // change does not join it.
 TEST_F(KeptData, ALastLineCutShortIsNoChangeAndTheNextOneIsWhole) {
   must("kept_data.open");
-  must("kept_data.adopt_list", {{"entries", {entry("a", "Un")}}});
+  must("kept_data.adopt_list", {{"lists", one_list({entry("a", "Un")})}});
   change({{"switch", "a"}, {"active", false}});
   std::ofstream(file("messages.journal"), std::ios::app) << R"({"add":[["b","De)";
   start();
-  EXPECT_EQ(must("kept_data.open")["list"],
-            (Json{{"state", "kept"}, {"entries", {entry("a", "Un", false)}}, {"setAside", false}}));
-  change({{"add", {entry("c", "Trois")}}});
-  EXPECT_EQ(reopened_list()["entries"], (Json{entry("a", "Un", false), entry("c", "Trois")}));
+  EXPECT_EQ(must("kept_data.open")["list"], (Json{{"state", "kept"},
+                                                  {"lists", one_list({entry("a", "Un", false)})},
+                                                  {"setAside", false}}));
+  change({{"add", {entry("c", "Trois")}}, {"list", "l"}});
+  EXPECT_EQ(first_entries(reopened_list()), (Json{entry("a", "Un", false), entry("c", "Trois")}));
 }
 
 TEST_F(KeptData, WhatCannotBeReadIsPutAsideAndTheRestKept) {
@@ -234,45 +265,56 @@ TEST_F(KeptData, WhatCannotBeReadIsPutAsideAndTheRestKept) {
     std::set<std::string> files;
   };
   const std::string good_list =
-      R"({"format":1,"generation":4,"entries":[["a","Un",true],["b","Deux",false]]})";
-  const std::string header = "{\"format\":1,\"generation\":4}\n";
+      R"({"format":2,"generation":4,"lists":[{"id":"l","name":"Mes affirmations","active":true,"entries":[["a","Un",true],["b","Deux",false]]}]})";
+  const std::string header = "{\"format\":2,\"generation\":4}\n";
+  const std::string picture = R"({"image":")" + kPictureA + R"(","width":)";
+  const Json both = one_list({entry("a", "Un"), entry("b", "Deux", false)});
   const Case cases[] = {
       {"a list that is not JSON",
-       R"({"format":1,"generation":4,"entr)",
+       R"({"format":2,"generation":4,"lis)",
        header,
        {{"state", "unreadable"}, {"setAside", true}},
        {"messages.unreadable.json", "messages.unreadable.journal"}},
       {"a list of another format",
-       R"({"format":2,"generation":4,"entries":[]})",
+       R"({"format":3,"generation":4,"lists":[]})",
        "",
        {{"state", "unreadable"}, {"setAside", true}},
        {"messages.unreadable.json"}},
       {"entries of the wrong form",
-       R"({"format":1,"generation":4,"entries":[["a","Un",true],["b",2,true],["","Vide",true],["c","Trois","oui"],["d","Quatre",false]]})",
+       R"({"format":2,"generation":4,"lists":[{"id":"l","name":"Mes affirmations","active":true,"entries":[["a","Un",true],["b",2,true],["","Vide",true],["c","Trois","oui"],["d","Quatre",false],["e",)" +
+           picture + R"(0,"height":5},true],["f",)" + picture +
+           R"(5,"height":5},true],["g",{"image":"../x.png","width":5,"height":5},true]]}]})",
        header,
        {{"state", "kept"},
-        {"entries", {entry("a", "Un"), entry("d", "Quatre", false)}},
+        {"lists", one_list({entry("a", "Un"), entry("d", "Quatre", false),
+                            picture_entry("f", kPictureA, 5, 5)})},
         {"setAside", true}},
        {"messages.json", "messages.journal", "messages.unreadable.json"}},
-      {"a journal line that is no change, one for an unknown entry",
+      {"lists of the wrong form, and one id twice",
+       R"({"format":2,"generation":4,"lists":[{"id":"l","name":"Mes affirmations","active":true,"entries":[["a","Un",true]]},{"name":"Sans id","active":true,"entries":[]},{"id":"m","name":"Sport","active":"oui","entries":[]},{"id":"l","name":"Encore","active":true,"entries":[]},{"id":"n","name":"Deux","active":false,"entries":[["a","Doublon",true],["b","Deux",true]]}]})",
+       header,
+       {{"state", "kept"},
+        {"lists",
+         {list_of("l", "Mes affirmations", {entry("a", "Un")}),
+          list_of("n", "Deux", {entry("b", "Deux")}, false)}},
+        {"setAside", true}},
+       {"messages.json", "messages.journal", "messages.unreadable.json"}},
+      {"a journal line that is no change, one for an unknown entry or list",
        good_list,
        header + "{\"switch\":\"a\",\"active\":false}\nnot "
-                "json\n{\"remove\":\"zz\"}\n{\"remove\":\"b\"}\n",
-       {{"state", "kept"}, {"entries", {entry("a", "Un", false)}}, {"setAside", true}},
+                "json\n{\"remove\":\"zz\"}\n{\"renameList\":\"zz\",\"name\":\"X\"}\n"
+                "{\"add\":[[\"c\",\"Trois\",true]],\"list\":\"zz\"}\n{\"remove\":\"b\"}\n",
+       {{"state", "kept"}, {"lists", one_list({entry("a", "Un", false)})}, {"setAside", true}},
        {"messages.json", "messages.journal", "messages.unreadable.journal"}},
       {"a journal of an earlier generation is not played again",
        good_list,
-       "{\"format\":1,\"generation\":3}\n{\"remove\":\"a\"}\n",
-       {{"state", "kept"},
-        {"entries", {entry("a", "Un"), entry("b", "Deux", false)}},
-        {"setAside", false}},
+       "{\"format\":2,\"generation\":3}\n{\"remove\":\"a\"}\n",
+       {{"state", "kept"}, {"lists", both}, {"setAside", false}},
        {"messages.json", "messages.journal"}},
       {"no journal at all",
        good_list,
        "",
-       {{"state", "kept"},
-        {"entries", {entry("a", "Un"), entry("b", "Deux", false)}},
-        {"setAside", false}},
+       {{"state", "kept"}, {"lists", both}, {"setAside", false}},
        {"messages.json", "messages.journal"}},
   };
   for (const auto& [what, list, journal, answer, names] : cases) {
@@ -293,15 +335,114 @@ TEST_F(KeptData, WhatCannotBeReadIsPutAsideAndTheRestKept) {
     }
     // The list answered is the list kept: it takes changes, and reads the same again.
     if (answer["state"] == "kept") {
-      EXPECT_EQ(change({{"add", {entry("n", "Nouveau")}}}), kKept);
-      Json expected = answer["entries"];
-      expected.push_back(entry("n", "Nouveau"));
+      EXPECT_EQ(change({{"add", {entry("n1", "Nouveau")}}, {"list", "l"}}), kKept);
+      Json expected = answer["lists"];
+      expected[0]["entries"].push_back(entry("n1", "Nouveau"));
       EXPECT_EQ(reopened_list(),
-                (Json{{"state", "kept"}, {"entries", expected}, {"setAside", false}}));
+                (Json{{"state", "kept"}, {"lists", expected}, {"setAside", false}}));
     } else {
-      EXPECT_EQ(must("kept_data.adopt_list", {{"entries", {entry("n", "Nouveau")}}}), kKept);
+      EXPECT_EQ(must("kept_data.adopt_list", {{"lists", one_list({entry("n1", "Nouveau")})}}),
+                kKept);
     }
   }
+}
+
+// What an earlier version kept, its one list and the changes it journalled, loads as the first
+// list, « Mes affirmations », and is written again in today's form, taking today's changes.
+TEST_F(KeptData, AListKeptByAnEarlierVersionLoadsAsTheFirstList) {
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string journal;
+    EntryList entries;
+    bool set_aside;
+  };
+  const std::string list =
+      R"({"format":1,"generation":7,"entries":[["a","Un",true],["b","Deux",false],["c","Trois",true]]})";
+  const std::string header = "{\"format\":1,\"generation\":7}\n";
+  const Case cases[] = {
+      {"its list alone",
+       list,
+       "",
+       {entry("a", "Un"), entry("b", "Deux", false), entry("c", "Trois")},
+       false},
+      {"its journal played over it",
+       list,
+       header + R"({"add":[["d","Quatre",true]]})"
+                "\n"
+                R"({"edit":"a","text":"Un, réécrit"})"
+                "\n"
+                R"({"switch":"b","active":true})"
+                "\n"
+                R"({"remove":"c"})"
+                "\n"
+                R"({"add":[["e","Cin)",
+       {entry("a", "Un, réécrit"), entry("b", "Deux"), entry("d", "Quatre")},
+       false},
+      {"a journal of another generation",
+       list,
+       "{\"format\":1,\"generation\":6}\n{\"remove\":\"a\"}\n",
+       {entry("a", "Un"), entry("b", "Deux", false), entry("c", "Trois")},
+       false},
+      {"an entry it could not have written",
+       R"({"format":1,"generation":7,"entries":[["a","Un",true],["p",{"image":")" + kPictureA +
+           R"(","width":5,"height":5},true]]})",
+       header,
+       {entry("a", "Un")},
+       true},
+  };
+  for (const auto& [what, kept_list, journal, entries, set_aside] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    write_file(file("messages.json"), kept_list);
+    if (!journal.empty()) write_file(file("messages.journal"), journal);
+    start();
+    const Json lists = Json::array({list_of("first", "Mes affirmations", entries)});
+    EXPECT_EQ(must("kept_data.open")["list"],
+              (Json{{"state", "kept"}, {"lists", lists}, {"setAside", set_aside}}));
+    EXPECT_EQ(Json::parse(content_of(file("messages.json")))["format"], 2);
+    EXPECT_EQ(Json::parse(content_of(file("messages.journal")))["format"], 2);
+    EXPECT_EQ(change({{"renameList", "first"}, {"name", "Les miennes"}}), kKept);
+    Json renamed = lists;
+    renamed[0]["name"] = "Les miennes";
+    EXPECT_EQ(reopened_list(), (Json{{"state", "kept"}, {"lists", renamed}, {"setAside", false}}));
+  }
+}
+
+// Changes to the lists themselves; an entry's change names no list, since ids are unique across
+// all of them, and a removed list takes its entries with it.
+TEST_F(KeptData, ListsAreMadeRenamedSwitchedAndRemovedWithTheirEntries) {
+  must("kept_data.open");
+  must("kept_data.adopt_list", {{"lists", one_list({entry("a", "Un")})}});
+  const Json changes[] = {
+      {{"newList", "m"}, {"name", "Sport"}, {"active", true}},
+      {{"add", {entry("b", "Je cours"), picture_entry("p", kPictureA, 800, 600)}}, {"list", "m"}},
+      {{"newList", "n"}, {"name", "Travail"}, {"active", false}},
+      {{"add", {picture_entry("q", kPictureB, 10, 8192)}}, {"list", "n"}},
+      {{"switch", "p"}, {"active", false}},
+      {{"renameList", "m"}, {"name", "« Sport » du matin"}},
+      {{"switchList", "l"}, {"active", false}},
+      // Earlier versions' form: the first list.
+      {{"add", {entry("c", "Deux")}}},
+      {{"newList", "o"}, {"name", "Passager"}, {"active", true}},
+      {{"add", {entry("d", "Bientôt parti")}}, {"list", "o"}},
+      {{"removeList", "o"}},
+  };
+  for (const auto& one : changes) EXPECT_EQ(change(one), kKept) << one.dump();
+  const Json expected = {
+      list_of("l", "Mes affirmations", {entry("a", "Un"), entry("c", "Deux")}, false),
+      list_of("m", "« Sport » du matin",
+              {entry("b", "Je cours"), picture_entry("p", kPictureA, 800, 600, false)}),
+      list_of("n", "Travail", {picture_entry("q", kPictureB, 10, 8192)}, false)};
+  EXPECT_EQ(reopened_list(), (Json{{"state", "kept"}, {"lists", expected}, {"setAside", false}}));
+
+  // What does not fit the lists is left out at the next opening, and its journal copied aside.
+  EXPECT_EQ(change({{"edit", "p"}, {"text", "Une image n'a pas de texte"}}), kKept);
+  EXPECT_EQ(change({{"add", {entry("d", "Revenu")}}, {"list", "o"}}), kKept);
+  EXPECT_EQ(change({{"newList", "m"}, {"name", "Encore"}, {"active", true}}), kKept);
+  EXPECT_EQ(reopened_list(), (Json{{"state", "kept"}, {"lists", expected}, {"setAside", true}}));
+  EXPECT_TRUE(fs::exists(file("messages.unreadable.journal")));
 }
 
 TEST_F(KeptData, ASecondDamageIsCopiedBesideTheFirstOneNeverOverIt) {
@@ -345,7 +486,7 @@ TEST_F(KeptData, SettingsAreKeptWholeAndAnUnreadableFileGoesAside) {
 
 TEST_F(KeptData, CallsOfNoKnownFormFailAndWriteNothing) {
   must("kept_data.open");
-  must("kept_data.adopt_list", {{"entries", {entry("a", "Un")}}});
+  must("kept_data.adopt_list", {{"lists", one_list({entry("a", "Un")})}});
   const auto journal = content_of(file("messages.journal"));
   const Json changes[] = {
       Json::object(),
@@ -358,13 +499,31 @@ TEST_F(KeptData, CallsOfNoKnownFormFailAndWriteNothing) {
       {{"switch", "a"}, {"active", "oui"}},
       {{"remove", 1}},
       {{"remove", "a"}, {"edit", "a"}},
+      {{"add", {entry("b", "Deux")}}, {"list", ""}},
+      {{"add", {picture_entry("b", "photo.png", 5, 5)}}},
+      {{"add", {picture_entry("b", kPictureA, 0, 5)}}},
+      {{"add", {picture_entry("b", kPictureA, 5, 9000)}}},
+      {{"add", {Json::array({"b", {{"image", kPictureA}, {"width", 5}}, true})}}},
+      {{"newList", "m"}, {"name", "Sport"}},
+      {{"newList", ""}, {"name", "Sport"}, {"active", true}},
+      {{"renameList", "m"}, {"name", 3}},
+      {{"switchList", "m"}, {"active", "oui"}},
+      {{"removeList", "m"}, {"name", "Sport"}},
   };
   for (const auto& bad : changes) {
     SCOPED_TRACE(bad.dump());
     EXPECT_FALSE(call("kept_data.change_list", {{"change", bad}}));
   }
   EXPECT_FALSE(call("kept_data.change_list"));
-  EXPECT_FALSE(call("kept_data.adopt_list", {{"entries", "Un"}}));
+  EXPECT_FALSE(call("kept_data.adopt_list", {{"lists", "Un"}}));
+  // Lists handed over whole are taken whole or not at all.
+  EXPECT_FALSE(call("kept_data.adopt_list", {{"entries", {entry("b", "Deux")}}}));
+  EXPECT_FALSE(call("kept_data.adopt_list", {{"lists",
+                                              {list_of("m", "A", {entry("b", "Deux")}),
+                                               list_of("n", "B", {entry("b", "Deux encore")})}}}));
+  EXPECT_FALSE(
+      call("kept_data.adopt_list",
+           {{"lists", {list_of("m", "A", {entry("b", "Deux"), Json::array({"c", 3, true})})}}}));
   EXPECT_FALSE(call("kept_data.write_settings", {{"settings", {1, 2}}}));
   EXPECT_FALSE(
       call("kept_data.write_settings", {{"settings", Json::object()}, {"keepCopy", "oui"}}));

@@ -2,7 +2,10 @@
 // while it is open (Tab stays inside, the page behind cannot be reached) and that Escape
 // answers like « Annuler ».
 
-/** Wires the dialog; returns `ask(text)`, which shows it and resolves true ("Supprimer") or false. */
+/**
+ * Wires the dialog; returns `ask(text, detail)`, which shows it and resolves true ("Supprimer")
+ * or false. `text` is what goes, in guillemets; `detail` (optional) what goes with it.
+ */
 export function attachConfirmDialog(doc) {
   const dialog = doc.getElementById('confirm-modal');
   const line = doc.getElementById('confirm-sub');
@@ -48,9 +51,9 @@ export function attachConfirmDialog(doc) {
     next.focus();
   });
 
-  return function ask(text) {
+  return function ask(text, detail = null) {
     if (pendingAnswer) return Promise.resolve(false);
-    line.textContent = `«\u00a0${text}\u00a0»`;
+    line.textContent = `«\u00a0${text}\u00a0»${detail ? ` ${detail}` : ''}`;
     const opened = new Promise((resolve) => {
       pendingAnswer = resolve;
     });

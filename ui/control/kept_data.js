@@ -1,5 +1,6 @@
-// The page's side of what is kept between runs (the native `kept_data` service): the message
-// list and the settings, in files of the program's own data folder. The page never names a path.
+// The page's side of what is kept between runs (the native `kept_data` service): the lists of
+// messages and the settings, in files of the program's own data folder. The page never names a
+// path.
 //
 // Its commands and their answers: `COMMANDS.keptData*` in ui/shared/protocol.js.
 //
@@ -44,23 +45,50 @@ export function openKeptData() {
   return invoke(COMMANDS.keptDataOpen, {});
 }
 
-/** An entry as it travels: [id, text, active]. */
-export function entryRecord({ id, text, active }) {
-  return [id, text, active];
+/** An entry as it travels: [id, text, active], or [id, {image, width, height}, active]. */
+export function entryRecord({ id, text, image, active }) {
+  if (!image) return [id, text, active];
+  return [id, { image: image.name, width: image.width, height: image.height }, active];
+}
+
+/** The entry a record holds, or null for a record of another form. */
+export function entryOf(record) {
+  if (!Array.isArray(record) || record.length !== 3) return null;
+  const [id, content, active] = record;
+  if (typeof content === 'string') return { id, text: content, active };
+  if (content === null || typeof content !== 'object') return null;
+  return {
+    id,
+    image: { name: content.image, width: content.width, height: content.height },
+    active,
+  };
+}
+
+/** The lists as the kept answer holds them. */
+export function listsOf(records) {
+  return records.map(({ id, name, active, entries }) => ({
+    id,
+    name,
+    active,
+    entries: entries.map(entryOf).filter((entry) => entry !== null),
+  }));
+}
+
+function listRecord({ id, name, active, entries }) {
+  return { id, name, active, entries: entries.map(entryRecord) };
 }
 
 /**
- * Keeps the list's changes. `kept` says whether a list is kept already; until one is, the first
- * change first hands over the whole list it was made to (`entries()`, read at that moment). Each
- * method resolves with null once the change is kept, or with the reason it was not.
+ * Keeps the lists' changes. `kept` says whether lists are kept already; until they are, the
+ * first change first hands over the whole lists it was made to (`lists()`, read at that moment,
+ * each with its entries). Each method resolves with null once the change is kept, or with the
+ * reason it was not.
  */
-export function createListKeeper({ kept, entries }) {
+export function createListKeeper({ kept, lists }) {
   let listKept = kept;
   const adoptFirst = async () => {
     if (listKept) return null;
-    const reason = await outcome(COMMANDS.keptDataAdoptList, {
-      entries: entries().map(entryRecord),
-    });
+    const reason = await outcome(COMMANDS.keptDataAdoptList, { lists: lists().map(listRecord) });
     // Kept by someone else meanwhile (this page loaded again): the change goes to that list.
     if (reason === null || reason === 'already-kept') listKept = true;
     return reason === 'already-kept' ? null : reason;

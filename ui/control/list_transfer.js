@@ -1,4 +1,5 @@
-// « Importer… » and « Exporter… »: the list in and out of a text file, one message a line.
+// « Importer… » and « Exporter… »: the list shown in and out of a text file, one message a line;
+// its pictures are not written (a text file holds texts only).
 //
 // The page never names a file: the native side asks the user in the desktop's own dialog, then
 // reads the file picked there (and refuses what is not a list) or writes the texts into it.
@@ -104,7 +105,11 @@ export function attachListTransfer(doc, { list }) {
 
   const exportList = async () => {
     // Half of a UTF-16 pair has no UTF-8 form: it goes as U+FFFD, as it already shows.
-    const texts = list.entries().map((entry) => entry.text.toWellFormed());
+    // A list's pictures stay out of a text file: only its texts go.
+    const texts = list
+      .entries()
+      .filter((entry) => !entry.image)
+      .map((entry) => entry.text.toWellFormed());
     let answer;
     try {
       answer = await invoke(COMMANDS.messageFileExport, { texts });

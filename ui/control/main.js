@@ -3,9 +3,10 @@ import './main.css';
 import { attachColourSwatches } from './colour_swatch.js';
 import { attachConfirmDialog } from './confirm_dialog.js';
 import { earlierList } from './earlier_storage.js';
-import { createListKeeper, openKeptData, reasonText } from './kept_data.js';
+import { createListKeeper, listsOf, openKeptData, reasonText } from './kept_data.js';
 import { attachListNote } from './list_note.js';
-import { createMessageList, defaultEntries } from './message_list.js';
+import { attachListPicker } from './list_picker.js';
+import { createMessageList, FIRST_LIST_NAME, firstList } from './message_list.js';
 import { attachMessagesView, refreshCounters } from './messages_view.js';
 import { attachOrders } from './orders.js';
 import { attachListTransfer } from './list_transfer.js';
@@ -14,6 +15,7 @@ import { attachQuitWithoutTray } from './quit_without_tray.js';
 import { keepControls, restoreControls } from './session_controls.js';
 import { attachRemoteOrders, reportPower } from './remote_orders.js';
 import { openSettingsStore } from './settings_store.js';
+import { nativePictures } from './picture_use.js';
 import { createShowNote } from './show_note.js';
 import { attachSettingsView } from './settings_view.js';
 import { runUpdateFlow } from './update_flow.js';
@@ -44,28 +46,32 @@ async function openKept() {
   }
 }
 
-// The list to show: the kept one; a list an earlier version kept in the web storage, at the
-// first start of this one; or the default list.
-function startingList(kept, earlierStorage) {
-  if (kept === null) return { entries: [], isKept: false, note: LIST_NOTES.unavailable };
+// The lists to show: the kept ones; the list an earlier version kept in the web storage, at the
+// first start of this one, as the first list; or the default list.
+function startingLists(kept, earlierStorage) {
+  if (kept === null) return { lists: [firstList([])], isKept: false, note: LIST_NOTES.unavailable };
   const { list } = kept;
   if (list.state === 'kept') {
-    const entries = list.entries.map(([id, text, active]) => ({ id, text, active }));
-    return { entries, isKept: true, note: list.setAside ? LIST_NOTES.setAside : null };
+    return {
+      lists: listsOf(list.lists),
+      isKept: true,
+      note: list.setAside ? LIST_NOTES.setAside : null,
+    };
   }
   if (list.state === 'unreadable')
-    return { entries: defaultEntries(), isKept: false, note: LIST_NOTES.unreadable };
-  return { entries: earlierList(earlierStorage), isKept: false, note: null };
+    return { lists: [firstList()], isKept: false, note: LIST_NOTES.unreadable };
+  return { lists: [firstList(earlierList(earlierStorage))], isKept: false, note: null };
 }
 
 function openList(kept, earlierStorage) {
-  const start = startingList(kept, earlierStorage);
+  const start = startingLists(kept, earlierStorage);
   let list = null;
-  const keeper = createListKeeper({ kept: start.isKept, entries: () => list.entries() });
+  const keeper = createListKeeper({ kept: start.isKept, lists: () => list.wholeLists() });
   list = createMessageList({
-    entries: start.entries,
+    lists: start.lists,
     limits: kept?.limits ?? null,
     keeper,
+    pictures: nativePictures,
     unavailable: kept === null ? LIST_NOTES.unavailable : null,
   });
   return { list, keeper, note: start.note, isKept: start.isKept || kept === null };
@@ -91,9 +97,13 @@ async function startControlPage(doc, earlierStorage, session) {
   if (settings.note) settingsNote.textContent = settings.note;
   const onInThisRun = restoreControls(doc, session);
   const showNote = createShowNote(doc);
-  const { publish, publishInBackground, listChanged } = createPublisher(doc, () => list.entries(), {
-    onRecord: (record) => showNote.follow(record),
-  });
+  const { publish, publishInBackground, listChanged } = createPublisher(
+    doc,
+    () => list.flashable(),
+    {
+      onRecord: (record) => showNote.follow(record),
+    },
+  );
   // The story of a change of the settings or of the power switch: it is kept (for a reload within
   // the run, and for the next start), then sent. A change of the list is the list's own to keep.
   const store = () => {
@@ -105,9 +115,11 @@ async function startControlPage(doc, earlierStorage, session) {
     publishInBackground();
   };
 
-  // Every kept change to the list: the counters, then the overlay, with the texts again.
-  list.subscribe(() => {
+  // Every kept change to the lists: the counters, then the overlay, with the texts again; showing
+  // another list changes only the counters.
+  list.subscribe((change) => {
     refreshCounters(doc, list);
+    if (change.kind === 'shown') return;
     listChanged();
     publishInBackground();
   });
@@ -128,6 +140,7 @@ async function startControlPage(doc, earlierStorage, session) {
   });
   attachColourSwatches(doc);
   const listNote = attachListNote(doc, list);
+  attachListPicker(doc, { list, askConfirmation, note: listNote });
   const { drawList } = attachMessagesView(doc, { list, askConfirmation, note: listNote });
   attachListTransfer(doc, { list });
   doc.getElementById('to-settings').addEventListener('click', () => showView(doc, 'settings'));
@@ -136,6 +149,9 @@ async function startControlPage(doc, earlierStorage, session) {
   drawList();
   refreshCounters(doc, list);
   if (listNoteText) listNote.refuse(listNoteText);
+  // Kept lists with none left readable: a first one, empty, is made and kept.
+  if (list.lists().length === 0)
+    list.createList(FIRST_LIST_NAME).then((result) => result.ok || listNote.refuse(result.refusal));
   if (!isKept) {
     // The list shown is kept at once: from now on each change is one line of its journal.
     keeper.adopt().then((reason) => {

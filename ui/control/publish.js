@@ -7,14 +7,22 @@ import { EVENTS } from '../shared/protocol.js';
 
 /**
  * The messages the overlay may flash, in list order: each active entry whose text shows
- * something, as `{ id, text }`, the text untrimmed. Pasted text can hold half of a UTF-16 pair,
+ * something, as `{ id, text }`, the text untrimmed, and each active picture as
+ * `{ id, image, width, height }`. Pasted text can hold half of a UTF-16 pair,
  * which no JSON reader accepts; it goes as U+FFFD so that one text cannot stop every publication
  * (the stored text is left as it is).
  */
 export function publishedMessages(entries) {
   return entries
-    .filter((entry) => entry.active && !isBlankText(entry.text))
-    .map((entry) => ({ id: entry.id, text: entry.text.toWellFormed() }));
+    .filter((entry) => entry.active && (entry.image || !isBlankText(entry.text)))
+    .map((entry) =>
+      entry.image ? publishedPicture(entry) : { id: entry.id, text: entry.text.toWellFormed() },
+    );
+}
+
+/** A picture as the overlay shows it, from velumetra://app/images/<image>. */
+function publishedPicture({ id, image }) {
+  return { id, image: image.name, width: image.width, height: image.height };
 }
 
 /** The whole record, members in their sending order, the messages first; without `messages` when

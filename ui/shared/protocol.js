@@ -9,10 +9,11 @@
 export const EVENTS = Object.freeze({
   /**
    * Control page → overlay: the Flash settings record (ui/shared/settings_model.js), every member
-   * in each record; `messages` only in the first and after each change of the list:
-   * `{ messages?: [message], minInterval, maxInterval, durationMs, ... }`, each message a text
-   * `{ id, text }` or a picture `{ id, image: <content name>, width, height }` (its sides in
-   * pixels; the overlay shows it from /images/<content name>).
+   * in each record; `messages` only in the first and after each change of the lists, the active
+   * entries of the active lists in list order, a text or a picture (its kept name, shown from
+   * velumetra://app/images/<image>, and its sides in pixels):
+   * `{ messages?: [{ id: string, text: string } | { id: string, image: string, width: number,
+   * height: number }], minInterval, maxInterval, durationMs, ... }`.
    * The shell keeps the record, member by member, for an overlay that listens late.
    */
   config: 'vel-config',
@@ -83,17 +84,20 @@ export const COMMANDS = Object.freeze({
   quit: 'control.quit',
 
   /**
-   * `{}` → `{ limits: { messages, bytes }, list: { state: 'kept', entries: [[id, text, active]],
+   * `{}` → `{ limits: { messages, bytes, lists }, list: { state: 'kept', lists: [list],
    * setAside } | { state: 'none' } | { state: 'unreadable', setAside }, settings: { state:
-   * 'kept', value } | { state: 'none' } | { state: 'unreadable', setAside } }`.
+   * 'kept', value } | { state: 'none' } | { state: 'unreadable', setAside } }`; a list is
+   * `{ id, name, active, entries: [entry] }`, an entry `[id, text, active]` or
+   * `[id, { image, width, height }, active]` (services/kept_data/kept_list.hpp).
    */
   keptDataOpen: 'kept_data.open',
-  /** `{ entries: [[id, text, active]] }` → an outcome (below); only while no list is kept. */
+  /** `{ lists: [list] }` → an outcome (below); only while no list is kept. */
   keptDataAdoptList: 'kept_data.adopt_list',
   /**
-   * `{ change }`, one of `{ add: [[id, text, active]] }`, `{ edit: id, text }`, `{ switch: id,
-   * active }`, `{ remove: id }` → an outcome: `{ outcome: 'kept' }` or `{ outcome: 'refused',
-   * reason: 'full' | 'read-only' | 'denied' | 'failed' | 'already-kept' }`.
+   * `{ change }`, one of `{ add: [entry], list: id }`, `{ edit: id, text }`, `{ switch: id,
+   * active }`, `{ remove: id }`, `{ newList: id, name, active }`, `{ renameList: id, name }`,
+   * `{ switchList: id, active }`, `{ removeList: id }` → an outcome: `{ outcome: 'kept' }` or
+   * `{ outcome: 'refused', reason: 'full' | 'read-only' | 'denied' | 'failed' | 'already-kept' }`.
    */
   keptDataChangeList: 'kept_data.change_list',
   /** `{ settings, keepCopy: boolean }` → an outcome, as above. */
@@ -103,6 +107,15 @@ export const COMMANDS = Object.freeze({
   messageFileImport: 'message_file.import',
   /** `{ texts: [string] }` → what was written, once the user named the file. */
   messageFileExport: 'message_file.export',
+
+  /**
+   * `{}` → `{ outcome: 'added', id, kind, width, height }` (id: the picture's kept name), `{
+   * outcome: 'refused', reason, message }` (message: the French sentence) or `{ outcome:
+   * 'cancelled' }`, once the user answered the desktop's dialog.
+   */
+  imagesAdd: 'images.add',
+  /** `{ keep: [id] }` → `{ removed: [id] }`: every kept picture not in `keep` is removed. */
+  imagesForget: 'images.forget',
 
   /** No arguments → boolean, whether launch at login is on. */
   launchAtLoginIsEnabled: 'launch_at_login.is_enabled',
