@@ -4,8 +4,8 @@ both of two monitors with « Tous les écrans »; and a flash at « Opacité » 
 screen between the desktop behind it and its own colour, one at 100 % as its colour.
 
 The picture is put in the program's data folder under its content name, as « Ajouter une
-image… » keeps one, and published from the control page's own bridge in the record's form for
-pictures ({id, image, width, height})."""
+image… » keeps one, with a kept list whose one entry it is; the control page, loaded again, reads
+that list and publishes the picture itself."""
 
 import hashlib
 import io
@@ -15,7 +15,7 @@ import pytest
 from PIL import Image
 
 from harness import Desktop, choose_screens, only_cell, set_control, wait_until
-from kept_files import data_folder
+from kept_files import FIRST_LIST, RELOAD, data_folder, keep_lists
 from screen_probe import CELLS, ScreenProbe
 
 RED = (255, 0, 0)
@@ -23,11 +23,7 @@ SIDE = 200
 # The upper left cell, beside the control window the window manager centres.
 CELL = 0
 
-PUBLISH = """
-const [payload, done] = arguments;
-window.__VELUMETRA__.invoke('event.emit_to', { target: 'overlay', event: 'vel-config', payload })
-  .then(() => done(true), (error) => done(String(error.message)));
-"""
+SHOWN_PICTURE = "return document.querySelector('#msg-list li.msg .msg-thumb')?.getAttribute('src') ?? null"
 
 PICTURE_BOX = """
 const image = document.querySelector('#flash img');
@@ -50,11 +46,20 @@ def kept_picture(desktop, colour=RED, side=SIDE) -> str:
     return name
 
 
-def publish_picture(driven, name, side=SIDE):
-    message = {"id": "picture", "image": name, "width": side, "height": side}
-    driven.switch_to("main")
-    answer = driven.execute_async(PUBLISH, {"messages": [message]})
-    assert answer is True, answer
+def one_picture_at(desktop, driven, name, cell, side=SIDE):
+    """The control page loaded again with the picture its one active entry, then `cell` its one
+    position (a page loaded again in the same run keeps the settings it showed)."""
+    entry = ["picture", {"image": name, "width": side, "height": side}, True]
+    keep_lists(desktop, [{"id": "first", "name": FIRST_LIST, "active": True, "entries": [entry]}])
+    driven.in_page("main", RELOAD)
+
+    def ready():
+        try:
+            return (driven.in_page("main", SHOWN_PICTURE) or "").endswith(name)
+        except RuntimeError:  # between documents
+            return False
+    wait_until(ready, 20, what="the control page with the one picture")
+    only_cell(driven, cell)
 
 
 def flash_now(driven):
@@ -76,8 +81,7 @@ def test_a_picture_flashes_whole_at_its_cell_and_opacity_reaches_the_screen():
     with Desktop() as desktop, desktop.driven_app() as driven:
         overlay_ready(driven)
         name = kept_picture(desktop)
-        only_cell(driven, CELL)
-        publish_picture(driven, name)
+        one_picture_at(desktop, driven, name, CELL)
         centre = CELLS[CELL]
         seen = {}
         for opacity in ("100", "50"):
@@ -113,12 +117,11 @@ def test_a_picture_flashes_on_both_monitors_at_once():
     with TwoMonitorDesktop() as desktop, desktop.driven_app() as driven:
         overlay_ready(driven)
         name = kept_picture(desktop)
-        only_cell(driven, CELL)
+        one_picture_at(desktop, driven, name, CELL)
         choose_screens(driven, "all")
         wait_frame(desktop, BOTH, "the overlay over both monitors")
         wait_until(lambda: driven.in_page("overlay", "return [innerWidth, innerHeight]") == [2304, 800],
                    20, what="the overlay page laid out over both monitors")
-        publish_picture(driven, name)
         centres = [(x + int(width * 0.2), y + int(height * 0.32)) for x, y, width, height in (PRIMARY, SECOND)]
         probes = [ScreenProbe(desktop, [region_inside(centre, 40)]) for centre in centres]
         for probe in probes:
