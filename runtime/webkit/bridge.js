@@ -12,6 +12,7 @@
   const apply = Reflect.apply;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const NativePromise = Promise;
   const then = Promise.prototype.then;
   const reject = Promise.reject.bind(Promise);
   const handler = window.webkit.messageHandlers.velumetra;
@@ -22,6 +23,14 @@
   const tokenJson = stringify(token);
   const callbacks = new Map();
   let nextCallback = 1;
+  // Calls waiting for their value, by the key the shell answers under. The keys of this document
+  // start with a random part: an answer the shell sends after the page has changed, to a call of
+  // the document before, resolves nothing here.
+  const pending = new Map();
+  const keyStart = Array.from(crypto.getRandomValues(new Uint32Array(2)), (n) =>
+    n.toString(16),
+  ).join('');
+  let nextCall = 1;
 
   function invoke(command, args) {
     let message;
@@ -32,12 +41,31 @@
     } catch (error) {
       return reject(new Error(`arguments of ${command} are not JSON: ${error.message}`));
     }
-    return apply(then, apply(postMessage, handler, [message]), [
-      (answer) => parse(answer),
+    // A refusal comes back as the message's own reply; a value comes through answer(), the
+    // reply then settling with nothing.
+    const key = `${keyStart}-${nextCall++}`;
+    let settle;
+    let refuse;
+    const answered = new NativePromise((resolve, rejectCall) => {
+      settle = resolve;
+      refuse = rejectCall;
+    });
+    apply(mapSet, pending, [key, settle]);
+    apply(then, apply(postMessage, handler, [{ call: message, answer: key }]), [
+      undefined,
       (error) => {
-        throw error instanceof Error ? error : new Error(String(error));
+        apply(mapDelete, pending, [key]);
+        refuse(error instanceof Error ? error : new Error(String(error)));
       },
     ]);
+    return apply(then, answered, [(answerJson) => parse(answerJson)]);
+  }
+
+  function answer(key, answerJson) {
+    const settle = apply(mapGet, pending, [key]);
+    if (!settle) return;
+    apply(mapDelete, pending, [key]);
+    settle(answerJson);
   }
 
   function callback(fn) {
@@ -63,7 +91,7 @@
   }
 
   Object.defineProperty(window, '__VELUMETRA__', {
-    value: Object.freeze({ invoke, callback, uncallback, deliver }),
+    value: Object.freeze({ invoke, answer, callback, uncallback, deliver }),
     writable: false,
     enumerable: false,
     configurable: false,

@@ -1,7 +1,11 @@
 #include "runtime/webkit/webview_webkit.hpp"
 
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "runtime/core/localized.hpp"
 #include "runtime/core/page_navigation.hpp"
@@ -74,29 +78,95 @@ const char* termination_text(WebKitWebProcessTerminationReason reason) {
   }
 }
 
-// Answers the page's promise: the value as JSON text, or the error's message.
+// Runs a function of the page's bridge with string arguments: data reaches the page as values,
+// never as script text.
+void call_bridge(WebKitWebView* view, const char* body,
+                 std::initializer_list<std::pair<const char*, const std::string&>> arguments) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  for (const auto& [name, value] : arguments)
+    g_variant_dict_insert(&dict, name, "s", value.c_str());
+  webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_dict_end(&dict), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// The way from a call's answer to its view; gone with the view, so a late answer finds none.
+struct CallAnswers {
+  WebKitWebView* view;
+};
+
+namespace {
+
+// Answers the page's promise. WebKit reads a reply's value through the script context it holds
+// when the reply goes, and drops that context for a new one after some idle seconds: a value made
+// earlier, in the message's context, may belong to one it no longer reads. So a value goes to the
+// bridge as a string argument, under the call's key, and the reply is just let go, which WebKit
+// settles itself in its own context; an error needs no script value and goes as the reply.
+// The reply is let go in answer(), on the UI thread: a command's thread may hold the last
+// reference to this object, and WebKit's and the script engine's objects are not released there.
 class WebKitCallReply final : public CallReply {
  public:
-  WebKitCallReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
+  WebKitCallReply(WebKitScriptMessageReply* reply, std::string key,
+                  std::weak_ptr<CallAnswers> answers)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        key_(std::move(key)),
+        answers_(std::move(answers)) {}
   WebKitCallReply(const WebKitCallReply&) = delete;
   WebKitCallReply& operator=(const WebKitCallReply&) = delete;
+  // Left unanswered only once the UI thread has stopped for good: the reply waits for it in
+  // the main context rather than be settled by WebKit on whatever thread this is.
+  ~WebKitCallReply() override {
+    if (reply_) g_idle_add(release_reply, reply_.release());
+  }
 
   void answer(const Result<Json>& result) override {
     if (!result) {
       webkit_script_message_reply_return_error_message(reply_.get(),
                                                        result.error().message.c_str());
-      return;
+    } else if (const auto answers = answers_.lock(); answers && !key_.empty()) {
+      call_bridge(answers->view,
+                  "window.__VELUMETRA__ && window.__VELUMETRA__.answer(key, answer);",
+                  {{"key", key_}, {"answer", result.value().dump()}});
     }
-    const auto text = result.value().dump();
-    GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
-    webkit_script_message_reply_return_value(reply_.get(), value.get());
+    reply_.reset();
   }
 
  private:
+  static gboolean release_reply(gpointer reply) {
+    webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(reply));
+    return G_SOURCE_REMOVE;
+  }
+
   UniqueHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
-  GObjectPtr<JSCContext> context_;
+  const std::string key_;  // empty for a bare call text, whose value nobody waits for
+  const std::weak_ptr<CallAnswers> answers_;
 };
+
+// What a page posted: the bridge's {call, answer} (the call's JSON text and the key its value
+// comes back under), or a bare call text, which gets its refusals only. Read here, in the
+// message's own context, on the UI thread, while WebKit still holds that context.
+struct PostedCall {
+  GObjectPtr<JSCValue> text;
+  std::string key;
+};
+
+constexpr std::size_t kMaxKeyBytes = 64;
+
+std::optional<PostedCall> read_posted(JSCValue* value) {
+  if (jsc_value_is_string(value)) return PostedCall{retain(value), {}};
+  if (!jsc_value_is_object(value)) return std::nullopt;
+  GObjectPtr<JSCValue> text(jsc_value_object_get_property(value, "call"));
+  GObjectPtr<JSCValue> key(jsc_value_object_get_property(value, "answer"));
+  if (!text || !jsc_value_is_string(text.get()) || !key || !jsc_value_is_string(key.get())) {
+    return std::nullopt;
+  }
+  GCharPtr key_text(jsc_value_to_string(key.get()));
+  const std::string_view key_view(key_text ? key_text.get() : "");
+  if (key_view.empty() || key_view.size() > kMaxKeyBytes) return std::nullopt;
+  return PostedCall{std::move(text), std::string(key_view)};
+}
 
 bool well_formed(JSCValue* text) {
   auto* context = jsc_value_get_context(text);
@@ -113,7 +183,8 @@ WebViewWebKit::WebViewWebKit(WebKitWebContext* context, WebKitWebView* share_pro
                              PageEvents events)
     : label_(options.window_label),
       content_(webkit_user_content_manager_new()),
-      events_(std::move(events)) {
+      events_(std::move(events)),
+      answers_(std::make_shared<CallAnswers>()) {
   install_scripts(options);
   GObjectPtr<WebKitSettings> settings(settings_for(options));
   // A related view takes its context, and whether automation drives it, from the view it is
@@ -125,6 +196,7 @@ WebViewWebKit::WebViewWebKit(WebKitWebContext* context, WebKitWebView* share_pro
   view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, origin, origin_value, "user-content-manager", content_.get(),
       "settings", settings.get(), "is-controlled-by-automation", automated, nullptr))));
+  answers_->view = view_.get();
   if (options.transparent) {
     const GdkRGBA clear = {0, 0, 0, 0};
     webkit_web_view_set_background_color(view_.get(), &clear);
@@ -154,18 +226,21 @@ void WebViewWebKit::install_scripts(const WebViewOptions& options) {
 gboolean WebViewWebKit::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                           WebKitScriptMessageReply* reply, gpointer self) {
   auto* webview = static_cast<WebViewWebKit*>(self);
-  auto answer = std::make_unique<WebKitCallReply>(reply, jsc_value_get_context(value));
-  if (!jsc_value_is_string(value)) {
+  auto posted = read_posted(value);
+  auto answer =
+      std::make_unique<WebKitCallReply>(reply, posted ? posted->key : "", webview->answers_);
+  if (!posted) {
     answer->answer(fail("a call must be sent as JSON text"));
     return TRUE;
   }
+  auto* text = posted->text.get();
   // On the way to UTF-8 an unpaired surrogate would silently become U+FFFD.
-  if (!well_formed(value)) {
+  if (!well_formed(text)) {
     answer->answer(fail("the call text holds an unpaired surrogate, so it is not Unicode text"));
     return TRUE;
   }
   // As bytes with their length: as a C string the text would end at its first NUL.
-  GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(text));
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   webview->events_.call(std::string_view(data ? data : "", size), std::move(answer));
@@ -259,13 +334,8 @@ std::string WebViewWebKit::uri() const {
 }
 
 void WebViewWebKit::deliver(std::uint32_t callback, const Json& data) {
-  const auto message = Json{{"callback", callback}, {"data", data}}.dump();
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "message", "s", message.c_str());
-  webkit_web_view_call_async_javascript_function(
-      view_.get(), "window.__VELUMETRA__ && window.__VELUMETRA__.deliver(message);", -1,
-      g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+  call_bridge(view_.get(), "window.__VELUMETRA__ && window.__VELUMETRA__.deliver(message);",
+              {{"message", Json{{"callback", callback}, {"data", data}}.dump()}});
 }
 
 }  // namespace velumetra::runtime

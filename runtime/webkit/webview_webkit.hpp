@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "runtime/core/json.hpp"
@@ -14,6 +15,8 @@
 #include "runtime/glib/gobject_ptr.hpp"
 
 namespace velumetra::runtime {
+
+struct CallAnswers;
 
 class WebViewWebKit final : public WebView {
  public:
@@ -53,6 +56,7 @@ class WebViewWebKit final : public WebView {
   PageEvents events_;
   gulong message_handler_ = 0;
   std::string own_page_;  // the one address the window shows; empty before the first load
+  std::shared_ptr<CallAnswers> answers_;  // reached by the answers of calls still running
 };
 
 // The name of the script message handler the bridge posts to.

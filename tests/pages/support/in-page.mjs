@@ -3,10 +3,11 @@
 // module's scope.
 //
 // - `window.webkit.messageHandlers.velumetra`: the one thing Chromium lacks,
-//   the script message handler the shell's bridge posts its calls to. Like
-//   WebKit's, `postMessage(text)` resolves with the answer's JSON text or
-//   rejects with the error's message; the text goes to the Node side through
-//   the `hostBinding` function. The shell's real bridge is installed after
+//   the script message handler the shell's bridge posts its calls to. As the
+//   shell does, `postMessage({ call, answer })` hands a value to the bridge's
+//   `answer(key, json)` and then settles with nothing, or rejects with the
+//   error's message; the call's text goes to the Node side through the
+//   `hostBinding` function. The shell's real bridge is installed after
 //   this, so the envelope, errors and deliveries under test are its own.
 // - `Math.random`: a seeded generator, with a queue of scripted values that
 //   are handed out first, and a log of every value drawn.
@@ -20,12 +21,12 @@ export function installPageStandIn({ seed, hostBinding }) {
   // way here, so a wait for the page to settle compares the two.
   let answersReceived = 0;
   const handler = {
-    postMessage(message) {
-      return window[hostBinding](documentId, String(message)).then((answerJson) => {
+    postMessage({ call, answer: key }) {
+      return window[hostBinding](documentId, String(call)).then((answerJson) => {
         answersReceived += 1;
         const answer = JSON.parse(answerJson);
         if (Object.hasOwn(answer, 'error')) throw answer.error;
-        return answer.text;
+        window.__VELUMETRA__.answer(key, answer.text);
       });
     },
   };
