@@ -16,11 +16,12 @@ BUILD = Path(os.environ.get("VELUMETRA_BUILD_DIR", "build/test"))
 CHECK = os.environ.get("VELUMETRA_ENGINE_THREAD_CHECK", str(BUILD / "tests/libengine_thread_check.so"))
 REPORT = "[engine-thread-check]"
 
-# Calls on the UI thread, on a command queue, and one refused before it runs.
+# Calls on the UI thread (answered, and failed as it runs), on a command queue, and one refused
+# before it runs. Off XWayland the overlay never leaves the screens: that order answers at once.
 CASES = [
-    ("app.name", {"ok": True, "value": "Velumetra"}),
+    ("overlay.leave_screens", {"ok": True, "value": None}),
     ("launch_at_login.is_enabled", {"ok": True, "value": False}),
-    ("app.version", {"ok": True, "value": "1.0.0"}),
+    ("event.emit_to", {"ok": False, "error": "missing argument `event`"}),
     ("window.hide", {"ok": False, "error": "operation `window.hide` is not allowed"}),
 ]
 QUEUED = "launch_at_login.is_enabled"
