@@ -11,8 +11,10 @@
 // object a line, times in milliseconds of the wall clock (as Date.now() in a
 // page):
 //   {"ready": {"t": ...}}                       baseline taken, watching
-//   {"shown": {"from": ..., "to": ..., "ms": ..., "pixels": ..., "region": i}}
-//       a run of showing samples: first showing sample, first clear one after
+//   {"shown": {"from": ..., "to": ..., "ms": ..., "pixels": ..., "region": i,
+//              "colour": [r, g, b], "baseline": [r, g, b]}}
+//       a run of showing samples: first showing sample, first clear one after; the mean colour
+//       of the pixels that differed in its fullest sample, and of the same pixels in the baseline
 //   {"gap": {"after": ..., "ms": ...}}          the probe itself did not sample
 //                                               for longer than gap-ms
 //   {"sampled": {"t": ...}}                     every 100 ms: watched until then
@@ -123,6 +125,19 @@ struct DisplayClose {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayClose>;
 
+// The pixels of a sample that differ from the baseline: how many, and their red, green and blue
+// summed, as sampled and in the baseline.
+struct Change {
+  long pixels = 0;
+  double now[3] = {0, 0, 0};
+  double before[3] = {0, 0, 0};
+
+  nlohmann::json mean(const double (&sums)[3]) const {
+    const double count = pixels > 0 ? static_cast<double>(pixels) : 1.0;
+    return {sums[0] / count, sums[1] / count, sums[2] / count};
+  }
+};
+
 // One rectangle's image in a shared-memory segment the X server writes into.
 class SharedImage {
  public:
@@ -168,11 +183,11 @@ class SharedImage {
     return {data, data + static_cast<std::size_t>(image_->bytes_per_line) * area_.height};
   }
 
-  // Pixels that differ from the baseline by more than threshold.
-  long changed_pixels(const std::vector<std::uint8_t>& baseline, int threshold) const {
+  // Pixels that differ from the baseline by more than threshold, with their colours summed.
+  Change changed_pixels(const std::vector<std::uint8_t>& baseline, int threshold) const {
     const auto* data = reinterpret_cast<const std::uint8_t*>(image_->data);
     const int bytes_per_pixel = image_->bits_per_pixel / 8;
-    long changed = 0;
+    Change changed;
     for (unsigned row = 0; row < area_.height; ++row) {
       const std::size_t start = static_cast<std::size_t>(row) * image_->bytes_per_line;
       for (unsigned column = 0; column < area_.width; ++column) {
@@ -181,7 +196,13 @@ class SharedImage {
         for (int channel = 0; channel < 3; ++channel) {
           difference += std::abs(int{data[at + channel]} - int{baseline[at + channel]});
         }
-        if (difference > threshold) ++changed;
+        if (difference <= threshold) continue;
+        ++changed.pixels;
+        // A 24- or 32-bit ZPixmap holds blue, green, red in that order.
+        for (int channel = 0; channel < 3; ++channel) {
+          changed.now[2 - channel] += data[at + channel];
+          changed.before[2 - channel] += baseline[at + channel];
+        }
       }
     }
     return changed;
@@ -202,7 +223,7 @@ void emit(const char* kind, nlohmann::json fields) {
 // A run of samples in which some rectangle showed something.
 struct Shown {
   double from = 0;
-  long pixels = 0;
+  Change fullest;
   std::size_t region = 0;
 };
 
@@ -268,8 +289,8 @@ int watch(const Options& options) {
     std::optional<Shown> seen;
     for (std::size_t index = 0; index < images.size() && !seen; ++index) {
       images[index]->capture();
-      const long changed = images[index]->changed_pixels(baselines[index], options.threshold);
-      if (changed >= options.min_pixels) seen = Shown{0, changed, index};
+      const Change changed = images[index]->changed_pixels(baselines[index], options.threshold);
+      if (changed.pixels >= options.min_pixels) seen = Shown{0, changed, index};
     }
     // Stamped after the reads: a change is on screen by this time at the latest.
     const double stamp = wall_ms();
@@ -287,16 +308,18 @@ int watch(const Options& options) {
     }
 
     if (seen && !showing) {
-      shown = Shown{stamp, seen->pixels, seen->region};
+      shown = Shown{stamp, seen->fullest, seen->region};
       showing = true;
     } else if (seen && showing) {
-      shown.pixels = std::max(shown.pixels, seen->pixels);
+      if (seen->fullest.pixels > shown.fullest.pixels) shown.fullest = seen->fullest;
     } else if (!seen && showing) {
       emit("shown", {{"from", shown.from},
                      {"to", stamp},
                      {"ms", stamp - shown.from},
-                     {"pixels", shown.pixels},
-                     {"region", shown.region}});
+                     {"pixels", shown.fullest.pixels},
+                     {"region", shown.region},
+                     {"colour", shown.fullest.mean(shown.fullest.now)},
+                     {"baseline", shown.fullest.mean(shown.fullest.before)}});
       showing = false;
     }
   }

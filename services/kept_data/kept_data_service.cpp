@@ -99,6 +99,9 @@ Result<Json> KeptDataService::write_settings(const Json& args) {
   auto settings = member(args, "settings");
   if (!settings) return settings.error();
   if (!settings.value()->is_object()) return runtime::fail("argument `settings` must be an object");
+  if (auto bounded = kept_data::bounded_settings(*settings.value()); !bounded) {
+    return bounded.error();
+  }
   const auto keep_copy = args.find("keepCopy");
   if (keep_copy != args.end() && !keep_copy->is_boolean()) {
     return runtime::fail("argument `keepCopy` must be true or false");

@@ -40,6 +40,9 @@ export const RECORD_FIELDS = [
   'activeFrom',
   'activeUntil',
   'fontFamily',
+  'order',
+  'opacity',
+  'imageSize',
 ];
 
 /** Messages as the control page publishes them, `{ id, text }`, ids "m0", "m1", … */
@@ -70,6 +73,9 @@ export const INITIAL_RECORD = {
   activeFrom: '08:00',
   activeUntil: '22:00',
   fontFamily: '"Times New Roman", serif',
+  order: 'random',
+  opacity: 100,
+  imageSize: 25,
 };
 
 // No-break spaces inside the guillemets.

@@ -22,6 +22,8 @@ describe('number fields', () => {
     maxInterval: [1, 120],
     durationMs: [5, 1000],
     fontSize: [10, 120],
+    opacity: [10, 100],
+    imageSize: [5, 90],
   };
   const withinLimits = (record) =>
     Object.entries(LIMITS).every(
@@ -64,6 +66,15 @@ describe('number fields', () => {
     ['max-interval', 'maxInterval', '1e-3', 8, '8'],
     ['font-size', 'fontSize', '40,5', 40.5, '40,5'],
     ['font-size', 'fontSize', '', 35, '35'],
+    // Opacity and the images' size are whole percentages.
+    ['opacity', 'opacity', '5', 10, '10'],
+    ['opacity', 'opacity', '150', 100, '100'],
+    ['opacity', 'opacity', '55,4', 55, '55'],
+    ['opacity', 'opacity', 'abc', 100, '100'],
+    ['image-size', 'imageSize', '95', 90, '90'],
+    ['image-size', 'imageSize', '2', 5, '5'],
+    ['image-size', 'imageSize', '40,6', 41, '41'],
+    ['image-size', 'imageSize', '', 25, '25'],
   ];
   for (const [field, member, keys, published, shown] of typed) {
     test(`${JSON.stringify(keys)} typed in ${field}: ${member} ${published}, shown as "${shown}"`, async () => {
@@ -90,6 +101,18 @@ describe('number fields', () => {
       assert.equal(flash, `${member === 'fontSize' ? published : 35}px`);
     });
   }
+
+  test('« Ordre » is chosen with the arrow keys, each choice published at once', async () => {
+    const control = await openSettings();
+    await control.page.focus('#order input[value="random"]');
+    await control.page.keyboard.press('ArrowRight');
+    await quiet(control);
+    assert.equal(control.lastConfig().order, 'no-repeat');
+    assert.equal(await control.page.isChecked('#order input[value="no-repeat"]'), true);
+    await control.page.keyboard.press('ArrowLeft');
+    await quiet(control);
+    assert.equal(control.lastConfig().order, 'random');
+  });
 
   test('a shortest pause typed above the longest raises it, in the record and in its field', async () => {
     const control = await openSettings();

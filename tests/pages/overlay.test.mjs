@@ -9,6 +9,7 @@ import { installFrameClock, onScreen } from './support/frame-clock.mjs';
 import { startHarness } from './support/harness.mjs';
 import { JournalStandIn } from './support/journal.mjs';
 import { asPublished } from './control-page.mjs';
+import { solidPng } from './support/png.mjs';
 
 const initialTexts = [
   'Je suis en excellente santé',
@@ -1467,7 +1468,12 @@ describe('every screen', () => {
         {
           target: 'overlay-2',
           event: 'vel-flash-copy',
-          payload: { text: 'Partout', cell: 4, durationMs: 40, look },
+          payload: {
+            text: 'Partout',
+            cell: 4,
+            durationMs: 40,
+            look: { ...look, opacity: 100, imageSize: 25 },
+          },
         },
       ],
     );
@@ -1598,6 +1604,213 @@ describe('every screen', () => {
     assert.deepEqual(
       o.overlay.console.filter((line) => line.type === 'error').map((line) => line.text),
       ['[velumetra] screens not covered: the monitors are not known yet'],
+    );
+  });
+});
+
+describe('looks: opacity, order, pictures', () => {
+  /** The flash element's opacity each time it was shown, in order. */
+  async function shownOpacities(overlay) {
+    const changes = await overlay.recorded('#flash');
+    return changes.map((change) => change.style.opacity).filter((opacity) => opacity !== '0');
+  }
+
+  // [the record's opacity, the flash's opacity]: whole percentages within 10–100; anything that
+  // is not a number keeps the one in use.
+  const opacities = [
+    [50, '0.5'],
+    [10, '0.1'],
+    [5, '0.1'],
+    [1000, '1'],
+    [55.4, '0.55'],
+    ['30', '0.55'],
+    [null, '0.55'],
+  ];
+  test('a flash shows at the opacity the record asks, held to its bounds', async () => {
+    const o = await openOverlay();
+    const seen = [];
+    for (const [opacity] of opacities) {
+      await o.send('vel-config', { messages: asPublished('Doux'), opacity });
+      await o.send('vel-flash-now');
+      await o.run(1000);
+      seen.push((await shownOpacities(o.overlay)).at(-1));
+    }
+    assert.deepEqual(
+      seen,
+      opacities.map(([, shown]) => shown),
+    );
+  });
+
+  test('« Sans répétition » deals every message once a round, and an unknown order keeps it', async () => {
+    const o = await openOverlay();
+    const texts = ['Un', 'Deux', 'Trois', 'Quatre'];
+    await o.send('vel-config', {
+      messages: texts.map((text, index) => ({ id: `m${index}`, text })),
+      order: 'no-repeat',
+    });
+    await o.send('vel-config', { order: 'parfois' });
+    for (let flash = 0; flash < 12; flash += 1) {
+      await o.send('vel-flash-now');
+      await o.run(1000);
+    }
+    const shown = (await o.shows()).map((show) => show.text);
+    assert.equal(shown.length, 12);
+    for (let start = 0; start < 12; start += 4) {
+      assert.deepEqual([...shown.slice(start, start + 4)].sort(), [...texts].sort(), shown.join());
+    }
+    shown.slice(1).forEach((text, index) => assert.notEqual(text, shown[index], shown.join()));
+  });
+
+  const red = 'a'.repeat(64) + '.png';
+  const picture = (image, width, height, id = 'p') => ({ id, image, width, height });
+
+  /** Serves kept pictures to the page as the page scheme does, by content name. */
+  async function servePictures(o, pictures) {
+    await o.session.context.route(`${harness.origin}/images/**`, (route) => {
+      const name = new URL(route.request().url()).pathname.slice('/images/'.length);
+      const sides = pictures[name];
+      if (!sides) return route.fulfill({ status: 404, body: 'not found' });
+      return route.fulfill({ contentType: 'image/png', body: solidPng(...sides, [255, 0, 0]) });
+    });
+  }
+
+  /** Each flash element's picture box, once every element of the flash holds a decoded one. */
+  async function pictureBoxes(overlay, count = 1) {
+    await overlay.page.waitForFunction(
+      (count) =>
+        [...document.querySelectorAll('#flash img, .flash-copy img')].filter(
+          (image) => image.complete && image.naturalWidth > 0,
+        ).length === count,
+      count,
+    );
+    return overlay.page.evaluate(() =>
+      [...document.querySelectorAll('#flash img, .flash-copy img')].map((image) => {
+        const box = image.getBoundingClientRect();
+        return [box.left, box.top, box.right, box.bottom].map(Math.round);
+      }),
+    );
+  }
+
+  test('a picture is decoded before its first frame and shown for the frames asked, at its cell', async () => {
+    const o = await openOverlay();
+    await servePictures(o, { [red]: [300, 150] });
+    await o.send('vel-config', {
+      messages: [picture(red, 300, 150)],
+      positions: onlyCell(4),
+      durationMs: 40,
+      opacity: 60,
+    });
+    await o.send('vel-flash-now');
+    // 25 % of 800 px: 200 px tall, 400 wide at its own proportions, centred on 50 vw, 68 vh.
+    assert.deepEqual(await pictureBoxes(o.overlay), [[440, 444, 840, 644]]);
+    await o.run(2000);
+    const runs = onScreen(await o.frames());
+    assert.deepEqual(
+      runs.map(({ text, frames }) => [text, frames]),
+      [[`picture /images/${red}`, 33]],
+      'the test flash of 550 ms: 33 frames, each showing the whole picture',
+    );
+    assert.deepEqual(await shownOpacities(o.overlay), ['0.6']);
+    // A scheduled flash after 8 s: its picture is decoded while the page clock stands still.
+    await o.overlay.queueRandom(0, 0, 0);
+    await o.send('vel-start');
+    await o.run(8000);
+    await o.overlay.page.waitForFunction(() => window.__frameClock.waiting() > 0);
+    await o.run(1000);
+    assert.deepEqual(
+      onScreen(await o.frames()).map(({ frames }) => frames),
+      [33, 3],
+      '40 ms at 60 Hz',
+    );
+  });
+
+  // [what, the picture's sides, the size asked, the cell, its box on the 1280 × 800 screen]
+  const sizes = [
+    ['a small share', [300, 150], 5, 4, [600, 524, 680, 564]],
+    ['a size above its bound, at 90 %, moved inward', [150, 300], 400, 4, [460, 64, 820, 784]],
+    ['a wide picture, narrowed to the screen', [4000, 100], 90, 0, [16, 241, 1264, 272]],
+    ['a tall picture, moved inward', [100, 4000], 90, 0, [247, 16, 265, 736]],
+  ];
+  for (const [what, [width, height], imageSize, cell, box] of sizes) {
+    test(`${what}: whole on its screen`, async () => {
+      const o = await openOverlay();
+      const name = 'b'.repeat(64) + '.png';
+      await servePictures(o, { [name]: [width, height] });
+      await o.send('vel-config', {
+        messages: [picture(name, width, height)],
+        positions: onlyCell(cell),
+        imageSize,
+      });
+      await o.send('vel-flash-now');
+      assert.deepEqual(await pictureBoxes(o.overlay), [box]);
+    });
+  }
+
+  test('on every screen, each screen its own picture at its own height', async () => {
+    const o = await openOverlay();
+    await servePictures(o, { [red]: [200, 100] });
+    const primary = { x: 0, y: 0, width: 1280, height: 800 };
+    const second = { x: 1280, y: 0, width: 1024, height: 768 };
+    await o.send('vel-screens', { covers: 'all', screens: [primary, second] });
+    await o.send('vel-config', {
+      screens: 'all',
+      messages: [picture(red, 200, 100)],
+      positions: onlyCell(1),
+      imageSize: 50,
+    });
+    await o.send('vel-flash-now');
+    // 400 and 384 px tall, centred on 50 % across and 32 % down of each screen.
+    assert.deepEqual(await pictureBoxes(o.overlay, 2), [
+      [240, 56, 1040, 456],
+      [1408, 54, 2176, 438],
+    ]);
+  });
+
+  test('a picture sent to a copy shows there, and a message of no known form is never drawn', async () => {
+    const o = await openOverlay();
+    await servePictures(o, { [red]: [300, 150] });
+    await o.send('vel-flash-copy', {
+      image: red,
+      width: 300,
+      height: 150,
+      cell: 4,
+      durationMs: 40,
+      look: { fontFamily: 'serif', fontSize: 30, color: '#ff0000', outline: '#000000' },
+    });
+    assert.deepEqual(await pictureBoxes(o.overlay), [[440, 444, 840, 644]]);
+    await o.run(1000);
+    const bad = [
+      picture('../etc/passwd', 10, 10),
+      picture('c'.repeat(64) + '.svg', 10, 10),
+      picture(red, 0, 10),
+      picture(red, 10, 9000),
+      picture(red, 10.5, 10),
+      { id: 'n' },
+    ];
+    await o.send('vel-config', { messages: bad, positions: onlyCell(4) });
+    await o.send('vel-flash-now');
+    await o.run(1000);
+    assert.equal(onScreen(await o.frames()).length, 1, 'only the copy was drawn');
+  });
+
+  test('a picture that cannot be loaded is not shown, says so, and the schedule goes on', async () => {
+    const o = await openOverlay();
+    await servePictures(o, {});
+    const gone = 'd'.repeat(64) + '.png';
+    await o.send('vel-config', {
+      messages: [picture(gone, 30, 30)],
+      minInterval: 1,
+      maxInterval: 1,
+    });
+    await o.overlay.queueRandom(0);
+    await o.send('vel-start');
+    await o.run(1000);
+    await o.overlay.waitForConsole(new RegExp(`^\\[velumetra\\] picture ${gone} not shown:`));
+    await o.send('vel-config', { messages: [{ id: 't', text: 'Toujours là' }] });
+    await o.run(1200);
+    assert.deepEqual(
+      onScreen(await o.frames()).map(({ text }) => text),
+      ['Toujours là'],
     );
   });
 });

@@ -513,4 +513,32 @@ TEST_F(KeptData, CallsOfNoKnownFormFailAndWriteNothing) {
   EXPECT_EQ(content_of(file("messages.journal")), journal);
 }
 
+TEST_F(KeptData, TheBoundedSettingsAreKeptOnlyWithinTheirBounds) {
+  must("kept_data.open");
+  const Json kept = {
+      {"order", "no-repeat"}, {"opacity", 10}, {"imageSize", 90}, {"durationMs", 12}};
+  EXPECT_EQ(must("kept_data.write_settings", {{"settings", kept}}), kKept);
+  EXPECT_EQ(must("kept_data.write_settings",
+                 {{"settings", {{"order", "random"}, {"opacity", 100}, {"imageSize", 5}}}}),
+            kKept);
+  const auto before = content_of(file("settings.json"));
+  const Json refused[] = {
+      {{"order", "shuffle"}},   {{"order", 1}},
+      {{"opacity", 9}},         {{"opacity", 101}},
+      {{"opacity", 55.5}},      {{"opacity", "55"}},
+      {{"opacity", -20}},       {{"imageSize", 4}},
+      {{"imageSize", 91}},      {{"imageSize", 18446744073709551615ULL}},
+      {{"imageSize", nullptr}},
+  };
+  for (const auto& bad : refused) {
+    SCOPED_TRACE(bad.dump());
+    const auto answer = call("kept_data.write_settings", {{"settings", bad}});
+    ASSERT_FALSE(answer);
+    const auto name = bad.begin().key();
+    EXPECT_NE(answer.error().message.find("`" + name + "`"), std::string::npos)
+        << answer.error().message;
+  }
+  EXPECT_EQ(content_of(file("settings.json")), before) << "a refused write changes nothing";
+}
+
 }  // namespace

@@ -54,10 +54,23 @@ export function positionBoxes(doc) {
   );
 }
 
-/** The choices of « Écrans ». */
-export function screenChoices(doc) {
-  return Array.from(doc.querySelectorAll('#screens input[name="screens"]'));
+/** The radio buttons of a choice: « Écrans », « Ordre ». */
+export function choiceInputs(doc, name) {
+  return Array.from(doc.querySelectorAll(`#${name} input[name="${name}"]`));
 }
+
+// A choice shown as radio buttons in the group of that id, each named after it.
+const radioChoice = (name) => ({
+  type: 'choice',
+  id: name,
+  read: (doc) =>
+    choiceInputs(doc, name).find((choice) => choice.checked)?.value ?? FLASH_SETTINGS[name].initial,
+  write: (doc, value) => {
+    const chosen = choiceInputs(doc, name).find((choice) => choice.value === value);
+    if (chosen) chosen.checked = true;
+    return Boolean(chosen);
+  },
+});
 
 const positionGrid = {
   read: (doc) => positionBoxes(doc).map((box) => box.checked),
@@ -70,14 +83,6 @@ const positionGrid = {
     return true;
   },
 };
-const screensChoice = {
-  read: (doc) => screenChoices(doc).find((choice) => choice.checked)?.value ?? 'primary',
-  write: (doc, value) => {
-    const chosen = screenChoices(doc).find((choice) => choice.value === value);
-    if (chosen) chosen.checked = true;
-    return Boolean(chosen);
-  },
-};
 
 /** Member → the control that shows it. A member of the model with none here is sent as its
  * initial value. */
@@ -86,10 +91,13 @@ export const SETTINGS_CONTROLS = Object.freeze({
   maxInterval: numberField('max-interval'),
   durationMs: numberField('duration'),
   fontSize: numberField('font-size'),
+  imageSize: numberField('image-size'),
+  opacity: numberField('opacity'),
   color: colourField('color'),
   outline: colourField('outline'),
   positions: positionGrid,
-  screens: screensChoice,
+  screens: radioChoice('screens'),
+  order: radioChoice('order'),
   testMode: switchButton('test-mode'),
   pauseInFullScreen: switchButton('pause-full-screen'),
   pauseWhenLocked: switchButton('pause-locked'),
@@ -102,7 +110,7 @@ export const SETTINGS_CONTROLS = Object.freeze({
 });
 
 /** [member, element id] of each published member shown by a control of `type` ('number',
- * 'colour', 'switch', 'time'): the view wires each alike. */
+ * 'colour', 'switch', 'time', 'choice'): the view wires each alike. */
 export function controlsOfType(type) {
   return Object.entries(SETTINGS_CONTROLS)
     .filter(([name, control]) => Object.hasOwn(FLASH_SETTINGS, name) && control.type === type)

@@ -10,7 +10,7 @@ import {
   controlsOfType,
   numbersInUse,
   positionBoxes,
-  screenChoices,
+  choiceInputs,
 } from './settings_form.js';
 import { COMMANDS } from '../shared/protocol.js';
 
@@ -74,7 +74,8 @@ export function attachSettingsView(doc, { changed, keptChanged, showMessages, re
   for (const [, id] of controlsOfType('colour')) {
     doc.getElementById(id).addEventListener('input', changed);
   }
-  for (const control of [...positionBoxes(doc), ...screenChoices(doc)]) {
+  const choices = controlsOfType('choice').flatMap(([, id]) => choiceInputs(doc, id));
+  for (const control of [...positionBoxes(doc), ...choices]) {
     control.addEventListener('change', changed);
   }
   for (const [, id] of controlsOfType('switch')) {

@@ -71,6 +71,33 @@ export function moveInward(flash, area) {
 }
 
 /**
+ * A picture is as tall as `imageSize` % of its screen's height, at its own proportions, smaller
+ * when that would not fit the screen's usable width or height; centred on its cell and moved
+ * inward like a text. Answers its sides in page pixels.
+ */
+export function keepImageInsideScreen(flash, picture, area, imageSize) {
+  flash.style.removeProperty('transform');
+  flash.style.removeProperty('display');
+  flash.style.removeProperty('-webkit-line-clamp');
+  flash.style.removeProperty('overflow');
+  flash.style.maxWidth = 'none';
+  const usableWidth = Math.max(1, area.width - 2 * screenMarginPx);
+  const usableHeight = Math.max(1, area.height - 2 * screenMarginPx);
+  const wanted = (area.height * imageSize) / 100;
+  const scale = Math.min(
+    wanted / picture.height,
+    usableWidth / picture.width,
+    usableHeight / picture.height,
+  );
+  const width = Math.max(1, Math.floor(picture.width * scale));
+  const height = Math.max(1, Math.floor(picture.height * scale));
+  picture.element.style.width = `${width}px`;
+  picture.element.style.height = `${height}px`;
+  moveInward(flash, area);
+  return { width, height };
+}
+
+/**
  * The text is centred on its cell where it fits. It wraps on centred lines when wider than its
  * screen's usable width; one taller than the usable height is cut after the last line that
  * fits, with an ellipsis; and the box is then moved inward just enough to lie inside the

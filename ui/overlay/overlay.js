@@ -6,6 +6,7 @@ import {
   FLASH_LIMITS,
   FLASH_SETTINGS,
   initialSettings,
+  limitedNumbers,
   mergedSettings,
   TEST_FLASH_MS,
   withinLimits,
@@ -16,7 +17,8 @@ import { CELL_COUNT, chosenAreas, enabledCells } from './flash_places.js';
 import { createFlashSchedule } from './flash_schedule.js';
 import { createFrameIntervalMeter, tellWhenTheLineMoves } from './frame_rate.js';
 import { createHeldBackWatch } from './held_back_watch.js';
-import { flashTexts, pickAtRandom } from './next_flash.js';
+import { createDrawOrder } from './draw_order.js';
+import { flashMessage, flashMessages, pickAtRandom } from './next_flash.js';
 import { copyLabels } from './screen_copies.js';
 import { createScreenPresence } from './screen_presence.js';
 import { COMMANDS, EVENTS } from '../shared/protocol.js';
@@ -26,35 +28,41 @@ import { COMMANDS, EVENTS } from '../shared/protocol.js';
 // either, so they are not reported.
 const ignoreFailure = () => {};
 
+// The members of the settings a copy's look carries: the first four always, the softer flash and
+// the pictures' size where the sender has them (else their initial values).
+const LOOK_MEMBERS = ['fontFamily', 'fontSize', 'color', 'outline', 'opacity', 'imageSize'];
+const REQUIRED_LOOK = LOOK_MEMBERS.slice(0, 4);
+
 // A flash another overlay sent, as this page shows it: null when the record is not one. Its look
 // is held to what the settings model takes for each of its members.
 function readCopy(record) {
   const look = record?.look;
+  const message = flashMessage(record, { id: null });
   const valid =
-    typeof record?.text === 'string' &&
-    record.text.trim() !== '' &&
+    message !== null &&
     Number.isInteger(record.cell) &&
     record.cell >= 0 &&
     record.cell < CELL_COUNT &&
     Number.isFinite(record.durationMs) &&
-    ['fontFamily', 'fontSize', 'color', 'outline'].every((name) =>
-      FLASH_SETTINGS[name].accepts(look?.[name]),
-    );
+    REQUIRED_LOOK.every((name) => FLASH_SETTINGS[name].accepts(look?.[name]));
   if (!valid) return null;
   return {
-    text: record.text,
+    message,
     cell: record.cell,
     durationMs: withinLimits(record.durationMs, {
       min: FLASH_LIMITS.durationMs.min,
       max: TEST_FLASH_MS,
     }),
-    look: {
-      fontFamily: look.fontFamily,
-      fontSize: withinLimits(look.fontSize, FLASH_LIMITS.fontSize),
-      color: look.color,
-      outline: look.outline,
-    },
+    look: copiedLook(look),
   };
+}
+
+// The look's members, its numbers held as the settings model holds them.
+function copiedLook(look) {
+  const numbers = limitedNumbers({ ...initialSettings(), ...look }, initialSettings());
+  return Object.fromEntries(
+    LOOK_MEMBERS.map((name) => [name, Object.hasOwn(numbers, name) ? numbers[name] : look[name]]),
+  );
 }
 
 /**
@@ -75,6 +83,7 @@ function createFlashEngine(
   // page holds the initial ones and no text.
   let settings = initialSettings();
   let candidates = [];
+  const drawOrder = createDrawOrder();
   // The screens the overlay covers, as the native side last said ({covers, screens}).
   let screens = null;
   const frameMeter = createFrameIntervalMeter();
@@ -102,7 +111,7 @@ function createFlashEngine(
     if (changes === null || typeof changes !== 'object' || Array.isArray(changes)) return;
     settings = mergedSettings(settings, changes);
     // Most records leave the messages out: the list is only gone through when one brings it.
-    if (Array.isArray(changes.messages)) candidates = flashTexts(changes.messages);
+    if (Array.isArray(changes.messages)) candidates = flashMessages(changes.messages);
     tellHeldBack();
   }
 
@@ -119,17 +128,17 @@ function createFlashEngine(
   function flashOnce(testFlag = settings.testMode) {
     const cells = enabledCells(settings.positions);
     if (candidates.length === 0 || cells.length === 0) return;
-    const { id, text } = pickAtRandom(candidates);
+    const message = drawOrder.next(candidates, settings.order);
     const cell = pickAtRandom(cells);
     const durationMs = testFlag ? TEST_FLASH_MS : settings.durationMs;
-    const { fontFamily, fontSize, color, outline } = settings;
-    const look = { fontFamily, fontSize, color, outline };
+    const look = Object.fromEntries(LOOK_MEMBERS.map((name) => [name, settings[name]]));
     // Sent first, so that the copies start on their screens as close as can be to this one.
+    const { id, ...shown } = message;
     for (const label of copyLabels(settings, screens)) {
-      emitTo(label, EVENTS.flashCopy, { text, cell, durationMs, look }).catch(ignoreFailure);
+      emitTo(label, EVENTS.flashCopy, { ...shown, cell, durationMs, look }).catch(ignoreFailure);
     }
     const areas = chosenAreas(settings, screens);
-    drawing.show({ text, cell, durationMs, look, areas }, (frames) =>
+    drawing.show({ message, cell, durationMs, look, areas }, (frames) =>
       flashEnded(frames, { id, test: testFlag === true }),
     );
   }

@@ -38,7 +38,8 @@ export const EVENTS = Object.freeze({
   /**
    * Overlay → the overlay of another screen (a label of `copies`): one flash to show at once,
    * `{ text: string, cell: 0..5, durationMs: number, look: { fontFamily, fontSize, color,
-   * outline } }`. Page to page only: the shell passes it on and keeps nothing of it.
+   * outline, opacity, imageSize } }`, or `image, width, height` in place of `text`. Page to page
+   * only: the shell passes it on and keeps nothing of it.
    */
   flashCopy: 'vel-flash-copy',
   /** Overlay → control page, a state: `{ frameIntervalMs: number }`, the screen's frame. */

@@ -23,6 +23,10 @@ function number(min, max, initial) {
     accepts: isFiniteNumber,
   });
 }
+// A whole number: what is typed or sent is rounded to one, then held to its limits.
+function wholeNumber(min, max, initial) {
+  return Object.freeze({ ...number(min, max, initial), whole: true });
+}
 function boolean(initial) {
   return Object.freeze({ kind: 'boolean', initial, accepts: isBoolean });
 }
@@ -80,6 +84,13 @@ export const FLASH_SETTINGS = Object.freeze({
   activeUntil: clockTime('22:00'),
   // No control sets it: every flash is in this face.
   fontFamily: text('"Times New Roman", serif'),
+  // « Ordre »: « Au hasard » draws each flash on its own; « Sans répétition » deals every active
+  // message once a round (ui/overlay/draw_order.js).
+  order: choice(['random', 'no-repeat'], 'random'),
+  // « Opacité », in %, for texts and pictures: a softer flash, never one that cannot be seen.
+  opacity: wholeNumber(10, 100, 100),
+  // « Taille des images », in % of the screen's height.
+  imageSize: wholeNumber(5, 90, 25),
 });
 
 /** Settings of the control page kept beside the record but never sent: whether to resume at the
@@ -115,17 +126,21 @@ export function withinLimits(value, { min, max }) {
   return Math.min(max, Math.max(min, value));
 }
 
+// A whole member's value is rounded before it is held to its limits: « 55,4 » % is 55 %.
+const held = (member, value) =>
+  withinLimits(member.whole ? Math.round(value) : value, member.limits);
+
 /**
- * The numbers of a record as they are used: each within its limits, and the longest pause never
- * below the shortest. A member that is not a finite number takes the one of `previous` (whose own
- * numbers are taken as already used).
+ * The numbers of a record as they are used: each within its limits (a whole one rounded), and the
+ * longest pause never below the shortest. A member that is not a finite number takes the one of
+ * `previous` (whose own numbers are taken as already used).
  */
 export function limitedNumbers(record, previous) {
   const numbers = {};
-  for (const [name, limits] of Object.entries(FLASH_LIMITS)) {
-    numbers[name] = withinLimits(
+  for (const name of Object.keys(FLASH_LIMITS)) {
+    numbers[name] = held(
+      FLASH_SETTINGS[name],
       isFiniteNumber(record[name]) ? record[name] : previous[name],
-      limits,
     );
   }
   numbers.maxInterval = Math.max(numbers.maxInterval, numbers.minInterval);
@@ -161,5 +176,5 @@ export function isKeptValue(name, value) {
   if (!Object.hasOwn(ALL_MEMBERS, name)) return false;
   const member = ALL_MEMBERS[name];
   if (!member.accepts(value)) return false;
-  return member.kind !== 'number' || withinLimits(value, member.limits) === value;
+  return member.kind !== 'number' || held(member, value) === value;
 }

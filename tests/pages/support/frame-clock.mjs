@@ -11,7 +11,8 @@
 // frame's exact beat time. As in a browser, the promise reactions a callback sets off run before
 // the frame is drawn. After a frame's callbacks, what the overlay's flash element (and its
 // copies) shows is what that frame draws; the log keeps it as { t, text, copies }, text null
-// when nothing is drawn. In a page without a flash element the log says null throughout.
+// when nothing is drawn (a picture's text is « picture <src> »). In a page without a flash
+// element the log says null throughout.
 // `missed` (optional) lists beats the display misses, as a busy machine does: a frame due on
 // one of them comes on the next beat instead. `window.__frameClock.changeInterval(ms)` gives the
 // display another rate from its next beat on, as a screen switched to another mode.
@@ -25,8 +26,15 @@ export function installFrameClock({ interval, phase, missed = [] }) {
   // Beats fall `interval` apart from this one on.
   let origin = { beat: 0, t: phase };
   const beatTime = (beat) => origin.t + (beat - origin.beat) * interval;
-  const drawn = (element) =>
-    element && getComputedStyle(element).opacity === '1' ? element.textContent : null;
+  // What an element draws: nothing at opacity 0, else its text, or its picture, said to be
+  // drawn only once it is decoded (a frame showing it half there says so).
+  const drawn = (element) => {
+    if (!element || Number(getComputedStyle(element).opacity) === 0) return null;
+    const picture = element.querySelector('img');
+    if (!picture) return element.textContent;
+    const whole = picture.complete && picture.naturalWidth > 0;
+    return whole ? `picture ${picture.getAttribute('src')}` : 'picture not yet decoded';
+  };
 
   // Promise reactions queue further ones; a chain this long is drained before the frame.
   const reactionTurns = 32;
