@@ -68,10 +68,17 @@ describe('toggling', () => {
     const control = await pages.open();
     await control.waitForConfigs(1);
     const item = control.item(DEFAULT_TEXTS[0]);
+    // A switch shows once it is kept, a moment after the key.
+    const firstShows = (active) =>
+      control.page.waitForFunction(
+        (on) => document.querySelector('#msg-list > li.msg')?.classList.contains('active') === on,
+        active,
+      );
     await item.locator('.msg-text').focus();
     await control.page.keyboard.press('Space');
-    assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], false]);
+    await firstShows(false);
     await control.page.keyboard.press('Enter');
+    await firstShows(true);
     assert.deepEqual((await control.items())[0], [DEFAULT_TEXTS[0], true]);
     assert.equal((await control.storedEntries())[0].active, true);
     await item.locator('.act.del').focus();
