@@ -1,7 +1,8 @@
 """Several lists and picture entries in the real program: a list an earlier version kept loads as
 « Mes affirmations »; lists made, renamed, switched off and deleted in the window are kept and
 come back at the next start; a picture picked in the desktop's own dialog shows as a row of its
-list, from the program's scheme, survives a restart, and its file goes with its last entry."""
+list, from the program's scheme, survives a restart, and its file goes with its last entry; a
+new start shows the list the user left."""
 
 import subprocess
 import sys
@@ -11,7 +12,7 @@ import pytest
 
 from file_dialog import answer_dialog
 from harness import Desktop, wait_until
-from kept_files import data_folder, keep_list, kept_lists
+from kept_files import data_folder, keep_list, kept_lists, kept_settings
 
 MAKE_IMAGES = Path(__file__).resolve().parents[1] / "support" / "make_images.py"
 NBSP = "\u00a0"
@@ -157,4 +158,12 @@ def test_lists_made_in_the_window_are_kept_with_their_pictures(fresh, pictures):
         driven.in_page("main", CLICK, "confirm-ok")
         wait_until(lambda: picture_files(fresh) == [], 20, what="the picture's file removed")
         assert summary(kept_lists(fresh))[1] == ("Sport", False, [["Je cours", True]])
+        sport_id = kept_lists(fresh)[1]["id"]
+        wait_until(lambda: (kept_settings(fresh) or {}).get("shownList") == sport_id, 20, what="the list shown kept")
     assert (data_folder(fresh) / "messages.json").exists()
+
+    # The next start reopens on the list the user left.
+    with fresh.driven_app() as driven:
+        wait_shown(driven, {"options": ["Les miennes", "Sport (désactivée)"], "shown": "Sport (désactivée)",
+                            "active": "false", "rows": [["Je cours", True, True]]},
+                   "« Sport » shown again after the restart")

@@ -199,6 +199,41 @@ describe('several lists', () => {
     assert.deepEqual(published(control), ['Je suis calme']);
   });
 
+  test('a new start shows the list the last one showed, or the first when that list is gone', async () => {
+    const first = await openLists();
+    await showList(first, 'Sport');
+    await first.session.waitFor(
+      () => first.kept.settings()?.shownList === 'sport',
+      'the list shown kept',
+    );
+    const startAgain = async (lists) => {
+      const kept = new KeptDataStandIn({ lists, settings: first.kept.settings() });
+      const control = await pages.open({ kept });
+      await control.waitForConfigs(1);
+      return control;
+    };
+
+    const again = await startAgain(first.kept.lists());
+    assert.equal((await picker(again)).shown, 'Sport');
+    assert.deepEqual(await rows(again), [
+      ['Je cours', true],
+      [`velumetra://app/images/${PICTURE}`, true],
+    ]);
+    assert.deepEqual(await again.counters(), ['2', '2']);
+
+    // That list is gone by the next start: the first one is shown, and kept as the one shown.
+    const gone = await startAgain(first.kept.lists().filter((list) => list.id !== 'sport'));
+    assert.equal((await picker(gone)).shown, 'Mes affirmations');
+    assert.deepEqual(await rows(gone), [
+      ['Je suis calme', true],
+      ['Je respire', false],
+    ]);
+    await gone.session.waitFor(
+      () => gone.kept.settings()?.shownList === 'mine',
+      'the first list kept as shown',
+    );
+  });
+
   test('the one limit holds for all lists together', async () => {
     const kept = new KeptDataStandIn({
       lists: LISTS,

@@ -125,6 +125,7 @@ describe('design tokens', () => {
     '--good-tint',
     '--danger',
     '--danger-tint',
+    '--danger-text',
     '--font-display',
     '--font-ui',
     '--font-mono',
@@ -228,6 +229,16 @@ describe('contrast', () => {
       .filter(({ ratio }) => ratio < 4.5);
   }
 
+  // Turns the notes of those ids into refusals, as the views do when a change is not kept.
+  const refuse = (page, ids) =>
+    page.evaluate((noteIds) => {
+      for (const id of noteIds) {
+        const note = document.getElementById(id);
+        note.textContent = 'Refusé';
+        note.classList.add('is-refused');
+      }
+    }, ids);
+
   // (where, how to get there from a fresh page)
   const places = [
     ['the messages view', async () => {}],
@@ -241,6 +252,17 @@ describe('contrast', () => {
       },
     ],
     ['the empty list', null],
+    [
+      'the refusal notes of the messages view',
+      (page) => refuse(page, ['list-note', 'transfer-status']),
+    ],
+    [
+      'the refusal notes of the settings view',
+      async (page) => {
+        await showSettings(page);
+        await refuse(page, ['settings-note', 'journal-status']);
+      },
+    ],
   ];
   for (const [where, reach] of places) {
     test(`every text in ${where} reaches 4.5:1 against what is behind it`, async () => {

@@ -112,6 +112,35 @@ describe('while the window is open', () => {
     assert.deepEqual((await rowCounts(control))[1], ['m1', '2×', 'montré 2 fois']);
   });
 
+  test('at local midnight the line is read anew with no flash, and again the next midnight', async () => {
+    const journal = new JournalStandIn({ days: { '2025-03-14': [7, 6] } });
+    const control = await pages.open({ journal, clock: new Date(2025, 2, 14, 23, 59, 30) });
+    const line = (expected) =>
+      control.page.waitForFunction(
+        (text) => document.getElementById('journal-line').textContent === text,
+        expected,
+      );
+    await line(`Aujourd'hui${NBSP}: 7 messages montrés, 6 vus en entier`);
+    const reads = () => control.session.callsOf('journal.read').length;
+    const before = reads();
+
+    journal.today = '2025-03-15';
+    await control.session.clock.runFor(29_000);
+    assert.equal(reads(), before, 'read again before midnight');
+    await control.session.clock.runFor(2_000);
+    await line(`Aujourd'hui${NBSP}: aucun message montré`);
+
+    // The timer is armed again for the next day's change, a whole day later.
+    await flashCounted(control, { id: null });
+    await line(`Aujourd'hui${NBSP}: 1 message montré, 1 vu en entier`);
+    const afterFirst = reads();
+    journal.today = '2025-03-16';
+    await control.session.clock.runFor(24 * 3600_000 - 5_000);
+    assert.equal(reads(), afterFirst, 'read again within the day');
+    await control.session.clock.runFor(10_000);
+    await line(`Aujourd'hui${NBSP}: aucun message montré`);
+  });
+
   test('a flash the journal could not write is said, until the next one is written', async () => {
     const journal = new JournalStandIn();
     const control = await pages.open({ journal });

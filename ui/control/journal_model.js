@@ -1,6 +1,6 @@
-// The journal as the control page knows it: read from the native side when the page opens and
-// when the window is shown again, then kept up to date by the overlay's word on each flash it
-// counted. It owns nothing on disk; the native journal does (services/journal/).
+// The journal as the control page knows it: read from the native side when the page opens, when
+// the window is shown again and at each local midnight, then kept up to date by the overlay's
+// word on each flash it counted. It owns nothing on disk; the native journal does (services/journal/).
 //
 //   const journal = createJournal();
 //   journal.subscribe((change) => …)   change: { kind: 'read' } | { kind: 'flash', id }
@@ -57,6 +57,17 @@ export function createJournal({ doc = document } = {}) {
   doc.addEventListener('visibilitychange', () => {
     if (doc.visibilityState === 'visible') read();
   });
+  // « Aujourd'hui » starts at zero at the day's change, flash or none: a timer to the next local
+  // midnight, armed again each time it fires (a day may be 23 or 25 hours long).
+  const atNextMidnight = () => {
+    const now = new Date();
+    const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1);
+    setTimeout(() => {
+      read();
+      atNextMidnight();
+    }, midnight - now);
+  };
+  atNextMidnight();
 
   return {
     read,

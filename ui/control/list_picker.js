@@ -53,6 +53,7 @@ export function attachListPicker(doc, { list, askConfirmation, note }) {
     });
     select.replaceChildren(...options);
     if (shown) select.value = shown.id;
+    select.dataset.shown = shown?.id ?? '';
     activeSwitch.setAttribute('aria-checked', String(shown?.active ?? false));
     activeSwitch.title = shown?.active
       ? `Liste active${NBSP}: ses messages peuvent s'afficher`

@@ -15,6 +15,7 @@ import { createPublisher } from './publish.js';
 import { attachQuitWithoutTray } from './quit_without_tray.js';
 import { keepControls, restoreControls } from './session_controls.js';
 import { attachRemoteOrders, reportPower } from './remote_orders.js';
+import { keptShownList } from './settings_form.js';
 import { openSettingsStore } from './settings_store.js';
 import { nativePictures } from './picture_use.js';
 import { createShowNote } from './show_note.js';
@@ -64,7 +65,7 @@ function startingLists(kept, earlierStorage) {
   return { lists: [firstList(earlierList(earlierStorage))], isKept: false, note: null };
 }
 
-function openList(kept, earlierStorage) {
+function openList(kept, earlierStorage, shown) {
   const start = startingLists(kept, earlierStorage);
   let list = null;
   const keeper = createListKeeper({ kept: start.isKept, lists: () => list.wholeLists() });
@@ -74,13 +75,13 @@ function openList(kept, earlierStorage) {
     keeper,
     pictures: nativePictures,
     unavailable: kept === null ? LIST_NOTES.unavailable : null,
+    shown,
   });
   return { list, keeper, note: start.note, isKept: start.isKept || kept === null };
 }
 
 async function startControlPage(doc, earlierStorage, session) {
   const kept = await openKept();
-  const { list, keeper, note: listNoteText, isKept } = openList(kept, earlierStorage);
   const settingsNote = doc.getElementById('settings-note');
   const refuseSetting = (text) => {
     settingsNote.textContent = text;
@@ -97,6 +98,13 @@ async function startControlPage(doc, earlierStorage, session) {
   });
   if (settings.note) settingsNote.textContent = settings.note;
   const onInThisRun = restoreControls(doc, session);
+  // The list the user left is shown again: the settings said which.
+  const {
+    list,
+    keeper,
+    note: listNoteText,
+    isKept,
+  } = openList(kept, earlierStorage, keptShownList(doc));
   const showNote = createShowNote(doc);
   const { publish, publishInBackground, listChanged } = createPublisher(
     doc,
@@ -142,6 +150,10 @@ async function startControlPage(doc, earlierStorage, session) {
   attachColourSwatches(doc);
   const listNote = attachListNote(doc, list);
   attachListPicker(doc, { list, askConfirmation, note: listNote });
+  // Which list is shown is kept with the settings, once the picker shows it.
+  list.subscribe((change) => {
+    if (change.kind === 'shown') store();
+  });
   const { decorateRow } = attachJournal(doc, { askConfirmation });
   const { drawList } = attachMessagesView(doc, {
     list,

@@ -8,7 +8,8 @@
 // French, for the view to say. Changes run one at a time in the order asked, each judged on the
 // lists the ones before it left.
 //
-//   const list = createMessageList({ lists, limits, keeper, pictures });
+//   const list = createMessageList({ lists, limits, keeper, pictures, shown });  (shown: the id
+//                                       of the list to show first; the first list when it is gone)
 //   list.lists()                      → [{ id, name, active }], in order
 //   list.wholeLists()                 → the lists with their entries (read only)
 //   list.shownList()                  → the list shown: { id, name, active }
@@ -126,9 +127,9 @@ export function cleanListName(name) {
  * The lists `lists`, held to `limits`, each change kept through `keeper` before it shows;
  * `pictures` adds and forgets the kept pictures. `unavailable`: when what was kept could not be
  * read, the sentence every change is refused with (the lists shown must not be written over
- * what is kept).
+ * what is kept). `shown`: the id of the list to show first.
  * @param {{ lists: List[], limits: Limits | null, keeper: Keeper, pictures: Pictures,
- *   unavailable?: string | null }} options
+ *   unavailable?: string | null, shown?: string | null }} options
  */
 export function createMessageList({
   lists: initial,
@@ -136,6 +137,7 @@ export function createMessageList({
   keeper,
   pictures,
   unavailable = null,
+  shown: shownAtStart = null,
 }) {
   const lists = initial.map((list) => ({ ...list, entries: list.entries.map(copyEntry) }));
   // Every entry, by id, with the list that holds it.
@@ -147,7 +149,7 @@ export function createMessageList({
   );
   const countActive = (list, step) => actives.set(list, (actives.get(list) ?? 0) + step);
   const listeners = new Set();
-  let shown = lists[0] ?? null;
+  let shown = lists.find((list) => list.id === shownAtStart) ?? lists[0] ?? null;
   let total = owners.size;
   let bytes = 0;
   for (const { entry } of owners.values()) bytes += entryCost(entry);

@@ -84,6 +84,16 @@ const positionGrid = {
   },
 };
 
+// The list picker shows the list model's choice (list_picker.js); what is kept waits on it, until
+// the model takes it at start, for the picker has no lists to choose from before then.
+const shownListPicker = {
+  read: (doc) => doc.getElementById('list-select').dataset.shown ?? '',
+  write: (doc, value) => {
+    doc.getElementById('list-select').dataset.shown = value;
+    return true;
+  },
+};
+
 /** Member → the control that shows it. A member of the model with none here is sent as its
  * initial value. */
 export const SETTINGS_CONTROLS = Object.freeze({
@@ -107,7 +117,11 @@ export const SETTINGS_CONTROLS = Object.freeze({
   resumeAtLaunch: switchButton('resume-at-launch'),
   // The power switch is the orders' own (orders.js): it is read here, never written.
   running: { ...switchButton('power'), write: () => true },
+  shownList: shownListPicker,
 });
+
+/** The id of the list the kept settings (or the session's copy) say to show, once they are in. */
+export const keptShownList = (doc) => SETTINGS_CONTROLS.shownList.read(doc);
 
 /** [member, element id] of each published member shown by a control of `type` ('number',
  * 'colour', 'switch', 'time', 'choice'): the view wires each alike. */

@@ -43,6 +43,12 @@ function applyStored(doc, text) {
   };
 }
 
+function withoutShownList(text) {
+  const settings = JSON.parse(text);
+  delete settings.shownList;
+  return JSON.stringify(settings);
+}
+
 /**
  * Reads the kept settings into the controls, once, at start: `kept` is what kept_data.open
  * answered for them (state 'unavailable' when it could not answer); when nothing is kept there yet, the settings an earlier version kept in
@@ -97,9 +103,10 @@ export function openSettingsStore(
 
   const save = () => {
     const current = JSON.stringify(readSettings(doc));
-    // Nothing kept could be read: keeping anything would write over it.
+    // Nothing kept could be read: keeping anything would write over it. Which list is shown is
+    // then simply not kept: it is no setting the user changed.
     if (kept.state === 'unavailable') {
-      if (current !== shownAtStart) undo('unavailable');
+      if (withoutShownList(current) !== withoutShownList(shownAtStart)) undo('unavailable');
       return;
     }
     if (current === (wanted ?? lastKept)) return;

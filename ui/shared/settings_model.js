@@ -94,10 +94,12 @@ export const FLASH_SETTINGS = Object.freeze({
 });
 
 /** Settings of the control page kept beside the record but never sent: whether to resume at the
- * next start, and whether the messages were flashing. */
+ * next start, whether the messages were flashing, and the id of the list the messages view
+ * showed (the first list is shown when it is gone). */
 export const PAGE_SETTINGS = Object.freeze({
   resumeAtLaunch: boolean(false),
   running: boolean(false),
+  shownList: text(''),
 });
 
 /** The number members and their limits. */
