@@ -193,6 +193,7 @@ describe('settings kept between runs', () => {
         'activeUntil',
         'resumeAtLaunch',
         'running',
+        'shownList',
       ]);
       assert.equal(stored.running, true);
 
@@ -492,7 +493,9 @@ describe('a damaged kept value', () => {
   });
 
   test('a kept value read in full gets no copy', async () => {
-    const control = await pages.open({ kept: new KeptDataStandIn({ settings: KEPT }) });
+    // With the list it names as shown: the start itself then has nothing to write.
+    const kept = new KeptDataStandIn({ list: [], settings: { ...KEPT, shownList: 'first' } });
+    const control = await pages.open({ kept });
     await control.waitForConfigs(1);
     await control.page.click('#to-settings');
     await control.page.click('#test-mode');
