@@ -52,7 +52,7 @@ def turn_power_on(desktop, app):
     is part of what the header shows, and what changed there is the switch.
 
     Each key goes once the one before it shows: the engine moves the focus a Tab asks for in its
-    own time, and a Space that comes before it goes to the page, not the switch. And the switch is
+    own time, and a Space sent before it has does not reach the switch. And the switch is
     on only once its focus ring is gone too: a header that differs only by the ring is not it."""
     wait_until(lambda: CONTROL_READY in app.stderr(), 30, what="the control page ready")
     window = desktop.find_windows("^Velumetra$")[0]
