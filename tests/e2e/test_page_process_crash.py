@@ -36,27 +36,35 @@ CONTROL_READY = "[velumetra] control ready"
 PAGE_CONSOLE = {"VELUMETRA_PAGE_CONSOLE": "1"}
 
 
-def drawn_header(desktop):
-    """The header once its switch and label are on the screen, and the same in two looks: the
-    window's background can be painted before them."""
-    def drawn():
+def settled_header(desktop, differs_from, timeout, what):
+    """The header once it differs from each of `differs_from` and is the same in two looks: the
+    window's background can be painted before the switch and its label, and the switch slides."""
+    def settled():
         shown = header_of_control_window(desktop)
-        return shown if max(shown.getdata()) > 100 and looks_alike(header_of_control_window(desktop), shown) else None
-    return wait_until(drawn, 30, interval=0.1, what="the control page's header drawn")
+        if max(shown.getdata()) <= 100 or any(looks_alike(shown, other) for other in differs_from):
+            return None
+        return shown if looks_alike(header_of_control_window(desktop), shown) else None
+    return wait_until(settled, timeout, interval=0.1, what=what)
 
 
 def turn_power_on(desktop, app):
     """The user's way: Tab to the switch, Space; then a click beside it, so that no focus ring
-    is part of what the header shows, and what changed there is the switch."""
+    is part of what the header shows, and what changed there is the switch.
+
+    Each key goes once the one before it shows: the engine moves the focus a Tab asks for in its
+    own time, and a Space sent before it has does not reach the switch. And the switch is
+    on only once its focus ring is gone too: a header that differs only by the ring is not it."""
     wait_until(lambda: CONTROL_READY in app.stderr(), 30, what="the control page ready")
     window = desktop.find_windows("^Velumetra$")[0]
     desktop.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
-    stopped = drawn_header(desktop)
-    desktop.run(["xdotool", "key", "--clearmodifiers", "Tab", "space"])
+    stopped = settled_header(desktop, (), 30, "the control page's header drawn")
+    desktop.run(["xdotool", "key", "--clearmodifiers", "Tab"])
+    focused = settled_header(desktop, (stopped,), 10, "the focus ring on the power switch")
+    desktop.run(["xdotool", "key", "--clearmodifiers", "space"])
+    turned = settled_header(desktop, (focused, stopped), 10, "the power switch turned by Space")
     box = desktop.geometry(window)
     desktop.click(box["x"] + box["width"] // 2, box["y"] + box["height"] - 20)
-    wait_until(lambda: not looks_alike(header_of_control_window(desktop), stopped), 10, interval=0.1,
-               what="the power switch to show it is on")
+    settled_header(desktop, (turned, focused, stopped), 10, "the power switch to show it is on")
     return stopped
 
 
