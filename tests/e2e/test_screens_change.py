@@ -20,19 +20,29 @@ def power_state(driven):
     return driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')")
 
 
-def click_power_through_overlay(desktop, driven, client_of_main):
+def click_power_through_overlay(desktop, driven, client_of_main, shots, windows):
+    """Clicks the power switch at the place the window manager gives the control window; a
+    click that misses leaves the screen as it was then in `shots` and says where each window
+    stood (`windows()`), so that a failure shows what lay under the pointer."""
     rect = driven.in_page("main", """
 const box = document.getElementById('power').getBoundingClientRect();
 return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 """)
     x, y = client_of_main()
+    point = (x + int(rect["x"]), y + int(rect["y"]))
     before = power_state(driven)
-    desktop.click(x + int(rect["x"]), y + int(rect["y"]))
-    wait_until(lambda: power_state(driven) != before, 10, what="the click to reach the power switch")
+    desktop.click(*point)
+    try:
+        wait_until(lambda: power_state(driven) != before, 10, what="the click to reach the power switch")
+    except TimeoutError as missed:
+        shot = shots / "missed-click.png"
+        desktop.screenshot().save(shot)
+        raise TimeoutError(f"{missed}: clicked at {point} (switch at {rect} in the page); windows "
+                           f"now {windows()}; the screen in {shot}") from None
 
 
 @pytest.mark.parametrize("mode", [(1024, 768), (1400, 1050)], ids=["smaller", "larger"])
-def test_x11_overlay_covers_the_new_screen_and_lets_clicks_through(mode):
+def test_x11_overlay_covers_the_new_screen_and_lets_clicks_through(mode, tmp_path):
     with ResizableDesktop(screen=(1280, 800)) as desktop:
         with desktop.driven_app() as driven:
             wait_until(lambda: overlay_frame(desktop) and overlay_frame(desktop)["width"] == 1280,
@@ -48,7 +58,9 @@ def test_x11_overlay_covers_the_new_screen_and_lets_clicks_through(mode):
             def client_of_main():
                 box = desktop.geometry(desktop.find_windows("^Velumetra$")[0])
                 return box["x"], box["y"]
-            click_power_through_overlay(desktop, driven, client_of_main)
+            click_power_through_overlay(desktop, driven, client_of_main, tmp_path, lambda: {
+                "control": desktop.geometry(desktop.find_windows("^Velumetra$")[0]),
+                "overlay": overlay_frame(desktop)})
 
 
 def flash_pixels(shot, baseline, regions):
@@ -67,7 +79,7 @@ def cell_regions(width, height, half_width=100, half_height=16):
             for y in (0.32, 0.68) for x in (0.2, 0.5, 0.8)]
 
 
-def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follows_the_output():
+def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follows_the_output(tmp_path):
     with WaylandDesktop(screen=(1280, 800)) as desktop:
         with desktop.driven_app() as driven:
             # Only the control window is an ordinary window: the overlay is a layer surface.
@@ -95,7 +107,10 @@ def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follow
                        what=f"the control window {fitted} px high")
 
             # Clicks pass through the overlay to the control window beneath.
+            # The page's place: sway's rect holds the window's borders too (`window_rect` within it).
             def client_of_main():
-                rect = desktop.toplevels()[0]["rect"]
-                return rect["x"], rect["y"]
-            click_power_through_overlay(desktop, driven, client_of_main)
+                node = desktop.toplevels()[0]
+                return node["rect"]["x"] + node["window_rect"]["x"], node["rect"]["y"] + node["window_rect"]["y"]
+            click_power_through_overlay(desktop, driven, client_of_main, tmp_path, lambda: [
+                {key: node[key] for key in ("rect", "window_rect", "geometry", "type")}
+                for node in desktop.toplevels()])
