@@ -102,9 +102,18 @@ def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follow
                        20, what="the overlay over the output's new mode")
             # The control window, fitted to the shorter output, is shown anew where sway puts it.
             fitted = 768 - FRAME_ALLOWANCE
-            wait_until(lambda: [n["geometry"]["height"] for n in desktop.toplevels()] == [fitted] and
-                       driven.in_page("main", "return innerHeight") == fitted, 20,
-                       what=f"the control window {fitted} px high")
+
+            # Sway centres a window it maps on the output; until it has, under load, the tree may
+            # show the window's fitted height at an earlier place, where a click would miss it.
+            def placed_anew():
+                nodes = desktop.toplevels()
+                if [n["geometry"]["height"] for n in nodes] != [fitted]:
+                    return False
+                rect = nodes[0]["rect"]
+                return (abs(2 * rect["x"] + rect["width"] - 1024) <= 2 and
+                        abs(2 * rect["y"] + rect["height"] - 768) <= 2)
+            wait_until(lambda: placed_anew() and driven.in_page("main", "return innerHeight") == fitted, 20,
+                       what=f"the control window {fitted} px high, centred anew: {desktop.toplevels()}")
 
             # Clicks pass through the overlay to the control window beneath.
             # The page's place: sway's rect holds the window's borders too (`window_rect` within it).
