@@ -194,7 +194,17 @@ class MutterWaylandDesktop(MutterDesktop):
         self.env.update({"DISPLAY": display, "XAUTHORITY": str(authority), "WAYLAND_DISPLAY": WAYLAND_SOCKET,
                          "XDG_SESSION_TYPE": "wayland"})
         # mutter manages XWayland's windows once it has taken the display as its window manager.
-        wait_until(self._wm_running, 60, what="mutter to manage XWayland's windows")
+        # XWayland starts with the first client that connects, and under load that first
+        # connection is at times never answered while the next one is at once: a question left
+        # unanswered for seconds is ended and asked again, within the same wait.
+        def managed():
+            try:
+                out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                     capture_output=True, text=True, timeout=5).stdout
+            except subprocess.TimeoutExpired:
+                return False
+            return "window id" in out
+        wait_until(managed, 60, what="mutter to manage XWayland's windows")
 
     # --- where the screen and the input devices are: the host ---------------------------------
     @property

@@ -11,6 +11,8 @@ from mutter_desktop import MutterWaylandDesktop
 
 # The bar's left end, « Activities »: the focused program's name follows it, the clock changes.
 BAR_START = (0, 0, 110, 30)
+# Where the pointer rests, on the desktop's picture: the box its arrow is drawn in from there.
+POINTER_REST = (900, 600, 920, 624)
 FLASH_SHOWN = "return document.getElementById('flash').style.opacity === '1'"
 FLASH_HIDDEN = "return document.getElementById('flash').style.opacity === '0'"
 
@@ -40,8 +42,13 @@ def desktop():
             running.pointer("key", "Escape")
             return False
         wait_until(left, 60, interval=1.0, what="the shell to leave its overview")
-        # Off the bar: a pointer resting on « Activities » lights it up as it comes and goes.
-        running.pointer("mousemove", "900", "600")
+        # Off the bar: a pointer resting on « Activities » lights it up as it comes and goes. The
+        # shell draws the pointer itself, where it last saw it (the corner, at first): until it
+        # is drawn where it was moved, it may still be in the bar's picture.
+        resting = running.screenshot().crop(POINTER_REST)
+        running.pointer("mousemove", str(POINTER_REST[0]), str(POINTER_REST[1]))
+        wait_until(lambda: not same(running.screenshot().crop(POINTER_REST), resting), 10,
+                   what="the pointer drawn off the bar")
         yield running
 
 

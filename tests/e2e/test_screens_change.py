@@ -20,19 +20,29 @@ def power_state(driven):
     return driven.in_page("main", "return document.getElementById('power').getAttribute('aria-checked')")
 
 
-def click_power_through_overlay(desktop, driven, client_of_main):
+def click_power_through_overlay(desktop, driven, client_of_main, shots, windows):
+    """Clicks the power switch at the place the window manager gives the control window; a
+    click that misses leaves the screen as it was then in `shots` and says where each window
+    stood (`windows()`), so that a failure shows what lay under the pointer."""
     rect = driven.in_page("main", """
 const box = document.getElementById('power').getBoundingClientRect();
 return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 """)
     x, y = client_of_main()
+    point = (x + int(rect["x"]), y + int(rect["y"]))
     before = power_state(driven)
-    desktop.click(x + int(rect["x"]), y + int(rect["y"]))
-    wait_until(lambda: power_state(driven) != before, 10, what="the click to reach the power switch")
+    desktop.click(*point)
+    try:
+        wait_until(lambda: power_state(driven) != before, 10, what="the click to reach the power switch")
+    except TimeoutError as missed:
+        shot = shots / "missed-click.png"
+        desktop.screenshot().save(shot)
+        raise TimeoutError(f"{missed}: clicked at {point} (switch at {rect} in the page); windows "
+                           f"now {windows()}; the screen in {shot}") from None
 
 
 @pytest.mark.parametrize("mode", [(1024, 768), (1400, 1050)], ids=["smaller", "larger"])
-def test_x11_overlay_covers_the_new_screen_and_lets_clicks_through(mode):
+def test_x11_overlay_covers_the_new_screen_and_lets_clicks_through(mode, tmp_path):
     with ResizableDesktop(screen=(1280, 800)) as desktop:
         with desktop.driven_app() as driven:
             wait_until(lambda: overlay_frame(desktop) and overlay_frame(desktop)["width"] == 1280,
@@ -48,7 +58,9 @@ def test_x11_overlay_covers_the_new_screen_and_lets_clicks_through(mode):
             def client_of_main():
                 box = desktop.geometry(desktop.find_windows("^Velumetra$")[0])
                 return box["x"], box["y"]
-            click_power_through_overlay(desktop, driven, client_of_main)
+            click_power_through_overlay(desktop, driven, client_of_main, tmp_path, lambda: {
+                "control": desktop.geometry(desktop.find_windows("^Velumetra$")[0]),
+                "overlay": overlay_frame(desktop)})
 
 
 def flash_pixels(shot, baseline, regions):
@@ -67,7 +79,7 @@ def cell_regions(width, height, half_width=100, half_height=16):
             for y in (0.32, 0.68) for x in (0.2, 0.5, 0.8)]
 
 
-def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follows_the_output():
+def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follows_the_output(tmp_path):
     with WaylandDesktop(screen=(1280, 800)) as desktop:
         with desktop.driven_app() as driven:
             # Only the control window is an ordinary window: the overlay is a layer surface.
@@ -90,12 +102,24 @@ def test_wayland_overlay_is_a_layer_surface_over_full_screen_windows_that_follow
                        20, what="the overlay over the output's new mode")
             # The control window, fitted to the shorter output, is shown anew where sway puts it.
             fitted = 768 - FRAME_ALLOWANCE
-            wait_until(lambda: [n["geometry"]["height"] for n in desktop.toplevels()] == [fitted] and
-                       driven.in_page("main", "return innerHeight") == fitted, 20,
-                       what=f"the control window {fitted} px high")
+
+            # Sway centres a window it maps on the output; until it has, under load, the tree may
+            # show the window's fitted height at an earlier place, where a click would miss it.
+            def placed_anew():
+                nodes = desktop.toplevels()
+                if [n["geometry"]["height"] for n in nodes] != [fitted]:
+                    return False
+                rect = nodes[0]["rect"]
+                return (abs(2 * rect["x"] + rect["width"] - 1024) <= 2 and
+                        abs(2 * rect["y"] + rect["height"] - 768) <= 2)
+            wait_until(lambda: placed_anew() and driven.in_page("main", "return innerHeight") == fitted, 20,
+                       what=f"the control window {fitted} px high, centred anew: {desktop.toplevels()}")
 
             # Clicks pass through the overlay to the control window beneath.
+            # The page's place: sway's rect holds the window's borders too (`window_rect` within it).
             def client_of_main():
-                rect = desktop.toplevels()[0]["rect"]
-                return rect["x"], rect["y"]
-            click_power_through_overlay(desktop, driven, client_of_main)
+                node = desktop.toplevels()[0]
+                return node["rect"]["x"] + node["window_rect"]["x"], node["rect"]["y"] + node["window_rect"]["y"]
+            click_power_through_overlay(desktop, driven, client_of_main, tmp_path, lambda: [
+                {key: node[key] for key in ("rect", "window_rect", "geometry", "type")}
+                for node in desktop.toplevels()])

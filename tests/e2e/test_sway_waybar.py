@@ -89,8 +89,9 @@ def test_the_icon_shows_in_waybar_and_the_pointer_works_it_and_its_menu(sway_way
             seen.append(box)
             return settled
         menu = wait_until(whole_menu, 10, what="the menu to open on a right click")
-        # Two entries of one height, « Quitter » the lower.
-        desktop.click((menu[0] + menu[2]) // 2, menu[1] + (menu[3] - menu[1]) * 3 // 4)
+        # Three entries of one height (« Mettre en pause », « Afficher Velumetra », « Quitter »):
+        # the middle of the lowest sixth is the middle of the last one, « Quitter ».
+        desktop.click((menu[0] + menu[2]) // 2, menu[1] + (menu[3] - menu[1]) * 5 // 6)
         assert app.wait_exit(20) == 0
     finally:
         app.stop()
