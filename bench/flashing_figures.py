@@ -64,16 +64,18 @@ def grab(desktop) -> Image.Image:
     return ImageGrab.grab(xdisplay=desktop.env["DISPLAY"])
 
 
-def wait_screen_still(desktop, timeout=30.0):
-    """Until two looks a second apart see the same screen: the pages have drawn."""
+def wait_screen_still(desktop, timeout=30.0, still_for=1.0):
+    """Until the screen has looked the same for `still_for` seconds: the pages have drawn."""
     previous = grab(desktop).tobytes()
-    deadline = time.monotonic() + timeout
+    still_since = time.monotonic()
+    deadline = still_since + timeout
     while time.monotonic() < deadline:
-        time.sleep(1.0)
+        time.sleep(0.1)
         current = grab(desktop).tobytes()
-        if current == previous:
+        if current != previous:
+            previous, still_since = current, time.monotonic()
+        elif time.monotonic() - still_since >= still_for:
             return
-        previous = current
 
 
 def control_window(desktop, timeout=20.0) -> int:

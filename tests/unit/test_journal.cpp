@@ -13,6 +13,7 @@
 #include "runtime/core/call_context.hpp"
 #include "services/journal/calendar_day.hpp"
 #include "services/journal/journal_service.hpp"
+#include "tests/unit/support/dialog_links.hpp"
 #include "tests/unit/support/file_size_limit.hpp"
 #include "tests/unit/support/temporary_folder.hpp"
 
@@ -24,20 +25,10 @@ using velumetra::services::journal::Day;
 using velumetra::services::journal::JournalBounds;
 using velumetra::services::journal::read_day;
 using velumetra::test::content_of;
+using velumetra::test::DialogLinks;
 using velumetra::test::FileSizeLimit;
 using velumetra::test::TemporaryFolder;
 namespace fs = std::filesystem;
-
-class NoLinks : public CallLinks {
- public:
-  void send(PageChannel, Json) override {}
-  Result<void> run_on_ui_thread(std::function<void()> work, std::stop_token) override {
-    work();
-    return success();
-  }
-  ResourceTable& resources() override { return table; }
-  ResourceTable table;
-};
 
 Day day(const char* text) {
   return read_day(text).value();
@@ -91,7 +82,7 @@ class Journal : public ::testing::Test {
  private:
   std::unique_ptr<JournalService> service_;
   CommandRegistry registry_;
-  std::shared_ptr<NoLinks> links_ = std::make_shared<NoLinks>();
+  std::shared_ptr<DialogLinks> links_ = std::make_shared<DialogLinks>();
   std::stop_source stop_;
 };
 

@@ -19,30 +19,18 @@
 #include "runtime/core/call_context.hpp"
 #include "services/common/message_list_limits.hpp"
 #include "services/kept_data/kept_data_service.hpp"
+#include "tests/unit/support/dialog_links.hpp"
 #include "tests/unit/support/file_size_limit.hpp"
+#include "tests/unit/support/temporary_folder.hpp"
 
 namespace {
 
 using namespace velumetra::runtime;
 using velumetra::services::KeptDataService;
+using velumetra::test::DialogLinks;
+using velumetra::test::content_of;
 using velumetra::test::FileSizeLimit;
 namespace fs = std::filesystem;
-
-class NoLinks : public CallLinks {
- public:
-  void send(PageChannel, Json) override {}
-  Result<void> run_on_ui_thread(std::function<void()> work, std::stop_token) override {
-    work();
-    return success();
-  }
-  ResourceTable& resources() override { return table; }
-  ResourceTable table;
-};
-
-std::string content_of(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
 
 void write_file(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -128,7 +116,7 @@ class KeptData : public ::testing::Test {
  private:
   std::unique_ptr<KeptDataService> service_;
   CommandRegistry registry_;
-  std::shared_ptr<NoLinks> links_ = std::make_shared<NoLinks>();
+  std::shared_ptr<DialogLinks> links_ = std::make_shared<DialogLinks>();
   std::stop_source stop_;
 };
 
