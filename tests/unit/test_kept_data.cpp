@@ -27,8 +27,8 @@ namespace {
 
 using namespace velumetra::runtime;
 using velumetra::services::KeptDataService;
-using velumetra::test::DialogLinks;
 using velumetra::test::content_of;
+using velumetra::test::DialogLinks;
 using velumetra::test::FileSizeLimit;
 namespace fs = std::filesystem;
 
