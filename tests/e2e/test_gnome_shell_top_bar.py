@@ -13,8 +13,15 @@ from mutter_desktop import MutterWaylandDesktop
 BAR_START = (0, 0, 110, 30)
 # Where the pointer rests, on the desktop's picture: the box its arrow is drawn in from there.
 POINTER_REST = (900, 600, 920, 624)
-FLASH_SHOWN = "return document.getElementById('flash').style.opacity === '1'"
 FLASH_HIDDEN = "return document.getElementById('flash').style.opacity === '0'"
+WATCH_FLASH = """
+const flash = document.getElementById('flash');
+window.__flashSeen = false;
+new MutationObserver(() => {
+  if (flash.style.opacity === '1') window.__flashSeen = true;
+}).observe(flash, { attributes: true, attributeFilter: ['style'] });
+"""
+FLASH_SEEN = "return window.__flashSeen === true"
 
 
 def in_overview(desktop) -> bool:
@@ -78,8 +85,10 @@ def test_the_top_bar_stays_while_the_program_runs_and_flashes(desktop):
     assert max(before.convert("L").getdata()) > 200, "no « Activities » on the bar before the program"
     with desktop.ready_app() as driven:
         assert same(bar_start(desktop), before), "the top bar changed once the program started"
+        # Told by the page itself: a busy machine's WebDriver round trips can outlast the flash.
+        driven.in_page("overlay", WATCH_FLASH)
         driven.in_page("main", "document.getElementById('test-now').click()")
-        wait_until(lambda: driven.in_page("overlay", FLASH_SHOWN), 10, what="the test flash")
+        wait_until(lambda: driven.in_page("overlay", FLASH_SEEN), 10, what="the test flash")
         assert same(bar_start(desktop), before), "the top bar changed during a flash"
         wait_until(lambda: driven.in_page("overlay", FLASH_HIDDEN), 10, what="the test flash to end")
         assert same(bar_start(desktop), before), "the top bar changed after a flash"
